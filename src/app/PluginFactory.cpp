@@ -1,0 +1,6 @@
+#include "processor/DunmereAudioProcessor.h"
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new DunmereAudioProcessor();
+}

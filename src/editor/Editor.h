@@ -1,0 +1,4 @@
+#pragma once
+
+// The editor: the instrument's window contents.
+#include "DunmereAudioProcessorEditor.h"

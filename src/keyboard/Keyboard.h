@@ -1,0 +1,3 @@
+#pragma once
+
+// The on-screen keyboard that marks and explains the keyswitch keys.

@@ -1,0 +1,167 @@
+#include "DunmereAudioProcessor.h"
+#include "ParameterIds.h"
+
+#include "editor/DunmereAudioProcessorEditor.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int reservedEventsPerSample = 32;
+constexpr double tailSeconds = 45.0; // a string voice ends by itself 45 s after its note started
+constexpr float dcBlockerPole = 0.995f;
+constexpr float silentTrimDb = -100.0f; // at or below this the output is silence
+constexpr float bendChangeThreshold = 0.000001f;
+
+const char* const listenedParameters[] { ParameterIds::pickup, ParameterIds::articulation, ParameterIds::autoSustain };
+} // namespace
+
+DunmereAudioProcessor::DunmereAudioProcessor()
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "DunmereState", createParameterLayout())
+{
+    pendingEvents.ensureStorageAllocated (reservedEventsPerSample);
+
+    outputTrimDb = parameters.getRawParameterValue (ParameterIds::output);
+    bridgeVolume = parameters.getRawParameterValue (ParameterIds::bridgeVolume);
+    bridgeTone = parameters.getRawParameterValue (ParameterIds::bridgeTone);
+    neckVolume = parameters.getRawParameterValue (ParameterIds::neckVolume);
+    neckTone = parameters.getRawParameterValue (ParameterIds::neckTone);
+    bendRangeIndex = parameters.getRawParameterValue (ParameterIds::pitchBendRange);
+
+    for (auto* id : listenedParameters)
+        parameters.addParameterListener (id, this);
+
+    for (auto* id : listenedParameters)
+        parameterChanged (id, parameters.getRawParameterValue (id)->load());
+}
+
+DunmereAudioProcessor::~DunmereAudioProcessor()
+{
+    cancelPendingUpdate();
+
+    for (auto* id : listenedParameters)
+        parameters.removeParameterListener (id, this);
+}
+
+const juce::String DunmereAudioProcessor::getName() const { return "Orvalen Tessaly Dunmere"; }
+double DunmereAudioProcessor::getTailLengthSeconds() const { return tailSeconds; }
+bool DunmereAudioProcessor::acceptsMidi() const { return true; }
+bool DunmereAudioProcessor::producesMidi() const { return false; }
+bool DunmereAudioProcessor::isMidiEffect() const { return false; }
+juce::AudioProcessorEditor* DunmereAudioProcessor::createEditor() { return new DunmereAudioProcessorEditor (*this); }
+bool DunmereAudioProcessor::hasEditor() const { return true; }
+int DunmereAudioProcessor::getNumPrograms() { return 1; }
+int DunmereAudioProcessor::getCurrentProgram() { return 0; }
+void DunmereAudioProcessor::setCurrentProgram (int) {}
+const juce::String DunmereAudioProcessor::getProgramName (int) { return {}; }
+void DunmereAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+bool DunmereAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+    return output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo();
+}
+
+int DunmereAudioProcessor::livePickup() const { return juce::jlimit (0, 2, currentPickup.load()); }
+int DunmereAudioProcessor::liveArticulation() const { return juce::jlimit (0, 8, currentArticulation.load()); }
+
+void DunmereAudioProcessor::prepareToPlay (double sampleRate, int)
+{
+    stringBank.prepare (sampleRate);
+    pickScrapePlayer.prepare (sampleRate);
+    sampleVoiceBank.prepare (sampleRate);
+    dcLastInput = 0.0f;
+    dcLastOutput = 0.0f;
+    autoSustainSeen = autoSustain.load();
+}
+
+void DunmereAudioProcessor::releaseResources()
+{
+    stringBank.reset();
+    pickScrapePlayer.reset();
+    sampleVoiceBank.stopAll();
+}
+
+PickupControls DunmereAudioProcessor::readPickupControls() const
+{
+    return { bridgeVolume->load(), bridgeTone->load(), neckVolume->load(), neckTone->load() };
+}
+
+// Hands every event stamped at or before sampleIndex to the controller, one
+// group per sample position.
+void DunmereAudioProcessor::handleEventsUpTo (juce::MidiBufferIterator& next, const juce::MidiBufferIterator& end, int sampleIndex)
+{
+    while (next != end && (*next).samplePosition <= sampleIndex)
+    {
+        const auto groupPosition = (*next).samplePosition;
+        pendingEvents.clearQuick();
+
+        while (next != end && (*next).samplePosition == groupPosition)
+        {
+            pendingEvents.add ((*next).getMessage());
+            ++next;
+        }
+
+        handleEventGroup (pendingEvents);
+    }
+}
+
+void DunmereAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto numSamples = buffer.getNumSamples();
+    if (! buffer.hasBeenCleared())
+        buffer.clear();
+
+    keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
+
+    const auto trimDb = outputTrimDb->load();
+    const auto outputGain = trimDb > silentTrimDb ? std::pow (10.0f, trimDb * 0.05f) : 0.0f;
+    const auto pickupControls = readPickupControls();
+
+    const auto autoSustainNow = autoSustain.load();
+    if (autoSustainSeen && ! autoSustainNow)
+        stringBank.dampReleased();
+    autoSustainSeen = autoSustainNow;
+
+    const auto bend = pitchBendRangeSemitones() * pitchWheel;
+    if (std::abs (bend - appliedBend) > bendChangeThreshold)
+    {
+        appliedBend = bend;
+        stringBank.setPitchBend (bend);
+    }
+
+    const auto numChannels = buffer.getNumChannels();
+    auto next = midi.cbegin();
+    const auto end = midi.cend();
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        handleEventsUpTo (next, end, i);
+
+        const auto strings = stringBank.renderSample (livePickup(), pickupControls);
+        const auto x = sampleVoiceBank.renderNextSample() + strings;
+        auto y = x - dcLastInput + dcBlockerPole * dcLastOutput;
+        dcLastInput = x;
+        dcLastOutput = y;
+
+        float scrape[2] {};
+        pickScrapePlayer.renderNextFrame (scrape);
+
+        y *= outputGain;
+        const auto left = scrape[0] * outputGain;
+        const auto right = scrape[1] * outputGain;
+
+        if (numChannels == 1)
+        {
+            buffer.setSample (0, i, (left + right) * 0.5f + y);
+        }
+        else if (numChannels >= 2)
+        {
+            buffer.setSample (0, i, left + y);
+            buffer.setSample (1, i, right + y);
+        }
+    }
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+// Parameter IDs, shared by the processor, the editor and the tools.
+namespace ParameterIds
+{
+inline constexpr const char* pickup = "pickup";
+inline constexpr const char* articulation = "articulation";
+inline constexpr const char* bridgeVolume = "bridge_volume";
+inline constexpr const char* bridgeTone = "bridge_tone";
+inline constexpr const char* neckVolume = "neck_volume";
+inline constexpr const char* neckTone = "neck_tone";
+inline constexpr const char* output = "output";
+inline constexpr const char* autoSustain = "auto_sustain";
+inline constexpr const char* pitchBendRange = "pitch_bend_range";
+} // namespace ParameterIds

@@ -1,0 +1,119 @@
+// Parameters, their live mirrors, the write-back of keyswitch choices and the
+// saved state.
+#include "DunmereAudioProcessor.h"
+#include "ParameterIds.h"
+
+#include <array>
+#include <cmath>
+
+namespace
+{
+constexpr int parameterVersionHint = 1;
+constexpr int defaultBendRangeIndex = 1;
+constexpr std::array<float, 7> bendRangeSemitones { 1.0f, 2.0f, 3.0f, 5.0f, 7.0f, 12.0f, 24.0f };
+
+juce::NormalisableRange<float> linearRange (float start, float end, float step)
+{
+    return { start, end, step, 1.0f };
+}
+
+std::unique_ptr<juce::AudioParameterFloat> makeFloat (const char* id, const char* name, juce::NormalisableRange<float> range, float defaultValue)
+{
+    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, parameterVersionHint }, name, range, defaultValue);
+}
+
+std::unique_ptr<juce::AudioParameterChoice> makeChoice (const char* id, const char* name, juce::StringArray choices, int defaultIndex)
+{
+    return std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, parameterVersionHint }, name, choices, defaultIndex);
+}
+
+int roundedIndex (float value, int maxIndex)
+{
+    return juce::jlimit (0, maxIndex, (int) std::lround (value));
+}
+} // namespace
+
+juce::AudioProcessorValueTreeState::ParameterLayout DunmereAudioProcessor::createParameterLayout()
+{
+    namespace id = ParameterIds;
+    const auto knobRange = linearRange (0.0f, 10.0f, 0.01f);
+
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add (makeChoice (id::pickup, "Pickup", { "Bridge", "Both", "Neck" }, 0));
+    layout.add (makeChoice (id::articulation,
+                            "Articulation",
+                            { "Sustain", "Palm Mute", "Dead Note", "Natural Harmonics", "Pinch Harmonics", "Slide Up", "Slide Down", "Vibrato", "Legato Slide" },
+                            0));
+    layout.add (makeFloat (id::bridgeVolume, "Bridge Volume", knobRange, 10.0f));
+    layout.add (makeFloat (id::bridgeTone, "Bridge Tone", knobRange, 10.0f));
+    layout.add (makeFloat (id::neckVolume, "Neck Volume", knobRange, 10.0f));
+    layout.add (makeFloat (id::neckTone, "Neck Tone", knobRange, 10.0f));
+    layout.add (makeFloat (id::output, "Output Trim", linearRange (-24.0f, 6.0f, 0.1f), -2.0f));
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id::autoSustain, parameterVersionHint }, "Auto Sustain", false));
+    layout.add (makeChoice (id::pitchBendRange,
+                            "Pitch Bend Range",
+                            { "+/- 1 semitone", "+/- 2 semitones", "+/- 3 semitones", "+/- 5 semitones", "+/- 7 semitones", "+/- 12 semitones", "+/- 24 semitones" },
+                            defaultBendRangeIndex));
+    return layout;
+}
+
+void DunmereAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    if (parameterID == ParameterIds::pickup)
+        currentPickup.exchange (roundedIndex (newValue, 2));
+
+    if (parameterID == ParameterIds::articulation)
+        currentArticulation.exchange (roundedIndex (newValue, 8));
+
+    if (parameterID == ParameterIds::autoSustain)
+        autoSustain.exchange (newValue >= 0.5f);
+}
+
+void DunmereAudioProcessor::writeChoiceParameter (const juce::String& parameterID, int index)
+{
+    auto* parameter = parameters.getParameter (parameterID);
+    if (parameter == nullptr)
+        return;
+
+    const auto normalised = parameter->convertTo0to1 ((float) index);
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (normalised);
+    parameter->endChangeGesture();
+}
+
+void DunmereAudioProcessor::selectArticulation (int index)
+{
+    currentArticulation.exchange (index);
+    writeChoiceParameter (ParameterIds::articulation, index);
+}
+
+void DunmereAudioProcessor::handleAsyncUpdate()
+{
+    const auto bits = pendingWriteBack.exchange (0);
+
+    if ((bits & writeBackPickupBit) != 0)
+        writeChoiceParameter (ParameterIds::pickup, currentPickup.load());
+
+    if ((bits & writeBackArticulationBit) != 0)
+        writeChoiceParameter (ParameterIds::articulation, currentArticulation.load());
+}
+
+float DunmereAudioProcessor::pitchBendRangeSemitones() const
+{
+    const auto index = bendRangeIndex != nullptr ? roundedIndex (bendRangeIndex->load(), (int) bendRangeSemitones.size() - 1)
+                                                 : defaultBendRangeIndex;
+    return bendRangeSemitones[(size_t) index];
+}
+
+void DunmereAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = parameters.copyState();
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void DunmereAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (auto xml = getXmlFromBinary (data, sizeInBytes))
+        parameters.replaceState (juce::ValueTree::fromXml (*xml));
+}

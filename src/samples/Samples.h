@@ -1,0 +1,6 @@
+#pragma once
+
+// The sample layer: the external sample library with its sample voices,
+// and the embedded pick-scrape recordings.
+#include "PickScrapePlayer.h"
+#include "SampleVoiceBank.h"

@@ -1,0 +1,2 @@
+#include "processor/DunmereAudioProcessor.h"
+#include <gtest/gtest.h>

@@ -1,0 +1,2 @@
+#include "OfflineRender.h"
+#include <gtest/gtest.h>

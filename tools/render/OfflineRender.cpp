@@ -1,0 +1,255 @@
+#include "OfflineRender.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+
+namespace
+{
+juce::int64 sampleAt (double seconds, double sampleRate)
+{
+    return (juce::int64) std::floor (seconds * sampleRate + 0.5);
+}
+
+juce::String describeRange (juce::RangedAudioParameter& parameter)
+{
+    const auto& range = parameter.getNormalisableRange();
+    return juce::String (range.start) + " to " + juce::String (range.end);
+}
+
+juce::String validParameterIds (juce::AudioProcessor& processor)
+{
+    juce::StringArray ids;
+    for (auto* p : processor.getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p))
+            ids.add (withId->getParameterID());
+    return ids.joinIntoString (", ");
+}
+
+juce::RangedAudioParameter* findParameter (juce::AudioProcessor& processor, const juce::String& id)
+{
+    for (auto* p : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            if (ranged->getParameterID() == id)
+                return ranged;
+    return nullptr;
+}
+
+bool setBuses (juce::AudioProcessor& processor, int channels)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.outputBuses.add (channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
+    return processor.setBusesLayout (layout);
+}
+
+void fillBlockMidi (const MidiPart& part, size_t& nextEvent, juce::int64 blockStart, int blockLength, juce::MidiBuffer& midi)
+{
+    midi.clear();
+    const auto blockEnd = blockStart + blockLength;
+    while (nextEvent < part.events.size() && part.events[nextEvent].sample < blockEnd)
+    {
+        const auto& event = part.events[nextEvent++];
+        midi.addEvent (event.message, (int) (event.sample - blockStart));
+    }
+}
+
+struct LevelMeter
+{
+    explicit LevelMeter (int channels) : levels ((size_t) channels), sumsOfSquares ((size_t) channels, 0.0) {}
+
+    void add (const juce::AudioBuffer<float>& buffer, int numSamples)
+    {
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto v = buffer.getSample (c, i);
+                levels[(size_t) c].peak = std::max (levels[(size_t) c].peak, std::abs (v));
+                sumsOfSquares[(size_t) c] += (double) v * (double) v;
+            }
+        frames += numSamples;
+    }
+
+    std::vector<ChannelLevels> finish()
+    {
+        for (size_t c = 0; c < levels.size(); ++c)
+            levels[c].rms = frames > 0 ? std::sqrt (sumsOfSquares[c] / (double) frames) : 0.0;
+        return levels;
+    }
+
+    std::vector<ChannelLevels> levels;
+    std::vector<double> sumsOfSquares;
+    juce::int64 frames = 0;
+};
+
+RenderResult failure (const juce::String& message)
+{
+    RenderResult result;
+    result.error = message;
+    return result;
+}
+} // namespace
+
+bool readMidiPart (const void* data, size_t size, double sampleRate, MidiPart& part, juce::String& error)
+{
+    juce::MemoryInputStream stream (data, size, false);
+    juce::MidiFile file;
+    if (! file.readFrom (stream, true))
+    {
+        error = "not a Standard MIDI File";
+        return false;
+    }
+
+    file.convertTimestampTicksToSeconds();
+
+    juce::MidiMessageSequence merged;
+    for (int t = 0; t < file.getNumTracks(); ++t)
+        merged.addSequence (*file.getTrack (t), 0.0);
+    merged.sort();
+
+    part = {};
+    part.lengthSeconds = std::max (0.0, file.getLastTimestamp());
+    for (const auto* holder : merged)
+    {
+        const auto& message = holder->message;
+        if (message.isMetaEvent() || ! std::isfinite (message.getTimeStamp()))
+            continue;
+        part.events.push_back ({ sampleAt (std::max (0.0, message.getTimeStamp()), sampleRate), message });
+    }
+    return true;
+}
+
+bool readMidiPart (const juce::File& file, double sampleRate, MidiPart& part, juce::String& error)
+{
+    juce::MemoryBlock bytes;
+    if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
+    {
+        error = "cannot read " + file.getFullPathName();
+        return false;
+    }
+
+    if (! readMidiPart (bytes.getData(), bytes.getSize(), sampleRate, part, error))
+    {
+        error = file.getFullPathName() + " is " + error;
+        return false;
+    }
+    return true;
+}
+
+bool applyStateAndSettings (juce::AudioProcessor& processor, const RenderOptions& options, juce::String& error)
+{
+    if (options.stateFile)
+    {
+        juce::MemoryBlock state;
+        if (! options.stateFile->existsAsFile() || ! options.stateFile->loadFileAsData (state))
+        {
+            error = "cannot read state file " + options.stateFile->getFullPathName();
+            return false;
+        }
+        if (juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize()) == nullptr)
+        {
+            error = options.stateFile->getFullPathName() + " is not a saved instrument state";
+            return false;
+        }
+        processor.setStateInformation (state.getData(), (int) state.getSize());
+    }
+
+    for (const auto& [id, valueText] : options.parameterSettings)
+    {
+        auto* parameter = findParameter (processor, id);
+        if (parameter == nullptr)
+        {
+            error = "unknown parameter '" + id + "'; valid IDs: " + validParameterIds (processor);
+            return false;
+        }
+
+        const auto utf8 = valueText.toStdString();
+        char* end = nullptr;
+        const auto value = std::strtod (utf8.c_str(), &end);
+        const auto& range = parameter->getNormalisableRange();
+        if (utf8.empty() || end != utf8.c_str() + utf8.size() || ! std::isfinite (value)
+            || value < range.start || value > range.end)
+        {
+            error = "value '" + valueText + "' for " + id + " must be a number from " + describeRange (*parameter);
+            return false;
+        }
+
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) value));
+    }
+    return true;
+}
+
+RenderResult renderMidiFile (const RenderOptions& options, const std::function<void (double)>& progress)
+{
+    MidiPart part;
+    juce::String error;
+    if (! readMidiPart (options.input, options.sampleRate, part, error))
+        return failure (error);
+
+    if (! options.output.getParentDirectory().isDirectory())
+        return failure ("output folder " + options.output.getParentDirectory().getFullPathName() + " does not exist");
+
+    std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
+    if (! setBuses (*processor, options.channels))
+        return failure ("the instrument refused " + juce::String (options.channels) + " output channels");
+    if (! applyStateAndSettings (*processor, options, error))
+        return failure (error);
+
+    juce::TemporaryFile temporary (options.output);
+    auto stream = temporary.getFile().createOutputStream();
+    if (stream == nullptr)
+        return failure ("cannot write into " + options.output.getParentDirectory().getFullPathName());
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), options.sampleRate, (unsigned int) options.channels, options.bitsPerSample, {}, 0));
+    if (writer == nullptr)
+        return failure ("cannot create a " + juce::String (options.bitsPerSample) + "-bit WAV writer");
+    stream.release(); // the writer owns the stream now
+
+    const auto totalFrames = sampleAt (part.lengthSeconds + options.tailSeconds, options.sampleRate);
+    processor->setRateAndBufferSizeDetails (options.sampleRate, options.blockSize);
+    processor->prepareToPlay (options.sampleRate, options.blockSize);
+
+    juce::AudioBuffer<float> buffer (options.channels, options.blockSize);
+    juce::MidiBuffer midi;
+    LevelMeter meter (options.channels);
+    size_t nextEvent = 0;
+
+    for (juce::int64 start = 0; start < totalFrames; start += options.blockSize)
+    {
+        const auto length = (int) std::min<juce::int64> (options.blockSize, totalFrames - start);
+        buffer.setSize (options.channels, length, false, false, true);
+        fillBlockMidi (part, nextEvent, start, length, midi);
+        processor->processBlock (buffer, midi);
+        meter.add (buffer, length);
+
+        if (! writer->writeFromAudioSampleBuffer (buffer, 0, length))
+            return failure ("writing " + options.output.getFullPathName() + " failed");
+
+        if (progress)
+            progress ((double) (start + length) / (double) totalFrames);
+    }
+
+    processor->releaseResources();
+    writer.reset();
+
+    if (options.saveStateFile)
+    {
+        if (auto* updater = dynamic_cast<juce::AsyncUpdater*> (processor.get()))
+            updater->handleUpdateNowIfNeeded();
+
+        juce::MemoryBlock state;
+        processor->getStateInformation (state);
+        juce::TemporaryFile stateTemporary (*options.saveStateFile);
+        if (! stateTemporary.getFile().replaceWithData (state.getData(), state.getSize()) || ! stateTemporary.overwriteTargetFileWithTemporary())
+            return failure ("cannot write state file " + options.saveStateFile->getFullPathName());
+    }
+
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return failure ("cannot move the render into " + options.output.getFullPathName());
+
+    RenderResult result;
+    result.ok = true;
+    result.framesWritten = totalFrames;
+    result.levels = meter.finish();
+    return result;
+}

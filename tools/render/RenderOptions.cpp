@@ -1,0 +1,118 @@
+#include "RenderOptions.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+constexpr double minimumRateHz = 8000.0;
+constexpr double maximumRateHz = 768000.0;
+constexpr int maximumBlockSize = 65536;
+constexpr double maximumTailSeconds = 3600.0;
+
+std::optional<double> parseNumber (const juce::String& text)
+{
+    const auto utf8 = text.trim().toStdString();
+    if (utf8.empty())
+        return std::nullopt;
+
+    char* end = nullptr;
+    const auto value = std::strtod (utf8.c_str(), &end);
+    if (end != utf8.c_str() + utf8.size() || ! std::isfinite (value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<int> parseInteger (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789") || trimmed.length() > 9)
+        return std::nullopt;
+    return trimmed.getIntValue();
+}
+} // namespace
+
+ParsedRenderOptions parseRenderOptions (const juce::StringArray& args)
+{
+    RenderOptions options;
+    juce::StringArray positional;
+
+    auto fail = [] (const juce::String& message) { return ParsedRenderOptions { std::nullopt, message }; };
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& arg = args[i];
+
+        if (! arg.startsWith ("--"))
+        {
+            positional.add (arg);
+            continue;
+        }
+
+        if (i + 1 >= args.size())
+            return fail (arg + " needs a value");
+
+        const auto value = args[++i];
+
+        if (arg == "--rate")
+        {
+            const auto rate = parseNumber (value);
+            if (! rate || *rate < minimumRateHz || *rate > maximumRateHz)
+                return fail ("--rate must be a sample rate from 8000 to 768000 Hz, not '" + value + "'");
+            options.sampleRate = *rate;
+        }
+        else if (arg == "--block")
+        {
+            const auto block = parseInteger (value);
+            if (! block || *block < 1 || *block > maximumBlockSize)
+                return fail ("--block must be a whole number from 1 to 65536, not '" + value + "'");
+            options.blockSize = *block;
+        }
+        else if (arg == "--channels")
+        {
+            if (value != "1" && value != "2")
+                return fail ("--channels must be 1 or 2, not '" + value + "'");
+            options.channels = value.getIntValue();
+        }
+        else if (arg == "--tail")
+        {
+            const auto tail = parseNumber (value);
+            if (! tail || *tail < 0.0 || *tail > maximumTailSeconds)
+                return fail ("--tail must be a number of seconds from 0 to 3600, not '" + value + "'");
+            options.tailSeconds = *tail;
+        }
+        else if (arg == "--bits")
+        {
+            if (value != "16" && value != "24" && value != "32")
+                return fail ("--bits must be 16, 24 or 32, not '" + value + "'");
+            options.bitsPerSample = value.getIntValue();
+        }
+        else if (arg == "--state")
+        {
+            options.stateFile = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        }
+        else if (arg == "--save-state")
+        {
+            options.saveStateFile = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        }
+        else if (arg == "--set")
+        {
+            if (! value.containsChar ('='))
+                return fail ("--set needs ID=VALUE, not '" + value + "'");
+            options.parameterSettings.emplace_back (value.upToFirstOccurrenceOf ("=", false, false).trim(),
+                                                    value.fromFirstOccurrenceOf ("=", false, false).trim());
+        }
+        else
+        {
+            return fail ("unknown option " + arg);
+        }
+    }
+
+    if (positional.size() != 2)
+        return fail (renderUsage);
+
+    options.input = juce::File::getCurrentWorkingDirectory().getChildFile (positional[0]);
+    options.output = juce::File::getCurrentWorkingDirectory().getChildFile (positional[1]);
+    return { options, {} };
+}
