@@ -72,7 +72,7 @@ fetch_juce() {
     local dsc
     dsc=$(ls "$download"/juce_*.dsc | head -n1)
     rm -rf "$JUCE_DIR.tmp"
-    dpkg-source --no-check -x "$dsc" "$JUCE_DIR.tmp" >/dev/null || fail "unpacking JUCE" "dpkg-source -x $dsc"
+    dpkg-source -x "$dsc" "$JUCE_DIR.tmp" >/dev/null || fail "unpacking JUCE" "dpkg-source -x $dsc"
     mv "$JUCE_DIR.tmp" "$JUCE_DIR"
 }
 

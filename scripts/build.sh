@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Configures (once) and builds the project. Usage: scripts/build.sh [targets...]
+# DUNMERE_BUILD_DIR chooses the build folder (default: build/ in the clone);
+# DUNMERE_CMAKE_ARGS adds configuration options (for example the sanitizer build).
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+JUCE_DIR="$("$ROOT/scripts/setup.sh" | tail -n1)"
+BUILD_DIR="${DUNMERE_BUILD_DIR:-$ROOT/build}"
+CACHE_ROOT="${DUNMERE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/dunmere}"
+
+export CCACHE_DIR="${CCACHE_DIR:-$CACHE_ROOT/ccache}"
+export CCACHE_BASEDIR="$ROOT"
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
+export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
+
+if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
+    # shellcheck disable=SC2086
+    cmake -S "$ROOT" -B "$BUILD_DIR" -DDUNMERE_JUCE_DIR="$JUCE_DIR" ${DUNMERE_CMAKE_ARGS:-} \
+        || { echo "build: configuring with CMake failed" >&2; exit 1; }
+fi
+
+if [ $# -eq 0 ]; then
+    cmake --build "$BUILD_DIR" || { echo "build: compiling failed" >&2; exit 1; }
+else
+    for target in "$@"; do
+        cmake --build "$BUILD_DIR" --target "$target" || { echo "build: compiling $target failed" >&2; exit 1; }
+    done
+fi
