@@ -1,4 +1,5 @@
 #include "DunmereAudioProcessor.h"
+#include "OutputStage.h"
 #include "ParameterIds.h"
 
 #include "editor/DunmereAudioProcessorEditor.h"
@@ -9,8 +10,6 @@ namespace
 {
 constexpr int reservedEventsPerSample = 32;
 constexpr double tailSeconds = 45.0; // a string voice ends by itself 45 s after its note started
-constexpr float dcBlockerPole = 0.995f;
-constexpr float silentTrimDb = -100.0f; // at or below this the output is silence
 constexpr float bendChangeThreshold = 0.000001f;
 
 const char* const listenedParameters[] { ParameterIds::pickup, ParameterIds::articulation, ParameterIds::autoSustain };
@@ -117,8 +116,7 @@ void DunmereAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
 
-    const auto trimDb = outputTrimDb->load();
-    const auto outputGain = trimDb > silentTrimDb ? std::pow (10.0f, trimDb * 0.05f) : 0.0f;
+    const auto outputGain = OutputStage::gainForTrim (outputTrimDb->load());
     const auto pickupControls = readPickupControls();
 
     const auto autoSustainNow = autoSustain.load();
@@ -133,7 +131,6 @@ void DunmereAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         stringBank.setPitchBend (bend);
     }
 
-    const auto numChannels = buffer.getNumChannels();
     auto next = midi.cbegin();
     const auto end = midi.cend();
 
@@ -143,25 +140,11 @@ void DunmereAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
         const auto strings = stringBank.renderSample (livePickup(), pickupControls);
         const auto x = sampleVoiceBank.renderNextSample() + strings;
-        auto y = x - dcLastInput + dcBlockerPole * dcLastOutput;
-        dcLastInput = x;
-        dcLastOutput = y;
+        const auto y = OutputStage::blockDc (x, dcLastInput, dcLastOutput);
 
         float scrape[2] {};
         pickScrapePlayer.renderNextFrame (scrape);
 
-        y *= outputGain;
-        const auto left = scrape[0] * outputGain;
-        const auto right = scrape[1] * outputGain;
-
-        if (numChannels == 1)
-        {
-            buffer.setSample (0, i, (left + right) * 0.5f + y);
-        }
-        else if (numChannels >= 2)
-        {
-            buffer.setSample (0, i, left + y);
-            buffer.setSample (1, i, right + y);
-        }
+        OutputStage::writeFrame (buffer, i, y * outputGain, scrape[0] * outputGain, scrape[1] * outputGain);
     }
 }

@@ -1,2 +1,318 @@
-#include "processor/DunmereAudioProcessor.h"
+#include "support/ProcessorHarness.h"
+
 #include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace
+{
+struct ParameterRow
+{
+    const char* id;
+    const char* name;
+    float start, end, step, defaultValue;
+    juce::StringArray choices; // empty for float and switch parameters
+};
+
+const std::vector<ParameterRow>& parameterTable()
+{
+    static const std::vector<ParameterRow> table {
+        { "pickup", "Pickup", 0, 2, 1, 0, { "Bridge", "Both", "Neck" } },
+        { "articulation", "Articulation", 0, 8, 1, 0, { "Sustain", "Palm Mute", "Dead Note", "Natural Harmonics", "Pinch Harmonics", "Slide Up", "Slide Down", "Vibrato", "Legato Slide" } },
+        { "bridge_volume", "Bridge Volume", 0, 10, 0.01f, 10, {} },
+        { "bridge_tone", "Bridge Tone", 0, 10, 0.01f, 10, {} },
+        { "neck_volume", "Neck Volume", 0, 10, 0.01f, 10, {} },
+        { "neck_tone", "Neck Tone", 0, 10, 0.01f, 10, {} },
+        { "output", "Output Trim", -24, 6, 0.1f, -2, {} },
+        { "auto_sustain", "Auto Sustain", 0, 1, 1, 0, {} },
+        { "pitch_bend_range", "Pitch Bend Range", 0, 6, 1, 1, { "+/- 1 semitone", "+/- 2 semitones", "+/- 3 semitones", "+/- 5 semitones", "+/- 7 semitones", "+/- 12 semitones", "+/- 24 semitones" } },
+    };
+    return table;
+}
+
+juce::MemoryBlock stateOf (DunmereAudioProcessor& processor)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    return state;
+}
+
+juce::MemoryBlock stateFromXml (const juce::String& xmlText)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (xmlText), block);
+    return block;
+}
+
+std::map<juce::String, float> rawValues (ProcessorHarness& h)
+{
+    std::map<juce::String, float> values;
+    for (const auto& row : parameterTable())
+        values[row.id] = h.raw (row.id);
+    return values;
+}
+
+struct GestureCounter : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begins; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ends; }
+    int changes = 0, begins = 0, ends = 0;
+};
+} // namespace
+
+TEST (Parameters, LayoutMatchesTheTableInOrder)
+{
+    ProcessorHarness h;
+    const auto& parameters = h.processor->getParameters();
+    ASSERT_EQ (parameters.size(), (int) parameterTable().size());
+
+    for (size_t i = 0; i < parameterTable().size(); ++i)
+    {
+        const auto& row = parameterTable()[i];
+        SCOPED_TRACE (row.id);
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (parameters[(int) i]);
+        ASSERT_NE (parameter, nullptr);
+        EXPECT_EQ (parameter->getParameterID(), row.id);
+        EXPECT_EQ (parameter->getName (100), row.name);
+        EXPECT_EQ (parameter->getVersionHint(), 1);
+        EXPECT_EQ (parameter->getLabel(), "");
+        const auto& range = parameter->getNormalisableRange();
+        EXPECT_FLOAT_EQ (range.start, row.start);
+        EXPECT_FLOAT_EQ (range.end, row.end);
+        EXPECT_FLOAT_EQ (range.interval, row.step);
+        EXPECT_FLOAT_EQ (range.skew, 1.0f);
+        EXPECT_FALSE (range.symmetricSkew);
+        EXPECT_FLOAT_EQ (h.raw (row.id), row.defaultValue);
+
+        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter))
+            EXPECT_EQ (choice->choices, row.choices);
+        else
+            EXPECT_TRUE (row.choices.isEmpty());
+    }
+
+    EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (h.processor->parameters.getParameter ("auto_sustain")), nullptr);
+}
+
+TEST (Parameters, LiveValuesStartEqualToParametersAndFollowThem)
+{
+    ProcessorHarness h;
+    auto& p = *h.processor;
+    EXPECT_EQ (p.currentPickup.load(), 0);
+    EXPECT_EQ (p.currentArticulation.load(), 0);
+    EXPECT_FALSE (p.autoSustain.load());
+
+    h.setRaw ("pickup", 2);
+    h.setRaw ("articulation", 7);
+    h.setRaw ("auto_sustain", 1);
+    EXPECT_EQ (p.currentPickup.load(), 2);
+    EXPECT_EQ (p.currentArticulation.load(), 7);
+    EXPECT_TRUE (p.autoSustain.load());
+}
+
+TEST (Parameters, ListenerRoundsAndClampsWhatItMirrors)
+{
+    ProcessorHarness h;
+    auto& p = *h.processor;
+    const struct
+    {
+        const char* id;
+        float value;
+        int expectedPickup, expectedArticulation;
+    } cases[] {
+        { "pickup", 1.4f, 1, 0 }, { "pickup", 1.6f, 2, 0 }, { "pickup", -3.0f, 0, 0 }, { "pickup", 7.0f, 2, 0 },
+        { "articulation", 12.0f, 0, 8 }, { "articulation", -1.0f, 0, 0 }, { "articulation", 4.5f, 0, 5 },
+    };
+    for (const auto& c : cases)
+    {
+        p.currentPickup = 0;
+        p.currentArticulation = 0;
+        p.parameterChanged (c.id, c.value);
+        EXPECT_EQ (p.currentPickup.load(), c.expectedPickup) << c.id << " " << c.value;
+        EXPECT_EQ (p.currentArticulation.load(), c.expectedArticulation) << c.id << " " << c.value;
+    }
+
+    p.parameterChanged ("auto_sustain", 0.49f);
+    EXPECT_FALSE (p.autoSustain.load());
+    p.parameterChanged ("auto_sustain", 0.5f);
+    EXPECT_TRUE (p.autoSustain.load());
+}
+
+TEST (Parameters, PitchBendRangeLookup)
+{
+    ProcessorHarness h;
+    const float expected[] { 1, 2, 3, 5, 7, 12, 24 };
+    EXPECT_FLOAT_EQ (h.processor->pitchBendRangeSemitones(), 2.0f);
+    for (int index = 0; index < 7; ++index)
+    {
+        h.setRaw ("pitch_bend_range", (float) index);
+        EXPECT_FLOAT_EQ (h.processor->pitchBendRangeSemitones(), expected[index]);
+    }
+}
+
+TEST (SavedState, FreshStateHasTheBinaryXmlLayoutAndDefaults)
+{
+    ProcessorHarness h;
+    const auto state = stateOf (*h.processor);
+    ASSERT_GT (state.getSize(), 9u);
+
+    const auto* bytes = static_cast<const uint8_t*> (state.getData());
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes), 0x21324356u);
+    const auto textLength = juce::ByteOrder::littleEndianInt (bytes + 4);
+    EXPECT_EQ (state.getSize(), 8u + textLength + 1u);
+    EXPECT_EQ (bytes[8 + textLength], 0);
+
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes + 8), (int) textLength));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "DunmereState");
+
+    std::map<juce::String, double> saved;
+    for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
+        saved[child->getStringAttribute ("id")] = child->getDoubleAttribute ("value");
+
+    ASSERT_EQ (saved.size(), parameterTable().size());
+    for (const auto& row : parameterTable())
+        EXPECT_NEAR (saved[row.id], row.defaultValue, 1e-6) << row.id;
+}
+
+TEST (SavedState, RoundTripsIntoAnotherProcessor)
+{
+    ProcessorHarness source;
+    source.setRaw ("pickup", 2);
+    source.setRaw ("articulation", 3);
+    source.setRaw ("bridge_tone", 4.25f);
+    source.setRaw ("output", -7.5f);
+    source.setRaw ("auto_sustain", 1);
+    source.setRaw ("pitch_bend_range", 5);
+    const auto state = stateOf (*source.processor);
+
+    ProcessorHarness target;
+    target.processor->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (rawValues (target), rawValues (source));
+    EXPECT_EQ (target.processor->currentPickup.load(), 2);
+    EXPECT_EQ (target.processor->currentArticulation.load(), 3);
+    EXPECT_TRUE (target.processor->autoSustain.load());
+    EXPECT_FLOAT_EQ (target.processor->pitchBendRangeSemitones(), 12.0f);
+
+    // Restoring the same state again changes nothing.
+    target.processor->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (rawValues (target), rawValues (source));
+    EXPECT_EQ (target.processor->currentPickup.load(), 2);
+}
+
+TEST (SavedState, RestoredValuesAreClampedAndSnapped)
+{
+    ProcessorHarness h;
+    const auto state = stateFromXml (R"(<Anything><PARAM id="articulation" value="9"/><PARAM id="output" value="-50"/>)"
+                                     R"(<PARAM id="pickup" value="1.3"/><PARAM id="bridge_volume" value="11"/>)"
+                                     R"(<PARAM id="not_a_parameter" value="3"/></Anything>)");
+    h.processor->setStateInformation (state.getData(), (int) state.getSize());
+
+    EXPECT_FLOAT_EQ (h.raw ("articulation"), 8.0f);
+    EXPECT_EQ (h.processor->currentArticulation.load(), 8);
+    EXPECT_FLOAT_EQ (h.raw ("output"), -24.0f);
+    EXPECT_FLOAT_EQ (h.raw ("pickup"), 1.0f);
+    EXPECT_EQ (h.processor->currentPickup.load(), 1);
+    EXPECT_FLOAT_EQ (h.raw ("bridge_volume"), 10.0f);
+}
+
+TEST (SavedState, UnacceptableBlobsChangeNothing)
+{
+    ProcessorHarness h;
+    h.setRaw ("pickup", 1);
+    h.setRaw ("neck_tone", 3.0f);
+    const auto before = rawValues (h);
+
+    const auto good = stateFromXml (R"(<DunmereState><PARAM id="pickup" value="2"/></DunmereState>)");
+    auto withMagic = [] (uint32_t magic, int32_t length, const juce::String& text) {
+        juce::MemoryOutputStream out;
+        out.writeInt ((int) magic);
+        out.writeInt (length);
+        out << text;
+        out.writeByte (0);
+        return out.getMemoryBlock();
+    };
+
+    const std::vector<std::pair<const char*, juce::MemoryBlock>> blobs {
+        { "eight bytes", juce::MemoryBlock (good.getData(), 8) },
+        { "wrong magic", withMagic (0x12345678u, 10, "<A/>") },
+        { "zero length", withMagic (0x21324356u, 0, "<DunmereState/>") },
+        { "negative length", withMagic (0x21324356u, -5, "<DunmereState/>") },
+        { "not xml", withMagic (0x21324356u, 11, "hello world") },
+        { "empty", juce::MemoryBlock() },
+    };
+
+    for (const auto& [what, blob] : blobs)
+    {
+        h.processor->setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_EQ (rawValues (h), before) << what;
+        EXPECT_EQ (h.processor->currentPickup.load(), 1) << what;
+    }
+}
+
+TEST (SavedState, LengthLongerThanTheBlobReadsOnlyWhatIsThere)
+{
+    ProcessorHarness h;
+    juce::MemoryOutputStream out;
+    const juce::String text (R"(<DunmereState><PARAM id="pickup" value="2"/></DunmereState>)");
+    out.writeInt ((int) 0x21324356u);
+    out.writeInt (1 << 30);
+    out << text;
+    const auto blob = out.getMemoryBlock();
+    h.processor->setStateInformation (blob.getData(), (int) blob.getSize());
+    EXPECT_EQ (h.processor->currentPickup.load(), 2);
+}
+
+TEST (WriteBack, SelectArticulationIsOneGesture)
+{
+    ProcessorHarness h;
+    GestureCounter counter;
+    h.processor->addListener (&counter);
+    h.processor->selectArticulation (4);
+    h.processor->removeListener (&counter);
+
+    EXPECT_EQ (h.processor->currentArticulation.load(), 4);
+    EXPECT_FLOAT_EQ (h.raw ("articulation"), 4.0f);
+    EXPECT_EQ (counter.begins, 1);
+    EXPECT_EQ (counter.ends, 1);
+    EXPECT_EQ (counter.changes, 1);
+}
+
+TEST (WriteBack, KeyswitchChangesTheLiveValueAtOnceAndTheParameterOnTheMessageThread)
+{
+    ProcessorHarness h;
+    h.render (midiAt ({ { juce::MidiMessage::noteOn (1, 14, (juce::uint8) 100), 10 },
+                        { juce::MidiMessage::noteOn (1, 25, (juce::uint8) 100), 20 } }),
+              64);
+
+    EXPECT_EQ (h.processor->currentPickup.load(), 2);
+    EXPECT_EQ (h.processor->currentArticulation.load(), 1);
+    EXPECT_EQ (h.processor->pendingWriteBack.load(), 3);
+    EXPECT_FLOAT_EQ (h.raw ("pickup"), 0.0f);
+
+    h.processor->handleUpdateNowIfNeeded();
+    EXPECT_EQ (h.processor->pendingWriteBack.load(), 0);
+    EXPECT_FLOAT_EQ (h.raw ("pickup"), 2.0f);
+    EXPECT_FLOAT_EQ (h.raw ("articulation"), 1.0f);
+
+    ProcessorHarness restored;
+    const auto state = stateOf (*h.processor);
+    restored.processor->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (restored.processor->currentPickup.load(), 2);
+}
+
+TEST (WriteBack, SeveralKeyswitchesBeforeTheUpdateWriteTheLatestValueOnce)
+{
+    ProcessorHarness h;
+    h.render (midiAt ({ { juce::MidiMessage::noteOn (1, 14, (juce::uint8) 100), 1 },
+                        { juce::MidiMessage::noteOn (1, 13, (juce::uint8) 100), 2 } }),
+              16);
+    GestureCounter counter;
+    h.processor->addListener (&counter);
+    h.processor->handleUpdateNowIfNeeded();
+    h.processor->removeListener (&counter);
+
+    EXPECT_FLOAT_EQ (h.raw ("pickup"), 1.0f);
+    EXPECT_EQ (counter.begins, 1);
+}

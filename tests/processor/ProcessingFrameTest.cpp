@@ -1,2 +1,139 @@
-#include "processor/DunmereAudioProcessor.h"
+#include "processor/OutputStage.h"
+#include "support/ProcessorHarness.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+
+TEST (ProcessorIdentity, AnswersTheFrameworkQueries)
+{
+    DunmereAudioProcessor p;
+    EXPECT_EQ (p.getName(), "Orvalen Tessaly Dunmere");
+    EXPECT_DOUBLE_EQ (p.getTailLengthSeconds(), 45.0);
+    EXPECT_TRUE (p.acceptsMidi());
+    EXPECT_FALSE (p.producesMidi());
+    EXPECT_FALSE (p.isMidiEffect());
+    EXPECT_TRUE (p.hasEditor());
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    p.setCurrentProgram (3);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    p.changeProgramName (0, "renamed");
+    EXPECT_EQ (p.getProgramName (0), "");
+
+    EXPECT_EQ (p.getBusCount (true), 0);
+    ASSERT_EQ (p.getBusCount (false), 1);
+    EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (p.getBus (false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_TRUE (p.getBus (false, 0)->isEnabledByDefault());
+}
+
+TEST (ProcessorIdentity, AcceptsMonoOrStereoOutputOnly)
+{
+    DunmereAudioProcessor p;
+    const struct
+    {
+        juce::AudioChannelSet set;
+        bool supported;
+    } cases[] {
+        { juce::AudioChannelSet::mono(), true },
+        { juce::AudioChannelSet::stereo(), true },
+        { juce::AudioChannelSet::createLCR(), false },
+        { juce::AudioChannelSet::create5point1(), false },
+        { juce::AudioChannelSet::disabled(), false },
+    };
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.outputBuses.add (c.set);
+        EXPECT_EQ (p.checkBusesLayoutSupported (layout), c.supported) << c.set.getDescription();
+    }
+}
+
+TEST (OutputStage, TrimGain)
+{
+    const struct
+    {
+        float trimDb, gain;
+    } cases[] { { -2.0f, 0.7943282f }, { 6.0f, 1.9952623f }, { 0.0f, 1.0f }, { -24.0f, 0.0630957f }, { -100.0f, 0.0f }, { -150.0f, 0.0f } };
+    for (const auto& c : cases)
+        EXPECT_NEAR (OutputStage::gainForTrim (c.trimDb), c.gain, 1e-6f) << c.trimDb;
+}
+
+TEST (OutputStage, DcBlockerRemovesAConstantOffsetWithPole0995)
+{
+    float lastInput = 0.0f, lastOutput = 0.0f;
+    EXPECT_FLOAT_EQ (OutputStage::blockDc (1.0f, lastInput, lastOutput), 1.0f);
+    float y = 1.0f;
+    for (int n = 1; n <= 2000; ++n)
+    {
+        y = OutputStage::blockDc (1.0f, lastInput, lastOutput);
+        ASSERT_NEAR (y, std::pow (0.995f, (float) n), 1e-4f) << n;
+    }
+    EXPECT_LT (std::abs (y), 1e-4f);
+}
+
+TEST (OutputStage, WritesMonoAsMeanOfScrapesPlusCentreAndStereoApart)
+{
+    juce::AudioBuffer<float> mono (1, 1), stereo (2, 1);
+    OutputStage::writeFrame (mono, 0, 0.25f, 0.5f, 0.1f);
+    OutputStage::writeFrame (stereo, 0, 0.25f, 0.5f, 0.1f);
+    EXPECT_FLOAT_EQ (mono.getSample (0, 0), 0.3f + 0.25f);
+    EXPECT_FLOAT_EQ (stereo.getSample (0, 0), 0.75f);
+    EXPECT_FLOAT_EQ (stereo.getSample (1, 0), 0.35f);
+}
+
+TEST (ProcessingFrame, ClearsWhateverTheHostLeftInTheBuffer)
+{
+    for (int channels : { 1, 2 })
+    {
+        ProcessorHarness h (48000.0, 256, channels);
+        h.buffer.setSize (channels, 256);
+        for (int c = 0; c < channels; ++c)
+            juce::FloatVectorOperations::fill (h.buffer.getWritePointer (c), 0.5f, 256);
+        juce::MidiBuffer midi;
+        h.processor->processBlock (h.buffer, midi);
+        for (int c = 0; c < channels; ++c)
+            EXPECT_EQ (h.buffer.findMinMax (c, 0, 256), juce::Range<float> (0.0f, 0.0f)) << channels;
+    }
+}
+
+TEST (ProcessingFrame, EmptyBlockStillRunsTheBlockStartStepsButNoEvents)
+{
+    ProcessorHarness h;
+    h.render (midiAt ({ { juce::MidiMessage::noteOn (1, 14, (juce::uint8) 100), 0 } }), 0);
+    EXPECT_EQ (h.processor->currentPickup.load(), 0);
+}
+
+TEST (ProcessingFrame, EventsOutsideTheBlockAreIgnoredAndNegativeOnesHandledFirst)
+{
+    ProcessorHarness h;
+    h.render (midiAt ({ { juce::MidiMessage::noteOn (1, 14, (juce::uint8) 100), 64 } }), 64);
+    EXPECT_EQ (h.processor->currentPickup.load(), 0);
+
+    h.render (midiAt ({ { juce::MidiMessage::noteOn (1, 13, (juce::uint8) 100), -5 } }), 64);
+    EXPECT_EQ (h.processor->currentPickup.load(), 1);
+
+    h.render (midiAt ({ { juce::MidiMessage::noteOn (1, 14, (juce::uint8) 100), 63 } }), 64);
+    EXPECT_EQ (h.processor->currentPickup.load(), 2);
+}
+
+TEST (ProcessingFrame, OnScreenKeyboardEventsAreMergedIntoTheBlock)
+{
+    ProcessorHarness h;
+    h.processor->keyboardState.noteOn (1, 25, 0.8f);
+    h.render (64);
+    EXPECT_EQ (h.processor->currentArticulation.load(), 1);
+    EXPECT_TRUE (h.processor->keyboardState.isNoteOn (1, 25));
+}
+
+TEST (ProcessingFrame, PrepareAndReleaseKeepParametersAndLiveChoices)
+{
+    ProcessorHarness h;
+    h.setRaw ("pickup", 2);
+    h.setRaw ("output", 3.0f);
+    h.processor->releaseResources();
+    h.processor->prepareToPlay (96000.0, 128);
+    EXPECT_EQ (h.processor->currentPickup.load(), 2);
+    EXPECT_FLOAT_EQ (h.raw ("output"), 3.0f);
+}

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Builds the standalone instrument if needed and starts it.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD_DIR="${DUNMERE_BUILD_DIR:-$ROOT/build}"
+"$ROOT/scripts/build.sh" Dunmere_Standalone
+exec "$BUILD_DIR/bin/dunmere" "$@"

@@ -1,0 +1,104 @@
+/* Plays the part of a desktop's close button for tests on a bare X server:
+   close-window-when-shown TITLE SETTLE_SECONDS TIMEOUT_SECONDS
+
+   It first interns WM_PROTOCOLS and WM_DELETE_WINDOW (on a server without a
+   window manager nobody else has, and a program only takes part in the close
+   protocol when they exist), prints "ready", waits for a mapped top-level
+   window with the given title, lets it settle, sends it WM_DELETE_WINDOW and
+   prints "closed". Holding the connection also keeps the server from
+   resetting, which would forget the atoms. Exit status 1 on timeout. */
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+static int hasTitle (Display* display, Window window, const char* title)
+{
+    XTextProperty name;
+    if (XGetWMName (display, window, &name) == 0 || name.value == NULL)
+        return 0;
+    const int matches = name.nitems == strlen (title) && memcmp (name.value, title, name.nitems) == 0;
+    XFree (name.value);
+    return matches;
+}
+
+static Window findMappedWindow (Display* display, const char* title)
+{
+    Window root, parent, *children = NULL, found = 0;
+    unsigned int count = 0;
+    if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &count) == 0)
+        return 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i)
+    {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes (display, children[i], &attributes) && attributes.map_state == IsViewable && hasTitle (display, children[i], title))
+            found = children[i];
+    }
+    if (children != NULL)
+        XFree (children);
+    return found;
+}
+
+int main (int argc, char** argv)
+{
+    if (argc != 4)
+    {
+        fprintf (stderr, "usage: close-window-when-shown TITLE SETTLE_SECONDS TIMEOUT_SECONDS\n");
+        return 2;
+    }
+    const char* title = argv[1];
+    const double settleSeconds = atof (argv[2]);
+    const double timeoutSeconds = atof (argv[3]);
+
+    Display* display = XOpenDisplay (NULL);
+    if (display == NULL)
+    {
+        fprintf (stderr, "close-window-when-shown: cannot open the display\n");
+        return 1;
+    }
+
+    const Atom protocols = XInternAtom (display, "WM_PROTOCOLS", False);
+    const Atom deleteWindow = XInternAtom (display, "WM_DELETE_WINDOW", False);
+    XSync (display, False);
+    printf ("ready\n");
+    fflush (stdout);
+
+    const useconds_t pollMicroseconds = 100000;
+    Window window = 0;
+    for (double waited = 0; window == 0 && waited < timeoutSeconds; waited += pollMicroseconds / 1e6)
+    {
+        window = findMappedWindow (display, title);
+        if (window == 0)
+            usleep (pollMicroseconds);
+    }
+    if (window == 0)
+    {
+        fprintf (stderr, "close-window-when-shown: no window titled '%s' appeared\n", title);
+        XCloseDisplay (display);
+        return 1;
+    }
+
+    usleep ((useconds_t) (settleSeconds * 1e6));
+
+    XEvent event;
+    memset (&event, 0, sizeof (event));
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long) deleteWindow;
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent (display, window, False, NoEventMask, &event);
+    XSync (display, False);
+    printf ("closed 0x%lx\n", (unsigned long) window);
+    fflush (stdout);
+
+    /* Stay connected until the program has had time to quit, so the
+       server does not reset under it. */
+    sleep (5);
+    XCloseDisplay (display);
+    return 0;
+}
