@@ -1,3 +1,4 @@
 #pragma once
 
 // The on-screen keyboard that marks and explains the keyswitch keys.
+#include "ToberinKeyboard.h"

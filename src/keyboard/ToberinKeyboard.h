@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+namespace toberin
+{
+// The framework's MIDI keyboard with the keyswitch keys painted in their own
+// colours and labels, a tooltip explaining each keyswitch, and a marker on the
+// first playing key above the keyswitch zone.
+class ToberinKeyboard : public juce::MidiKeyboardComponent, public juce::SettableTooltipClient
+{
+public:
+    ToberinKeyboard (juce::MidiKeyboardState& keyboardState, Orientation keyboardOrientation);
+    ~ToberinKeyboard() override;
+
+    void mouseMove (const juce::MouseEvent& event) override;
+    void mouseExit (const juce::MouseEvent& event) override;
+
+    void drawWhiteNote (int midiNoteNumber,
+                        juce::Graphics& g,
+                        juce::Rectangle<float> area,
+                        bool isDown,
+                        bool isOver,
+                        juce::Colour lineColour,
+                        juce::Colour textColour) override;
+    void drawBlackNote (int midiNoteNumber, juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver, juce::Colour noteFillColour) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ToberinKeyboard)
+};
+} // namespace toberin
