@@ -3,5 +3,9 @@
 // The string model engine: six modal string voices read out through the
 // pickups and tone circuit, and the bank that places notes on strings.
 // Plain C++ value types; nothing here depends on JUCE or allocates.
+#include "PickupCircuit.h"
 #include "PickupControls.h"
 #include "StringBank.h"
+#include "StringSynthesis.h"
+#include "StringTuning.h"
+#include "StringVoice.h"

@@ -1,0 +1,481 @@
+#include "StringSynthesis.h"
+#include "PickupCircuit.h"
+#include "StringTuning.h"
+#include "StringVoice.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+namespace
+{
+constexpr float pi = 3.1415927f;
+constexpr float piSquared = 9.869605f;
+constexpr float twoPi = 6.2831855f;
+constexpr float halfPi = 1.5707964f;
+
+constexpr float fadeStart = 0.4f; // of the sample rate
+constexpr float fadeEnd = 0.48f;
+
+constexpr std::array<float, 8> shelfBreakpoints { 1, 2, 3, 4, 6, 8, 12, 16 };
+constexpr std::array<std::array<float, 8>, 2> shelfLevelsDb { std::array<float, 8> { 0, -6.6392937f, -12, -12, -12, -12, -12, -12 },
+                                                              std::array<float, 8> { 0, -12, -12, -12, -12, -12, -12, -12 } };
+
+constexpr float outputGain = 0.08f;
+constexpr float palmMuteOutputBoost = 1.48f;
+constexpr float polarisation2CouplingWeight = 0.3f;
+constexpr float polarisation2EnergyWeight = 0.3f;
+constexpr float silenceEnergy = 1e-8f;
+constexpr float longestNoteSeconds = 45.0f;
+constexpr float liveNoiseThreshold = 1e-6f;
+
+// Time constants (s) of the transient noises with fixed decays.
+constexpr float releaseNoiseTime = 0.011f;
+constexpr float legatoNoiseTime = 0.0065f;
+constexpr float fretClickTime = 0.0019f;
+
+constexpr float slideOffChokeDamping = 76.75f; // 1/s after a slide-off
+constexpr double chainProbe3200 = 2.0 * std::numbers::pi * 3200.0;
+constexpr double chainProbe2600 = 2.0 * std::numbers::pi * 2600.0;
+
+float pickAmplitudeScale (int stringIndex) { return geometricInterpolation (0.00135f, 0.00043f, (float)stringIndex / 5.0f); }
+
+float geoAcross (int stringIndex, float lowValue, float highValue) { return geometricInterpolation (lowValue, highValue, stringPosition (stringIndex)); }
+
+// A string slackened below its open note is excited harder for the same pick.
+float slackBoost (int stringIndex, double pitch)
+{
+    const auto open = (double)openNote (stringIndex);
+    if (pitch >= open)
+        return 1.0f;
+    const auto g = std::max (0.1f, (float)std::pow (2.0, (pitch - open) / 6.0));
+    return std::clamp (1.0f / std::sqrt (g), 1.0f, 1.6f);
+}
+
+// Plucked-string spectrum of a triangle released at beta of the length.
+float pluckedAmplitude (int n, float beta, float a0)
+{
+    const auto fn = (float)n;
+    return std::sin (fn * pi * beta) * (2.0f * a0) / (fn * piSquared * fn * beta * (1.0f - beta));
+}
+
+int pinchHarmonicSpacing (float v)
+{
+    if (v < 0.35f)
+        return 4;
+    if (v < 0.6f)
+        return 5;
+    if (v < 0.8f)
+        return 6;
+    return 7;
+}
+
+// Suppression of modes that do not have a node where the finger touches.
+float harmonicNode (int n, int noteArticulation, float v)
+{
+    if (noteArticulation == Articulation::naturalHarmonics)
+    {
+        const auto s = std::sin ((float)n * pi * 0.5f);
+        return std::exp (-22.0f * s * s);
+    }
+    if (noteArticulation == Articulation::pinchHarmonics)
+    {
+        const auto s = std::sin ((float)n * pi / (float)pinchHarmonicSpacing (v));
+        return std::exp (-22.0f * s * s);
+    }
+    return 1.0f;
+}
+
+// The palm's low-pass and shelf on the excitation spectrum.
+float palmMuteTilt (int stringIndex, int n, float fn, float v)
+{
+    const auto p = (float)stringIndex / 5.0f;
+    const auto pc = std::clamp (p, 0.0f, 1.0f);
+    const auto shelf0 = palmMuteShelfDb (0, (float)n);
+    const auto shelf1 = palmMuteShelfDb (1, (float)n);
+    const auto db = std::clamp (((shelf1 - shelf0) * pc + shelf0) * 0.38f, -6.0f, 2.0f);
+    const auto fc = std::max (800.0f, geometricInterpolation (4200.0f, 6500.0f, p) * (v * 0.3f + 0.88f));
+    const auto ratio = fn / fc;
+    return (1.0f / std::sqrt (ratio * ratio + 1.0f)) * std::pow (10.0f, db / 20.0f);
+}
+
+struct DecayTables
+{
+    float b1;   // 1/s, every mode
+    float b2;   // times (n pi / L)^2
+    float edge; // palm edge weight
+};
+
+DecayTables decayTables (int stringIndex, bool palm)
+{
+    if (palm)
+        return { geoAcross (stringIndex, 0.6547931f, 3.0980523f),
+                 geoAcross (stringIndex, 0.0010753012f, 0.00094581046f),
+                 geoAcross (stringIndex, 0.68382484f, 4.6738873f) };
+    return { geoAcross (stringIndex, 0.34707192f, 0.994803f), geoAcross (stringIndex, 0.00043012048f, 0.00037832418f), 0.0f };
+}
+
+// The palm's contact points 16 mm and 28 mm from the bridge, as fractions of the sounding length.
+struct PalmContacts
+{
+    float near;
+    float far;
+};
+
+PalmContacts palmContacts (double lengthMetres)
+{
+    return { (float)std::clamp (0.016 / lengthMetres, 0.001, 0.95), (float)std::clamp (0.028 / lengthMetres, 0.001, 0.95) };
+}
+
+float palmMuteDecay (int stringIndex, int n, const DecayTables& tables, const PalmContacts& contacts)
+{
+    const auto sinFar = std::sin ((float)n * pi * contacts.far);
+    const auto sinNear = std::sin ((float)n * pi * contacts.near);
+    auto s = geoAcross (stringIndex, 3.0f, 6.8f);
+    s += (sinFar * sinFar + sinNear * sinNear) * 0.5f * (geoAcross (stringIndex, 7.5f, 13.0f) + tables.edge);
+    s += geoAcross (stringIndex, 0.03f, 0.055f) * std::pow ((float)std::max (n, 1), 1.08f);
+    return s;
+}
+
+float deadNoteDecay (float k2) { return k2 * 0.00075f + 38.0f; }
+
+// Friction of the sliding finger, strongest in the middle of the glide.
+float glideFrictionDecay (int n, float progress, bool slidingOff)
+{
+    const auto e = std::clamp (progress, 0.0f, 1.0f);
+    return (std::sqrt ((float)n) * 0.055f + 0.18f) * (((1.0f - e) * (e * 4.0f)) * 7.0f + 3.5f) * (slidingOff ? 1.0f : 0.55f);
+}
+
+void setPolarisation (PolarisationTable& table, size_t k, float decay, float omega, Complex coupling, double sampleRate)
+{
+    table.decay[k] = decay;
+    table.omega[k] = omega;
+    table.radius[k] = std::exp (-decay / (float)sampleRate);
+    table.rotationCos[k] = (float)std::cos (omega / sampleRate);
+    table.rotationSin[k] = (float)std::sin (omega / sampleRate);
+    table.couplingRe[k] = (float)coupling.real();
+    table.couplingIm[k] = (float)coupling.imag();
+}
+
+float detuneRatio (int n, float detuneCents) { return std::exp2 ((std::sqrt ((float)n) * 0.018f + detuneCents) / 1200.0f); }
+
+float decayNoiseFactor (float dt, float timeConstant) { return std::exp (-dt / timeConstant); }
+
+struct ModeSums
+{
+    float out = 0.0f;
+    float energy = 0.0f;
+};
+
+// Advances one polarisation of every live mode by a sample and reads out its
+// velocity through the coupling.
+ModeSums advancePolarisation (PolarisationTable& t, int count)
+{
+    float out = 0.0f;
+    float energy = 0.0f;
+#pragma omp simd reduction(+ : out, energy)
+    for (int k = 0; k < count; ++k)
+    {
+        const auto x = t.stateRe[(size_t)k];
+        const auto y = t.stateIm[(size_t)k];
+        const auto co = t.rotationCos[(size_t)k];
+        const auto si = t.rotationSin[(size_t)k];
+        const auto r = t.radius[(size_t)k];
+        const auto xn = (co * x - si * y) * r;
+        const auto yn = (si * x + co * y) * r;
+        t.stateRe[(size_t)k] = xn;
+        t.stateIm[(size_t)k] = yn;
+        const auto sigma = t.decay[(size_t)k];
+        const auto w = t.omega[(size_t)k];
+        const auto vr = -sigma * xn - w * yn;
+        const auto vi = w * xn - sigma * yn;
+        out += vr * t.couplingRe[(size_t)k] - vi * t.couplingIm[(size_t)k];
+        energy += std::abs (xn) + std::abs (yn);
+    }
+    return { out, energy };
+}
+} // namespace
+
+float partialFrequency (int harmonic, float f0, float stiffness)
+{
+    const auto n = (float)harmonic;
+    return std::sqrt ((n * stiffness * n + 1.0f) / (stiffness + 1.0f)) * (n * f0);
+}
+
+float nyquistFade (float x)
+{
+    if (x >= fadeEnd)
+        return 0.0f;
+    if (x <= fadeStart)
+        return 1.0f;
+    const auto c = std::cos (std::clamp ((x - fadeStart) / (fadeEnd - fadeStart), 0.0f, 1.0f) * halfPi);
+    return c * c;
+}
+
+float bodyDamping (float f, int stringIndex)
+{
+    const auto peak = [f] (float centre, float halfWidth)
+    {
+        const auto u = (f - centre) / halfWidth;
+        return 1.0f / (u * u + 1.0f);
+    };
+    return (0.115f * peak (96.0f, 28.0f) + 0.016f + 0.09f * peak (188.0f, 48.0f) + 0.07f * peak (315.0f, 72.0f) + 0.05f * peak (510.0f, 120.0f)) *
+           ((float)stringIndex / 5.0f * 0.2f + 0.9f);
+}
+
+float palmMuteShelfDb (int row, float harmonic)
+{
+    const auto& levels = shelfLevelsDb[(size_t)std::clamp (row, 0, 1)];
+    if (harmonic <= shelfBreakpoints.front())
+        return levels.front();
+    if (harmonic >= shelfBreakpoints.back())
+        return levels.back();
+
+    size_t i = 0;
+    while (!(shelfBreakpoints[i] <= harmonic && harmonic <= shelfBreakpoints[i + 1]))
+        ++i;
+
+    const auto lowLog = std::log (shelfBreakpoints[i]);
+    const auto span = std::max (1e-6f, std::log (shelfBreakpoints[i + 1]) - lowLog);
+    return levels[i] + (std::log (harmonic) - lowLog) / span * (levels[i + 1] - levels[i]);
+}
+
+float StringVoice::nextRandom()
+{
+    rngState ^= rngState << 13;
+    rngState ^= rngState >> 17;
+    rngState ^= rngState << 5;
+    return (float)(rngState & 0xFFFFFFu) * (1.0f / 8388608.0f) - 1.0f;
+}
+
+float StringVoice::nextNoise()
+{
+    const auto u = nextRandom();
+    noiseLow += (u - noiseLow) * noiseLowCoeff;
+    noiseHigh += (u - noiseHigh) * noiseHighCoeff;
+    return noiseHigh - noiseLow;
+}
+
+void StringVoice::excite (float v, int a)
+{
+    const auto i = stringIndex;
+    const auto palm = a == Articulation::palmMute;
+    const auto q = gliding ? glideFrom : notePitch;
+    const auto length = vibratingLength (i, q);
+    const auto a0 = std::pow (v, 1.35f) * (slackBoost (i, q) * pickAmplitudeScale (i));
+
+    const auto r1 = nextRandom();
+    const auto pickDistance = (palm ? 0.07f : 0.084f) + r1 * 0.0045f + (0.52f - v) * 0.006f + pickDirection * 0.0022f;
+    const auto beta = std::clamp (pickDistance / (float)length, 0.035f, 0.42f);
+    const auto brightnessLimit = (std::pow (v, 1.18f) * 58.0f + 7.0f) * (pickDirection * 0.045f + 1.0f);
+    const auto stiffness = inharmonicity (i, q);
+    const auto f0 = (float)pitchToFrequency ((double)(float)q);
+    const auto limit = (float)sampleRate * modeFrequencyLimit;
+
+    modeCount = 0;
+    for (int n = 1; n <= maxModes; ++n)
+    {
+        const auto fn = partialFrequency (n, f0, stiffness);
+        if (fn >= limit)
+            break;
+
+        const auto ratio = (float)n / brightnessLimit;
+        const auto bright = std::exp (-(ratio * ratio));
+        const auto node = harmonicNode (n, a, v);
+        const auto jitter = nextRandom() * 0.018f + 1.0f;
+        const auto tilt = palm ? palmMuteTilt (i, n, fn, v) : 1.0f;
+        const auto amp = bright * pluckedAmplitude (n, beta, a0) * node * jitter * tilt;
+
+        StringMode mode;
+        mode.harmonic = n;
+        mode.state1Re = amp;
+        mode.state1Im = amp * -0.025f * (v + 0.5f) * pickDirection;
+
+        const auto r3 = nextRandom();
+        auto w2 = std::clamp (r3 * 0.025f + (v * 0.06f + 0.17f), 0.12f, 0.3f);
+        if (palm)
+            w2 *= 0.68f;
+        const auto amp2 = w2 * amp;
+
+        const auto r4 = nextRandom();
+        const auto theta = r4 * 0.2f + 0.35f + pickDirection * 0.07f;
+        mode.state2Re = std::cos (theta) * amp2;
+        mode.state2Im = std::sin (theta) * amp2;
+
+        modes.set (modeCount, mode);
+        ++modeCount;
+    }
+}
+
+void StringVoice::updateCoefficients (int pickup, const PickupControls& controls)
+{
+    if (!active)
+        return;
+
+    const auto i = stringIndex;
+    const auto palm = articulation == Articulation::palmMute;
+    const auto p = currentPitch();
+    const auto length = vibratingLength (i, p);
+    const auto stiffness = inharmonicity (i, p);
+    const auto t = (float)i / 5.0f;
+    const auto tables = decayTables (i, palm);
+    const auto contacts = palmContacts (length);
+
+    if (modeCount > 0)
+    {
+        const auto f0 = (float)pitchToFrequency ((double)p);
+        const auto ratio2 = t * 0.025f + 1.035f;
+        const auto detune = t * 0.18f + 0.48f;
+        const auto friction = gliding && glideLength > 0;
+        const auto glideProgress = friction ? (float)glidePosition / (float)glideLength : 0.0f;
+
+        for (int k = 0; k < modeCount; ++k)
+        {
+            const auto slot = (size_t)k;
+            const auto n = modes.harmonic[slot];
+            const auto fn = partialFrequency (n, f0, stiffness);
+            const auto wavenumber = (double)n * std::numbers::pi / length;
+            const auto k2 = (float)(wavenumber * wavenumber);
+
+            auto s = bodyDamping (fn, i) + (tables.b2 * k2 + tables.b1 + extraDamping);
+            if (palm)
+                s += palmMuteDecay (i, n, tables, contacts);
+            else if (articulation == Articulation::deadNote)
+                s += deadNoteDecay (k2);
+            if (friction)
+                s += glideFrictionDecay (n, glideProgress, slidingOff);
+
+            const auto omega1 = fn * twoPi;
+            const auto coupling1 = pickupCoupling (pickup, controls, n, length, omega1) * (double)nyquistFade ((float)(fn / sampleRate));
+            setPolarisation (modes.polarisation1, slot, s, omega1, coupling1, sampleRate);
+
+            const auto f2 = detuneRatio (n, detune) * fn;
+            const auto omega2 = f2 * twoPi;
+            const auto coupling2 =
+                pickupCoupling (pickup, controls, n, length, omega2) * (double)nyquistFade ((float)(f2 / sampleRate)) * (double)polarisation2CouplingWeight;
+            setPolarisation (modes.polarisation2, slot, ratio2 * s, omega2, coupling2, sampleRate);
+        }
+    }
+
+    chainGain3200 = chainGain (pickup, controls, chainProbe3200);
+    chainGain2600 = chainGain (pickup, controls, chainProbe2600);
+    lastPickup = pickup;
+    lastControls = controls;
+    refreshCountdown = refreshIntervalSamples;
+}
+
+void StringVoice::refreshIfDue (int pickup, const PickupControls& controls)
+{
+    const auto& c = lastControls;
+    const auto changed = pickup != lastPickup || !(controls.bridgeVolume == c.bridgeVolume) || !(controls.bridgeTone == c.bridgeTone) ||
+                         !(controls.neckVolume == c.neckVolume) || !(controls.neckTone == c.neckTone);
+    if (changed || --refreshCountdown <= 0)
+        updateCoefficients (pickup, controls);
+}
+
+void StringVoice::advanceFretCrossing()
+{
+    const auto m = std::clamp ((float)glidePosition / (float)glideLength, 0.0f, 1.0f);
+    const auto g = (double)smootherStep (m) * (glideTo - glideFrom) + glideFrom - openNote (stringIndex);
+    const auto f = (int)std::floor (g);
+    if (f == lastFret)
+        return;
+
+    fretClick = std::max ((velocity * 0.0028f + 0.002f) * (slidingOff ? 1.0f : 0.58f), fretClick);
+    fretClickSign = f > lastFret ? 1.0f : -1.0f;
+    lastFret = f;
+}
+
+void StringVoice::endGlide()
+{
+    gliding = false;
+    glidePosition = glideLength;
+    scrapeLevel = 0.0f;
+
+    if (slidingOff)
+    {
+        extraDamping = std::max (slideOffChokeDamping, extraDamping);
+        slidingOff = false;
+        keyHeld = false;
+        releaseNoise = std::max (std::sqrt (velocity) * 0.0038f, releaseNoise);
+    }
+    else if (articulation == Articulation::legatoSlide)
+    {
+        legatoNoise = std::max (std::sqrt (velocity) * 0.0028f, legatoNoise);
+    }
+
+    refreshCountdown = 0;
+}
+
+float StringVoice::renderNoise()
+{
+    const auto live = [] (float amplitude) { return amplitude > liveNoiseThreshold; };
+    if (!(live (attackNoise) || live (releaseNoise) || live (thumpNoise) || live (legatoNoise) || live (fretClick) || gliding))
+        return 0.0f;
+
+    const auto dt = 1.0f / (float)sampleRate;
+    const auto nz = nextNoise();
+    float out = 0.0f;
+
+    if (live (attackNoise))
+    {
+        out += nz * attackNoise;
+        attackNoise *= decayNoiseFactor (dt, attackNoiseTime);
+    }
+    if (live (releaseNoise))
+    {
+        out += nz * releaseNoise;
+        releaseNoise *= decayNoiseFactor (dt, releaseNoiseTime);
+    }
+    if (live (thumpNoise))
+    {
+        out += nz * thumpNoise * chainGain3200;
+        thumpNoise *= decayNoiseFactor (dt, thumpNoiseTime);
+    }
+    if (live (legatoNoise))
+    {
+        out += nz * legatoNoise * chainGain2600;
+        legatoNoise *= decayNoiseFactor (dt, legatoNoiseTime);
+    }
+    if (live (fretClick))
+    {
+        out += nz * fretClick * fretClickSign * chainGain2600;
+        fretClick *= decayNoiseFactor (dt, fretClickTime);
+    }
+    if (gliding)
+    {
+        const auto gp = glideLength <= 0 ? 1.0f : std::clamp ((float)glidePosition / (float)glideLength, 0.0f, 1.0f);
+        const auto bump = (1.0f - gp) * (gp * 4.0f);
+        const auto env = slidingOff ? bump * 0.95f + 0.55f : bump * 0.55f + 0.3f;
+        out += nz * scrapeLevel * env * chainGain2600;
+        ++glidePosition;
+        if (glidePosition >= glideLength)
+            endGlide();
+    }
+    return out;
+}
+
+float StringVoice::renderSample (int pickup, const PickupControls& controls)
+{
+    if (!active)
+        return 0.0f;
+
+    refreshIfDue (pickup, controls);
+
+    const auto first = advancePolarisation (modes.polarisation1, modeCount);
+    const auto second = advancePolarisation (modes.polarisation2, modeCount);
+    auto out = first.out + second.out;
+    const auto energy = first.energy + polarisation2EnergyWeight * second.energy;
+
+    if (gliding && glideLength > 0)
+        advanceFretCrossing();
+
+    out += renderNoise();
+    noteTime += 1.0f / (float)sampleRate;
+
+    const auto result = out * outputGain * (articulation == Articulation::palmMute ? palmMuteOutputBoost : 1.0f);
+    if (energy < silenceEnergy || noteTime > longestNoteSeconds)
+        reset();
+    return result;
+}

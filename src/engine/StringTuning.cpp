@@ -1,0 +1,61 @@
+#include "StringTuning.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace
+{
+constexpr std::array<int, stringCount> openNotes { 40, 45, 50, 55, 59, 64 };
+constexpr float openStiffnessScale = 1.1275f;
+constexpr float lowOpenStiffness = 0.00016380959f;
+constexpr float highOpenStiffness = 7.872761e-5f;
+constexpr float smallestInterpolated = 1e-12f; // keeps the logarithms finite
+constexpr float slackStiffnessFloor = 0.1f;
+constexpr double semitonesPerOctave = 12.0;
+constexpr double semitonesPerStiffnessOctave = 6.0; // a slack string's stiffness halves every half octave
+} // namespace
+
+int openNote (int stringIndex) { return openNotes[(size_t)std::clamp (stringIndex, 0, stringCount - 1)]; }
+
+bool isPlayable (int stringIndex, int note) { return note >= lowestPlayableNote && note - openNote (stringIndex) <= fretCount; }
+
+double pitchToFrequency (double pitch) { return 440.0 * std::pow (2.0, (pitch - 69.0) / semitonesPerOctave); }
+
+float geometricInterpolation (float lowValue, float highValue, float t)
+{
+    const auto lowLog = std::log (std::max (lowValue, smallestInterpolated));
+    const auto highLog = std::log (std::max (highValue, smallestInterpolated));
+    return std::exp (lowLog * (1.0f - t) + highLog * t);
+}
+
+float stringPosition (int stringIndex) { return std::clamp ((float)stringIndex / 5.0f, 0.0f, 1.0f); }
+
+float openStiffness (int stringIndex)
+{
+    return openStiffnessScale * geometricInterpolation (lowOpenStiffness, highOpenStiffness, stringPosition (stringIndex));
+}
+
+double vibratingLength (int stringIndex, double pitch)
+{
+    const auto open = (double)openNote (stringIndex);
+    if (pitch < open)
+        return scaleLengthMetres;
+    return scaleLengthMetres * std::pow (2.0, (pitch - open) / -semitonesPerOctave);
+}
+
+float inharmonicity (int stringIndex, double pitch)
+{
+    const auto open = (double)openNote (stringIndex);
+    if (pitch < open)
+        return openStiffness (stringIndex) / std::max (slackStiffnessFloor, (float)std::pow (2.0, (pitch - open) / semitonesPerStiffnessOctave));
+
+    const auto shortening = scaleLengthMetres / vibratingLength (stringIndex, pitch);
+    return openStiffness (stringIndex) * (float)(shortening * shortening);
+}
+
+float smootherStep (float x)
+{
+    x = std::clamp (x, 0.0f, 1.0f);
+    return ((6.0f * x - 15.0f) * x + 10.0f) * x * x * x;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+
+// The strings of the guitar: open notes, playable range, sounding length and
+// stiffness as functions of the pitch a string is made to sound.
+
+inline constexpr int stringCount = 6;
+inline constexpr int fretCount = 22;
+inline constexpr int lowestPlayableNote = 33; // the same floor on every string; lower strings slacken to reach it
+inline constexpr double scaleLengthMetres = 0.62865;
+
+// MIDI note of string i open (0 = low E ... 5 = high E).
+int openNote (int stringIndex);
+
+// A note is playable on a string up to the top fret; notes below the open note
+// are reached by slackening the string.
+bool isPlayable (int stringIndex, int note);
+
+// Frequency in Hz of a pitch in MIDI semitones (69 = 440 Hz).
+double pitchToFrequency (double pitch);
+
+// Geometric interpolation between a low E value (t = 0) and a high E value (t = 1).
+float geometricInterpolation (float lowValue, float highValue, float t);
+
+// The string's position across the neck as 0..1, for interpolating per-string constants.
+float stringPosition (int stringIndex);
+
+// Stiffness coefficient of the open string.
+float openStiffness (int stringIndex);
+
+// Sounding length in metres: the fretted length, or the whole scale when slackened.
+double vibratingLength (int stringIndex, double pitch);
+
+// Stiffness at a pitch: it rises both when a fret shortens the string and when
+// the string is slackened below its open note.
+float inharmonicity (int stringIndex, double pitch);
+
+// The glide trajectory: 0 at x <= 0, 1 at x >= 1, flat at both ends.
+float smootherStep (float x);

@@ -1,0 +1,160 @@
+#pragma once
+
+#include "PickupControls.h"
+
+#include <array>
+#include <cstdint>
+
+// Articulation indices, shared with the parameter and the keyswitches.
+namespace Articulation
+{
+inline constexpr int sustain = 0;
+inline constexpr int palmMute = 1;
+inline constexpr int deadNote = 2;
+inline constexpr int naturalHarmonics = 3;
+inline constexpr int pinchHarmonics = 4;
+inline constexpr int slideUp = 5;
+inline constexpr int slideDown = 6;
+inline constexpr int vibrato = 7;
+inline constexpr int legatoSlide = 8;
+} // namespace Articulation
+
+inline constexpr int maxModes = 192;
+
+// One vibration mode: two damped complex oscillators, one per polarisation of
+// the transverse motion. The state's real part at note start is the mode's
+// displacement; the coupling is the complex gain from its velocity to the output.
+struct StringMode
+{
+    float state1Re = 0.0f;
+    float state1Im = 0.0f;
+    float rotation1Cos = 1.0f; // of omega1 / sampleRate
+    float rotation1Sin = 0.0f;
+    float radius1 = 1.0f; // exp (-decay1 / sampleRate)
+    float decay1 = 0.0f;  // 1/s
+    float omega1 = 0.0f;  // rad/s
+    float coupling1Re = 0.0f;
+    float coupling1Im = 0.0f;
+    float state2Re = 0.0f;
+    float state2Im = 0.0f;
+    float rotation2Cos = 1.0f;
+    float rotation2Sin = 0.0f;
+    float radius2 = 1.0f;
+    float decay2 = 0.0f;
+    float omega2 = 0.0f;
+    float coupling2Re = 0.0f;
+    float coupling2Im = 0.0f;
+    int32_t harmonic = 1; // mode number n, 1-based
+};
+
+// One polarisation of every mode, one array per quantity, so that the
+// per-sample loop runs over contiguous floats.
+struct PolarisationTable
+{
+    alignas (64) std::array<float, maxModes> stateRe;
+    alignas (64) std::array<float, maxModes> stateIm;
+    alignas (64) std::array<float, maxModes> rotationCos;
+    alignas (64) std::array<float, maxModes> rotationSin;
+    alignas (64) std::array<float, maxModes> radius;
+    alignas (64) std::array<float, maxModes> decay;
+    alignas (64) std::array<float, maxModes> omega;
+    alignas (64) std::array<float, maxModes> couplingRe;
+    alignas (64) std::array<float, maxModes> couplingIm;
+};
+
+// The mode records of a voice, stored by quantity rather than by mode.
+struct ModeTable
+{
+    PolarisationTable polarisation1;
+    PolarisationTable polarisation2;
+    std::array<int32_t, maxModes> harmonic;
+
+    StringMode get (int slot) const;
+    void set (int slot, const StringMode& mode);
+    void clear(); // every mode to its initial value
+};
+
+// One string of the guitar: a bank of modes excited by the pick and read out
+// through the pickups, with the string's pitch path, transient noises and
+// release behaviour. Holds everything by value.
+class StringVoice
+{
+public:
+    explicit StringVoice (int stringIndexToUse);
+
+    void prepare (double newSampleRate);
+    void reset();
+
+    // A picked note; notes the string cannot reach are ignored.
+    void start (int note, float newVelocity, int newArticulation, float pickSign);
+    // Glides a sounding string to a new note without a new pick attack.
+    bool legatoTo (int note, float newVelocity);
+    // Slides the sounding note down and chokes it at the end of the slide.
+    bool slideOff (float keyVelocity);
+    void noteOff (int note, bool autoSustain);
+    // Hand damping of a released, still ringing string.
+    void dampIfReleased();
+    void setBend (float semitones);
+
+    // Sounding pitch in MIDI semitones: glide, vibrato, pluck rise and bend.
+    float currentPitch() const;
+    void startGlide (double from, double to, double seconds);
+
+    float renderSample (int pickup, const PickupControls& controls);
+    void updateCoefficients (int pickup, const PickupControls& controls);
+    void excite (float noteVelocity, int noteArticulation);
+
+    // xorshift32, mapped to [-1, 1).
+    float nextRandom();
+    // The random sequence band-passed between the two one-pole low-passes.
+    float nextNoise();
+
+    int32_t stringIndex;
+    int32_t midiNote = -1;
+    int32_t fret = 0; // negative when slackened
+    bool active = false;
+    bool keyHeld = false;
+    int32_t articulation = Articulation::sustain;
+    double sampleRate = 44100.0;
+    ModeTable modes;
+    int32_t modeCount = 0;
+    float velocity = 0.8f;
+    float bendSemitones = 0.0f;
+    float pickDirection = 1.0f; // +1 down-stroke, -1 up-stroke
+    float noteTime = 0.0f;      // seconds since the note started
+    double notePitch = 60.0;
+    double glideFrom = 60.0;
+    double glideTo = 60.0;
+    int32_t glideLength = 0; // samples
+    int32_t glidePosition = 0;
+    bool gliding = false;
+    bool slidingOff = false; // the running glide ends the note
+    float scrapeLevel = 0.0f;
+    float extraDamping = 0.0f; // 1/s added to every mode
+    float attackNoise = 0.0f;
+    float attackNoiseTime = 0.0075f; // s
+    float releaseNoise = 0.0f;
+    float thumpNoise = 0.0f;
+    float thumpNoiseTime = 0.0042f; // s
+    float chainGain3200 = 1.0f;
+    float chainGain2600 = 1.0f;
+    float legatoNoise = 0.0f;
+    float fretClick = 0.0f;
+    float fretClickSign = 1.0f;
+    int32_t lastFret = 0;
+    float noiseLow = 0.0f;
+    float noiseHigh = 0.0f;
+    float noiseLowCoeff = 0.0f;
+    float noiseHighCoeff = 0.0f;
+    uint32_t rngState = 0x12345678u;
+    int32_t refreshCountdown = 0;
+    int32_t lastPickup = 0;
+    PickupControls lastControls;
+
+private:
+    void setAttackNoises (int note);
+    void refreshIfDue (int pickup, const PickupControls& controls);
+    void advanceFretCrossing();
+    float renderNoise();
+    void endGlide();
+};

@@ -1,0 +1,230 @@
+#include "EngineTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace
+{
+struct StringBankTest : ::testing::Test
+{
+    StringBankTest() { bank.prepare (48000.0); }
+
+    StringBank bank;
+};
+} // namespace
+
+TEST_F (StringBankTest, IdleGuitarPlacesNotesNearTheFifthFret)
+{
+    struct Case
+    {
+        int note;
+        int string;
+        int fret;
+        float cost;
+    };
+    const Case cases[] { { 64, 4, 5, 0.125f }, { 65, 4, 6, 0.27f }, { 66, 5, 2, 0.41f }, { 52, 2, 2, 0.41f }, { 40, 0, 0, 0.6f }, { 86, 5, 22, 2.59f } };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (bank.chooseString (c.note), c.string) << c.note;
+        EXPECT_NEAR (bank.placementCost (c.string, c.note), c.cost, 1e-5f) << c.note;
+    }
+    EXPECT_NEAR (bank.placementCost (5, 64), 0.6f, 1e-5f);
+    EXPECT_NEAR (bank.placementCost (4, 66), 0.415f, 1e-5f);
+    for (int note = 66; note <= 86; ++note)
+        EXPECT_EQ (bank.chooseString (note), 5) << note;
+    EXPECT_EQ (bank.chooseString (32), -1);
+    EXPECT_EQ (bank.chooseString (87), -1);
+}
+
+TEST_F (StringBankTest, RingingStringCostsExtra)
+{
+    ASSERT_EQ (bank.noteOn (64, 0.8f, Articulation::sustain), 4);
+    bank.noteOff (64, true);
+    EXPECT_NEAR (bank.placementCost (4, 66), 2.505f, 1e-5f);
+    EXPECT_NEAR (bank.placementCost (5, 66), 0.41f, 1e-5f);
+    EXPECT_EQ (bank.noteOn (66, 0.8f, Articulation::sustain), 5);
+}
+
+TEST_F (StringBankTest, SlackeningIsALastResort)
+{
+    // Below the low E's open note only the low E slackens cheaply.
+    EXPECT_EQ (bank.chooseString (35), 0);
+    EXPECT_NEAR (bank.placementCost (0, 35), 0.8f, 1e-5f);
+    EXPECT_GT (bank.placementCost (1, 44), 8.0f);
+    EXPECT_GT (bank.placementCost (1, 40), bank.placementCost (1, 44));
+
+    // Every regular placement, even the top fret of a ringing string far from the hand, is cheaper.
+    ASSERT_EQ (bank.noteOn (40, 0.8f, Articulation::sustain), 0);
+    bank.noteOff (40, true);
+    EXPECT_NEAR (bank.placementCost (0, 62), 2.59f + 2.0f + 22 * 0.045f, 1e-5f);
+    EXPECT_LT (bank.placementCost (0, 62), bank.placementCost (1, 44));
+
+    // A held low E is not cut off for a note a slackened A string can sound.
+    bank.noteOn (40, 0.8f, Articulation::sustain);
+    EXPECT_EQ (bank.chooseString (44), 1);
+}
+
+TEST_F (StringBankTest, RepeatedKeySoundsOnASecondStringAndOneNoteOffReleasesBoth)
+{
+    const auto first = bank.noteOn (64, 0.8f, Articulation::sustain);
+    const auto second = bank.noteOn (64, 0.8f, Articulation::sustain);
+    EXPECT_EQ (first, 4);
+    EXPECT_EQ (second, 5);
+    bank.noteOff (64, false);
+    EXPECT_FALSE (bank.voices[4].keyHeld);
+    EXPECT_FALSE (bank.voices[5].keyHeld);
+
+    // A note only the high E reaches re-picks that string.
+    EXPECT_EQ (bank.noteOn (84, 0.8f, Articulation::sustain), 5);
+    EXPECT_EQ (bank.noteOn (84, 0.8f, Articulation::sustain), 5);
+    EXPECT_TRUE (bank.voices[5].keyHeld);
+}
+
+TEST_F (StringBankTest, SeventhHeldNoteStealsTheCheapestHeldString)
+{
+    for (int note : { 40, 45, 50, 55, 59, 64 })
+        bank.noteOn (note, 0.8f, Articulation::sustain);
+    for (const auto& v : bank.voices)
+        ASSERT_TRUE (v.keyHeld);
+    // Note 57 costs least on the G string: fret 2, two frets from the open string.
+    EXPECT_NEAR (bank.placementCost (3, 57), 100.0f + 0.41f + 0.09f, 1e-4f);
+    EXPECT_EQ (bank.noteOn (57, 0.8f, Articulation::sustain), 3);
+    EXPECT_EQ (bank.voices[3].midiNote, 57);
+    EXPECT_EQ (bank.voices[2].midiNote, 50);
+}
+
+TEST_F (StringBankTest, PickStrokesAlternateAcrossStringsAndResetToDown)
+{
+    const int notes[] { 40, 52, 64, 59 };
+    auto expected = 1.0f;
+    for (int note : notes)
+    {
+        const auto s = bank.noteOn (note, 0.8f, Articulation::sustain);
+        EXPECT_EQ (bank.voices[(size_t)s].pickDirection, expected) << note;
+        expected = -expected;
+    }
+    bank.reset();
+    EXPECT_EQ (bank.pickSign, 1.0f);
+    EXPECT_EQ (bank.voices[(size_t)bank.noteOn (50, 0.8f, Articulation::sustain)].pickDirection, 1.0f);
+}
+
+TEST_F (StringBankTest, SlideDownNotesPlayAsSustain)
+{
+    const auto s = bank.noteOn (50, 0.8f, Articulation::slideDown);
+    EXPECT_EQ (bank.voices[(size_t)s].articulation, Articulation::sustain);
+}
+
+TEST_F (StringBankTest, LegatoChainStartsPlainThenGlides)
+{
+    const auto first = bank.noteOn (57, 0.8f, Articulation::legatoSlide);
+    ASSERT_GE (first, 0);
+    EXPECT_EQ (bank.legatoVoice, first);
+    EXPECT_EQ (bank.voices[(size_t)first].articulation, Articulation::sustain);
+    EXPECT_EQ (bank.pickSign, -1.0f);
+
+    const auto second = bank.noteOn (59, 0.8f, Articulation::legatoSlide);
+    EXPECT_EQ (second, first);
+    EXPECT_EQ (bank.voices[(size_t)first].articulation, Articulation::legatoSlide);
+    EXPECT_TRUE (bank.voices[(size_t)first].gliding);
+    EXPECT_EQ (bank.pickSign, -1.0f); // no pick stroke
+    EXPECT_EQ (bank.noteStamps[(size_t)first], 2u);
+
+    // Releasing the first key does not end the chain: the string now plays 59.
+    bank.noteOff (57, false);
+    EXPECT_EQ (bank.legatoVoice, first);
+    bank.noteOff (59, false);
+    EXPECT_EQ (bank.legatoVoice, -1);
+}
+
+TEST_F (StringBankTest, LegatoFallbackPrefersRoomToGlide)
+{
+    // On an idle guitar note 57 goes where it can glide furthest both ways:
+    // the A string at fret 12 has 10 frets of room, the D string at fret 7 only 7.
+    EXPECT_EQ (bank.chooseLegatoFallback (57), 1);
+    // The low E may slacken 7 semitones, so it gets room for low notes.
+    EXPECT_EQ (bank.chooseLegatoFallback (42), 0);
+}
+
+TEST_F (StringBankTest, LegatoBeyondTheHeldStringsRangePicksAnotherString)
+{
+    const auto first = bank.noteOn (45, 0.8f, Articulation::legatoSlide);
+    ASSERT_EQ (first, 0);
+    EXPECT_EQ (bank.findLegatoVoice (70), -1);
+    const auto second = bank.noteOn (70, 0.8f, Articulation::legatoSlide);
+    EXPECT_NE (second, first);
+    EXPECT_EQ (bank.voices[(size_t)second].articulation, Articulation::sustain);
+    EXPECT_EQ (bank.legatoVoice, second);
+}
+
+TEST_F (StringBankTest, LatestVoicePrefersHeldStrings)
+{
+    EXPECT_FALSE (bank.slideOffLatest (1.0f));
+    EXPECT_EQ (bank.latestVoice(), -1);
+
+    const auto held = bank.noteOn (52, 0.8f, Articulation::sustain);
+    const auto released = bank.noteOn (67, 0.8f, Articulation::sustain);
+    bank.noteOff (67, true);
+    EXPECT_EQ (bank.latestVoice(), held);
+    EXPECT_TRUE (bank.slideOffLatest (1.0f));
+    EXPECT_TRUE (bank.voices[(size_t)held].slidingOff);
+    EXPECT_FALSE (bank.voices[(size_t)released].slidingOff);
+
+    // With nothing held, the newest sounding string.
+    EXPECT_EQ (bank.latestVoice(), released);
+}
+
+TEST_F (StringBankTest, BendReachesEveryString)
+{
+    bank.noteOn (52, 0.8f, Articulation::sustain);
+    bank.setPitchBend (2.0f);
+    for (const auto& v : bank.voices)
+        EXPECT_EQ (v.bendSemitones, 2.0f);
+    bank.reset();
+    EXPECT_EQ (bank.voices[3].bendSemitones, 2.0f); // a held wheel still applies to the next note
+}
+
+TEST_F (StringBankTest, ResetSilencesEverything)
+{
+    bank.noteOn (52, 0.8f, Articulation::sustain);
+    bank.noteOn (57, 0.8f, Articulation::legatoSlide);
+    bank.reset();
+    EXPECT_EQ (bank.renderSample (bridgePickup, openControls), 0.0f);
+    EXPECT_EQ (bank.noteCounter, 0u);
+    EXPECT_EQ (bank.legatoVoice, -1);
+    for (const auto& v : bank.voices)
+        EXPECT_FALSE (v.active);
+}
+
+TEST (StringBankDeterminism, IdenticalRunsAreBitIdentical)
+{
+    const auto run = []
+    {
+        StringBank bank;
+        bank.prepare (48000.0);
+        std::vector<float> out;
+        const int chord[] { 40, 47, 52, 56, 59, 64 };
+        const int articulations[] { Articulation::sustain, Articulation::palmMute, Articulation::slideUp, Articulation::vibrato };
+        for (int bar = 0; bar < 4; ++bar)
+        {
+            for (int note : chord)
+                bank.noteOn (note, 0.7f, articulations[bar]);
+            auto part = renderBank (bank, 4800, bar % 3);
+            out.insert (out.end(), part.begin(), part.end());
+            bank.slideOffLatest (0.6f);
+            bank.noteOn (69, 0.9f, Articulation::legatoSlide);
+            bank.noteOn (71, 0.9f, Articulation::legatoSlide);
+            bank.setPitchBend (0.5f * (float)bar);
+            for (int note : chord)
+                bank.noteOff (note, bar % 2 == 0);
+            part = renderBank (bank, 4800);
+            out.insert (out.end(), part.begin(), part.end());
+        }
+        return out;
+    };
+    const auto first = run();
+    const auto second = run();
+    ASSERT_EQ (first.size(), second.size());
+    EXPECT_EQ (std::memcmp (first.data(), second.data(), first.size() * sizeof (float)), 0);
+    EXPECT_GT (peakOf (first), 0.01f);
+}
