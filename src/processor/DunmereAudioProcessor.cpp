@@ -11,6 +11,8 @@ namespace
 constexpr int reservedEventsPerSample = 32;
 constexpr double tailSeconds = 45.0; // a string voice ends by itself 45 s after its note started
 constexpr float bendChangeThreshold = 0.000001f;
+constexpr int maxChannelMessageBytes = 3;
+constexpr int writeBackPollMs = 10;
 
 const char* const listenedParameters[] { ParameterIds::pickup, ParameterIds::articulation, ParameterIds::autoSustain };
 } // namespace
@@ -33,11 +35,13 @@ DunmereAudioProcessor::DunmereAudioProcessor()
 
     for (auto* id : listenedParameters)
         parameterChanged (id, parameters.getRawParameterValue (id)->load());
+
+    startTimer (writeBackPollMs);
 }
 
 DunmereAudioProcessor::~DunmereAudioProcessor()
 {
-    cancelPendingUpdate();
+    stopTimer();
 
     for (auto* id : listenedParameters)
         parameters.removeParameterListener (id, this);
@@ -98,7 +102,10 @@ void DunmereAudioProcessor::handleEventsUpTo (juce::MidiBufferIterator& next, co
 
         while (next != end && (*next).samplePosition == groupPosition)
         {
-            pendingEvents.add ((*next).getMessage());
+            // Longer messages (system exclusive) play no part, and copying one
+            // would allocate on the audio thread.
+            if ((*next).numBytes <= maxChannelMessageBytes)
+                pendingEvents.add ((*next).getMessage());
             ++next;
         }
 

@@ -11,9 +11,13 @@
 // The instrument's audio processor: owns the parameters, the saved state and
 // every sound source, runs the block loop one sample at a time and turns MIDI
 // into playing.
+//
+// Keyswitch choices reach their parameters through a message-thread timer that
+// polls pendingWriteBack: posting a message from the audio thread would take
+// the message queue's lock and could allocate.
 class DunmereAudioProcessor : public juce::AudioProcessor,
                               public juce::AudioProcessorValueTreeState::Listener,
-                              public juce::AsyncUpdater
+                              private juce::Timer
 {
 public:
     DunmereAudioProcessor();
@@ -40,7 +44,9 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
-    void handleAsyncUpdate() override;
+
+    // Writes waiting keyswitch choices into their parameters (message thread).
+    void handleAsyncUpdate();
 
     // The editor's articulation grid: live value and parameter in one go.
     void selectArticulation (int index);
@@ -84,6 +90,7 @@ private:
     void handleEvent (const juce::MidiMessage& event);
     void playNote (int note, float velocity, int articulation);
     void requestWriteBack (int bit);
+    void timerCallback() override;
 
     PickupControls readPickupControls() const;
     void handleEventsUpTo (juce::MidiBufferIterator& next, const juce::MidiBufferIterator& end, int sampleIndex);

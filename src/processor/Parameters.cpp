@@ -87,6 +87,12 @@ void DunmereAudioProcessor::selectArticulation (int index)
     writeChoiceParameter (ParameterIds::articulation, index);
 }
 
+void DunmereAudioProcessor::timerCallback()
+{
+    if (pendingWriteBack.load() != 0)
+        handleAsyncUpdate();
+}
+
 void DunmereAudioProcessor::handleAsyncUpdate()
 {
     const auto bits = pendingWriteBack.exchange (0);

@@ -73,7 +73,6 @@ void DunmereAudioProcessor::handleEventGroup (const juce::Array<juce::MidiMessag
 void DunmereAudioProcessor::requestWriteBack (int bit)
 {
     pendingWriteBack.fetch_or (bit);
-    triggerAsyncUpdate();
 }
 
 void DunmereAudioProcessor::handleEvent (const juce::MidiMessage& event)

@@ -291,7 +291,7 @@ TEST (WriteBack, KeyswitchChangesTheLiveValueAtOnceAndTheParameterOnTheMessageTh
     EXPECT_EQ (h.processor->pendingWriteBack.load(), 3);
     EXPECT_FLOAT_EQ (h.raw ("pickup"), 0.0f);
 
-    h.processor->handleUpdateNowIfNeeded();
+    h.processor->handleAsyncUpdate();
     EXPECT_EQ (h.processor->pendingWriteBack.load(), 0);
     EXPECT_FLOAT_EQ (h.raw ("pickup"), 2.0f);
     EXPECT_FLOAT_EQ (h.raw ("articulation"), 1.0f);
@@ -310,9 +310,21 @@ TEST (WriteBack, SeveralKeyswitchesBeforeTheUpdateWriteTheLatestValueOnce)
               16);
     GestureCounter counter;
     h.processor->addListener (&counter);
-    h.processor->handleUpdateNowIfNeeded();
+    h.processor->handleAsyncUpdate();
     h.processor->removeListener (&counter);
 
     EXPECT_FLOAT_EQ (h.raw ("pickup"), 1.0f);
     EXPECT_EQ (counter.begins, 1);
+}
+
+TEST (WriteBack, MessageThreadWritesTheChoiceBackWithinMilliseconds)
+{
+    ProcessorHarness h;
+    h.render (midiAt ({ { juce::MidiMessage::noteOn (1, 31, (juce::uint8) 100), 0 } }), 16);
+    EXPECT_FLOAT_EQ (h.raw ("articulation"), 0.0f);
+
+    for (int i = 0; i < 100 && h.raw ("articulation") != 7.0f; ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    EXPECT_FLOAT_EQ (h.raw ("articulation"), 7.0f);
+    EXPECT_EQ (h.processor->pendingWriteBack.load(), 0);
 }

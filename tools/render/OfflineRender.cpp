@@ -2,6 +2,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "processor/DunmereAudioProcessor.h"
+
 #include <cmath>
 
 namespace
@@ -234,8 +236,8 @@ RenderResult renderMidiFile (const RenderOptions& options, const std::function<v
 
     if (options.saveStateFile)
     {
-        if (auto* updater = dynamic_cast<juce::AsyncUpdater*> (processor.get()))
-            updater->handleUpdateNowIfNeeded();
+        if (auto* instrument = dynamic_cast<DunmereAudioProcessor*> (processor.get()))
+            instrument->handleAsyncUpdate();
 
         juce::MemoryBlock state;
         processor->getStateInformation (state);

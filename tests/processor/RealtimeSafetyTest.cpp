@@ -1,0 +1,188 @@
+// Runs the processor's block callback under allocation and lock counting, over
+// everything a performance can send it.
+#include "support/AudioThreadGuard.h"
+#include "support/ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+constexpr int blockSize = 256;
+constexpr int midiCapacityBytes = 1 << 16;
+
+using Event = std::pair<juce::MidiMessage, int>;
+using BlockScript = std::vector<std::vector<Event>>; // events of each block, positions within the block
+
+// Plays the script and returns what the audio thread did beyond the one lock
+// per block that the shared keyboard state takes for itself.
+AudioThreadCounts playScript (ProcessorHarness& h, const BlockScript& script, const std::function<void (int)>& betweenBlocks = {})
+{
+    AudioThreadCounts total;
+    juce::AudioBuffer<float> buffer (h.buffer.getNumChannels(), blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize (midiCapacityBytes);
+
+    for (size_t b = 0; b < script.size(); ++b)
+    {
+        if (betweenBlocks)
+            betweenBlocks ((int) b);
+
+        midi.clear();
+        for (const auto& [message, position] : script[b])
+            midi.addEvent (message, position);
+
+        ScopedAudioThreadGuard guard;
+        h.processor->processBlock (buffer, midi);
+        const auto counts = guard.counts();
+        total.allocations += counts.allocations;
+        total.locks += counts.locks - 1;
+    }
+    return total;
+}
+
+juce::MidiMessage on (int note, int velocity = 100, int channel = 1) { return juce::MidiMessage::noteOn (channel, note, (juce::uint8) velocity); }
+juce::MidiMessage off (int note, int channel = 1) { return juce::MidiMessage::noteOff (channel, note); }
+
+BlockScript strumScript (int blocks)
+{
+    BlockScript script ((size_t) blocks);
+    const int chord[] { 40, 47, 52, 56, 59, 64 };
+    for (int b = 0; b < blocks; b += 90)
+    {
+        for (int i = 0; i < 6; ++i)
+            script[(size_t) b].push_back ({ on (chord[i], b % 180 == 0 ? 90 : 110), i * 7 });
+        if (b + 80 < blocks)
+            for (int note : chord)
+                script[(size_t) b + 80].push_back ({ off (note), 3 });
+    }
+    return script;
+}
+
+// Every articulation keyswitch followed by a short phrase, pick scrapes,
+// pitch-wheel sweeps, pickup keyswitches, slide-offs, panic controllers and
+// messages that play no part. (System exclusive is left out: the framework's
+// keyboard state copies every incoming message, and copying one that long
+// allocates.)
+BlockScript performanceScript()
+{
+    BlockScript script;
+    auto block = [&script]() -> std::vector<Event>& { return script.emplace_back(); };
+
+    for (int articulationKey = 24; articulationKey <= 32; ++articulationKey)
+    {
+        block().push_back ({ on (articulationKey), 0 });
+        auto& phrase = block();
+        phrase.push_back ({ on (45 + articulationKey - 24), 10 });
+        phrase.push_back ({ on (57), 128 });
+        for (int i = 0; i < 12; ++i)
+            block();
+        block().push_back ({ on (62), 5 }); // overlapping: legato glides here
+        for (int i = 0; i < 12; ++i)
+            block().push_back ({ juce::MidiMessage::pitchWheel (1, (i * 1365) % 16384), i * 20 });
+        block().push_back ({ off (45 + articulationKey - 24), 0 });
+        block().push_back ({ on (30, 120), 64 });
+        block().push_back ({ off (57), 1 });
+        block().push_back ({ off (62), 2 });
+    }
+
+    for (int pickupKey : { 12, 13, 14 })
+    {
+        auto& b = block();
+        b.push_back ({ on (pickupKey), 0 });
+        b.push_back ({ on (50), 0 });
+        b.push_back ({ on (18), 100 });
+        b.push_back ({ on (19), 101 });
+        for (int i = 0; i < 8; ++i)
+            block();
+        block().push_back ({ off (18), 0 });
+        block().push_back ({ off (19), 0 });
+    }
+
+    auto& misc = block();
+    misc.push_back ({ juce::MidiMessage::controllerEvent (1, 64, 127), 4 });
+    misc.push_back ({ juce::MidiMessage::controllerEvent (1, 1, 90), 5 });
+    misc.push_back ({ juce::MidiMessage::programChange (1, 4), 6 });
+    misc.push_back ({ juce::MidiMessage::channelPressureChange (1, 40), 7 });
+    misc.push_back ({ juce::MidiMessage::aftertouchChange (1, 50, 40), 8 });
+    misc.push_back ({ on (15), 9 });
+    for (int n = 33; n <= 86; n += 5)
+        misc.push_back ({ on (n, 1 + n), 10 });
+    block().push_back ({ juce::MidiMessage::controllerEvent (5, 120, 0), 0 });
+    for (int n = 33; n <= 86; n += 7)
+        block().push_back ({ on (n, 127, 16), 0 });
+    block().push_back ({ juce::MidiMessage::controllerEvent (16, 123, 0), 200 });
+    for (int i = 0; i < 20; ++i)
+        block();
+    return script;
+}
+} // namespace
+
+TEST (AudioThreadGuard, SeesAllocationsAndLocksMadeThroughJuce)
+{
+    juce::CriticalSection section;
+    ScopedAudioThreadGuard guard;
+    juce::MemoryBlock block (100);
+    juce::Array<int> array;
+    array.add (1);
+    {
+        const juce::ScopedLock lock (section);
+    }
+    EXPECT_GE (guard.counts().allocations, 2);
+    EXPECT_EQ (guard.counts().locks, 1);
+}
+
+TEST (AudioThread, StrummingAllocatesAndLocksNothing)
+{
+    ProcessorHarness h (48000.0, blockSize);
+    const auto counts = playScript (h, strumScript (1000));
+    EXPECT_EQ (counts.allocations, 0);
+    EXPECT_EQ (counts.locks, 0);
+}
+
+TEST (AudioThread, EveryArticulationKeyswitchAndControllerAllocatesAndLocksNothing)
+{
+    for (bool autoSustain : { false, true })
+        for (int channels : { 1, 2 })
+        {
+            ProcessorHarness h (44100.0, blockSize, channels);
+            h.setRaw ("auto_sustain", autoSustain ? 1.0f : 0.0f);
+            h.setRaw ("bridge_tone", 9.99f); // keeps the recorded-sample path out: it may allocate when a note starts
+            const auto counts = playScript (h, performanceScript());
+            EXPECT_EQ (counts.allocations, 0) << autoSustain << channels;
+            EXPECT_EQ (counts.locks, 0) << autoSustain << channels;
+        }
+}
+
+TEST (AudioThread, ParameterChangesBetweenBlocksAndOnScreenKeysAllocateNothingInTheBlock)
+{
+    ProcessorHarness h (48000.0, blockSize);
+    const char* knobs[] { "bridge_volume", "bridge_tone", "neck_volume", "neck_tone" };
+    const auto counts = playScript (h, strumScript (400), [&] (int block) {
+        h.setRaw (knobs[block % 4], (float) (block % 11));
+        h.setRaw ("pickup", (float) (block % 3));
+        h.setRaw ("output", (float) (block % 30) - 24.0f);
+        h.setRaw ("pitch_bend_range", (float) (block % 7));
+        h.setRaw ("auto_sustain", (float) ((block / 50) % 2));
+        if (block % 20 == 0)
+            h.processor->keyboardState.noteOn (1, 60 + block % 12, 0.7f);
+        if (block % 20 == 10)
+            h.processor->keyboardState.allNotesOff (1);
+    });
+    EXPECT_EQ (counts.allocations, 0);
+    EXPECT_EQ (counts.locks, 0);
+}
+
+TEST (AudioThread, RatesAndBlockSizesChangedBetweenRunsAllocateNothing)
+{
+    ProcessorHarness h (48000.0, blockSize);
+    for (double rate : { 22050.0, 44100.0, 96000.0, 192000.0 })
+    {
+        h.processor->releaseResources();
+        h.processor->prepareToPlay (rate, blockSize);
+        const auto counts = playScript (h, strumScript (200));
+        EXPECT_EQ (counts.allocations, 0) << rate;
+        EXPECT_EQ (counts.locks, 0) << rate;
+    }
+}
