@@ -1,0 +1,95 @@
+#include "Workloads.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double workloadSeconds = 30.0;
+constexpr int channel = 1;
+
+namespace Keyswitch
+{
+constexpr int sustain = 24;
+constexpr int slideUp = 29;
+constexpr int slideDown = 30;
+constexpr int vibrato = 31;
+constexpr int legatoSlide = 32;
+} // namespace Keyswitch
+
+long long at (double seconds, double sampleRate) { return (long long)std::llround (seconds * sampleRate); }
+
+void add (Workload& w, double seconds, const juce::MidiMessage& m) { w.events.push_back ({ at (seconds, w.sampleRate), m }); }
+
+void addNote (Workload& w, double start, double length, int note, juce::uint8 velocity)
+{
+    add (w, start, juce::MidiMessage::noteOn (channel, note, velocity));
+    add (w, start + length, juce::MidiMessage::noteOff (channel, note));
+}
+
+void addKeyswitch (Workload& w, double time, int note)
+{
+    // Just before the note it prepares, released at once.
+    addNote (w, std::max (0.0, time - 0.002), 0.001, note, 100);
+}
+
+void sortEvents (Workload& w)
+{
+    std::stable_sort (w.events.begin(), w.events.end(), [] (const WorkloadEvent& a, const WorkloadEvent& b) { return a.sample < b.sample; });
+}
+} // namespace
+
+Workload strumWorkload (const char* name, double sampleRate)
+{
+    Workload w { name, sampleRate, workloadSeconds, {} };
+    constexpr int chord[] { 40, 47, 52, 56, 59, 64 };
+    constexpr double strumInterval = 0.5;
+    constexpr double holdSeconds = 0.45;
+
+    int strum = 0;
+    for (double t = 0.0; t + holdSeconds < workloadSeconds; t += strumInterval, ++strum)
+        for (int note : chord)
+            addNote (w, t, holdSeconds, note, strum % 2 == 0 ? 90 : 110);
+
+    sortEvents (w);
+    return w;
+}
+
+Workload leadWorkload (double sampleRate)
+{
+    Workload w { "lead", sampleRate, workloadSeconds, {} };
+    constexpr double sixteenth = 0.125; // 120 bpm
+    constexpr double bar = 16 * sixteenth;
+    constexpr int line[] { 52, 55, 57, 59, 62, 64, 67, 69, 71, 69, 67, 64, 62, 59, 57, 55 };
+    constexpr int beatKeyswitches[] { Keyswitch::vibrato, Keyswitch::slideUp, Keyswitch::legatoSlide, Keyswitch::sustain };
+
+    for (double barStart = 0.0; barStart + bar <= workloadSeconds; barStart += bar)
+    {
+        for (int step = 0; step < 16; ++step)
+        {
+            const auto beat = step / 4;
+            const auto time = barStart + step * sixteenth;
+            if (step % 4 == 0)
+                addKeyswitch (w, time, beatKeyswitches[beat]);
+
+            // Legato notes overlap the next one so that each glides from the last.
+            const auto legato = beatKeyswitches[beat] == Keyswitch::legatoSlide;
+            const auto length = legato ? sixteenth * 1.1 : sixteenth * 0.9;
+            addNote (w, time, length, line[step], (juce::uint8) (80 + 10 * (step % 4)));
+
+            if (step == 15)
+                addNote (w, time + sixteenth * 0.5, 0.01, Keyswitch::slideDown, 100);
+        }
+
+        // The wheel rises a semitone and returns over the second half of the bar.
+        for (int k = 0; k <= 50; ++k)
+        {
+            const auto shape = std::sin (juce::MathConstants<double>::pi * k / 50.0);
+            const auto value = 8192 + (int)std::lround (shape * 4095.0);
+            add (w, barStart + bar * 0.5 + k * (bar * 0.5 / 50.0), juce::MidiMessage::pitchWheel (channel, value));
+        }
+    }
+
+    sortEvents (w);
+    return w;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <vector>
+
+// One MIDI event at a sample position of the whole render.
+struct WorkloadEvent
+{
+    long long sample = 0;
+    juce::MidiMessage message;
+};
+
+struct Workload
+{
+    const char* name;
+    double sampleRate;
+    double seconds;
+    std::vector<WorkloadEvent> events; // in time order
+};
+
+// An open E chord struck every half second, held 0.45 s, velocities 90 and 110.
+Workload strumWorkload (const char* name, double sampleRate);
+
+// A monophonic 16th-note line at 120 bpm through Vibrato, Slide Up, Legato Slide
+// and slide-offs, with a pitch-wheel sweep in every bar.
+Workload leadWorkload (double sampleRate);
