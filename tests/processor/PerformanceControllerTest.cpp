@@ -80,3 +80,200 @@ TEST (Panic, ControllersLeaveLiveChoicesAndParametersAlone)
               16);
     EXPECT_EQ (h.processor->currentPickup.load(), 1);
 }
+
+namespace
+{
+juce::MidiMessage on (int note, int velocity = 100, int channel = 1) { return juce::MidiMessage::noteOn (channel, note, (juce::uint8) velocity); }
+juce::MidiMessage off (int note, int channel = 1) { return juce::MidiMessage::noteOff (channel, note); }
+
+const StringVoice* voicePlaying (const DunmereAudioProcessor& p, int note)
+{
+    for (const auto& voice : p.stringBank.voices)
+        if (voice.active && voice.midiNote == note)
+            return &voice;
+    return nullptr;
+}
+
+int activeVoices (const DunmereAudioProcessor& p)
+{
+    int count = 0;
+    for (const auto& voice : p.stringBank.voices)
+        count += voice.active ? 1 : 0;
+    return count;
+}
+
+double energy (const juce::AudioBuffer<float>& buffer, int start, int length)
+{
+    double sum = 0;
+    for (int i = start; i < start + length; ++i)
+        sum += (double) buffer.getSample (0, i) * buffer.getSample (0, i);
+    return sum;
+}
+} // namespace
+
+TEST (NoteTiming, ANoteStartsSoundingExactlyAtItsSamplePosition)
+{
+    for (int position : { 0, 100, 511 })
+    {
+        ProcessorHarness h (48000.0, 512);
+        const auto& out = h.render (midiAt ({ { on (52), position } }), 512);
+        for (int c = 0; c < 2; ++c)
+        {
+            for (int i = 0; i < position; ++i)
+                ASSERT_EQ (out.getSample (c, i), 0.0f) << "position " << position << " sample " << i;
+            bool sounds = false;
+            for (int i = position; i < std::min (512, position + 8); ++i)
+                sounds = sounds || out.getSample (c, i) != 0.0f;
+            EXPECT_TRUE (sounds) << "position " << position;
+        }
+        EXPECT_EQ (out.getSample (0, 511), out.getSample (1, 511)) << "strings are the same on both channels";
+    }
+}
+
+TEST (EventGroups, AKeyswitchActsBeforeANoteAtTheSamePositionInEitherOrder)
+{
+    for (bool keyswitchFirst : { true, false })
+    {
+        ProcessorHarness h;
+        const auto midi = keyswitchFirst ? midiAt ({ { on (25), 50 }, { on (52), 50 } }) : midiAt ({ { on (52), 50 }, { on (25), 50 } });
+        h.render (midi, 128);
+        const auto* voice = voicePlaying (*h.processor, 52);
+        ASSERT_NE (voice, nullptr) << keyswitchFirst;
+        EXPECT_EQ (voice->articulation, 1) << keyswitchFirst;
+    }
+}
+
+TEST (EventGroups, AKeyswitchAtALaterPositionDoesNotChangeAnEarlierNote)
+{
+    ProcessorHarness h;
+    h.render (midiAt ({ { on (52), 10 }, { on (25), 11 } }), 64);
+    ASSERT_NE (voicePlaying (*h.processor, 52), nullptr);
+    EXPECT_EQ (voicePlaying (*h.processor, 52)->articulation, 0);
+}
+
+TEST (EventGroups, LegatoChordsStartAsSustainAndASingleLaterNoteGlides)
+{
+    ProcessorHarness h;
+    h.setRaw ("articulation", 8);
+    h.render (midiAt ({ { on (52), 0 }, { on (59), 0 } }), 128);
+    ASSERT_EQ (activeVoices (*h.processor), 2);
+    EXPECT_EQ (voicePlaying (*h.processor, 52)->articulation, 0);
+    EXPECT_EQ (voicePlaying (*h.processor, 59)->articulation, 0);
+
+    h.render (midiAt ({ { on (54), 10 } }), 128);
+    EXPECT_EQ (activeVoices (*h.processor), 2) << "the new note glides on a held string";
+    ASSERT_NE (voicePlaying (*h.processor, 54), nullptr);
+    EXPECT_TRUE (voicePlaying (*h.processor, 54)->gliding);
+}
+
+TEST (SlideDownKeyswitch, SlidesTheSoundingStringDownAndEndsItWithoutChangingTheArticulation)
+{
+    ProcessorHarness h;
+    h.render (midiAt ({ { on (29), 0 } }), 16); // Slide Up chosen
+    h.render (midiAt ({ { on (60), 0 } }), 4800);
+    ASSERT_EQ (activeVoices (*h.processor), 1);
+
+    h.render (midiAt ({ { on (30, 127), 0 } }), 480);
+    EXPECT_EQ (h.processor->currentArticulation.load(), 5);
+    int blocks = 0;
+    while (activeVoices (*h.processor) > 0 && blocks++ < 200)
+        h.render (480);
+    EXPECT_EQ (activeVoices (*h.processor), 0) << "the slide ends the note within two seconds";
+}
+
+TEST (SlideDownKeyswitch, DoesNothingWhenNothingSounds)
+{
+    ProcessorHarness h;
+    const auto& out = h.render (midiAt ({ { on (30, 127), 0 } }), 512);
+    EXPECT_EQ (activeVoices (*h.processor), 0);
+    EXPECT_EQ (out.getMagnitude (0, 512), 0.0f);
+}
+
+TEST (NoteOff, VelocityZeroNoteOnReleasesTheKey)
+{
+    ProcessorHarness h;
+    h.render (midiAt ({ { on (52), 0 } }), 64);
+    ASSERT_TRUE (voicePlaying (*h.processor, 52)->keyHeld);
+    h.render (midiAt ({ { on (52, 0), 0 } }), 64);
+    ASSERT_NE (voicePlaying (*h.processor, 52), nullptr);
+    EXPECT_FALSE (voicePlaying (*h.processor, 52)->keyHeld);
+}
+
+TEST (NoteOff, SustainPedalChangesNothingAndReleasedNotesAreDamped)
+{
+    auto renderWithPedal = [] (bool pedal) {
+        ProcessorHarness h;
+        juce::MidiBuffer midi;
+        midi.addEvent (on (52), 0);
+        if (pedal)
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 1);
+        midi.addEvent (off (52), 2400);
+        std::vector<float> samples;
+        const auto& out = h.render (midi, 24000);
+        samples.assign (out.getReadPointer (0), out.getReadPointer (0) + 24000);
+        return samples;
+    };
+    EXPECT_EQ (renderWithPedal (true), renderWithPedal (false));
+
+    ProcessorHarness held, released;
+    held.render (midiAt ({ { on (52), 0 } }), 2400);
+    released.render (midiAt ({ { on (52), 0 }, { off (52), 2399 } }), 2400);
+    const auto heldEnergy = energy (held.render (24000), 12000, 12000);
+    const auto releasedEnergy = energy (released.render (24000), 12000, 12000);
+    EXPECT_LT (releasedEnergy, heldEnergy * 0.01) << "hand damping after the key is released";
+}
+
+TEST (NoteOff, SwitchingAutoSustainOffDampsRingingReleasedNotesButNotHeldOnes)
+{
+    auto tailEnergy = [] (bool switchOff, bool keyStillDown) {
+        ProcessorHarness h;
+        h.setRaw ("auto_sustain", 1);
+        h.setRaw ("bridge_tone", 9.0f); // keeps the sample library out of play
+        h.render (midiAt ({ { on (52), 0 } }), 2400);
+        if (! keyStillDown)
+            h.render (midiAt ({ { off (52), 0 } }), 2400);
+        if (switchOff)
+            h.setRaw ("auto_sustain", 0);
+        h.render (2400);
+        return energy (h.render (24000), 12000, 12000);
+    };
+
+    EXPECT_LT (tailEnergy (true, false), tailEnergy (false, false) * 0.01);
+    EXPECT_EQ (tailEnergy (true, true), tailEnergy (false, true));
+}
+
+TEST (PitchWheel, BendsTheSoundingStringsAtTheWheelEventsPosition)
+{
+    ProcessorHarness h;
+    h.render (midiAt ({ { on (52), 0 } }), 64);
+    h.render (midiAt ({ { juce::MidiMessage::pitchWheel (4, 0), 30 } }), 30);
+    EXPECT_FLOAT_EQ (voicePlaying (*h.processor, 52)->bendSemitones, 0.0f);
+    h.render (midiAt ({ { juce::MidiMessage::pitchWheel (4, 0), 0 } }), 1);
+    EXPECT_FLOAT_EQ (voicePlaying (*h.processor, 52)->bendSemitones, -2.0f);
+}
+
+TEST (Panic, AllNotesOffOnAnyChannelSilencesEverythingAtItsPosition)
+{
+    for (int controller : { 120, 123 })
+    {
+        ProcessorHarness h;
+        h.render (midiAt ({ { on (40), 0 }, { on (52), 0 }, { on (64), 0 }, { juce::MidiMessage::pitchWheel (1, 0), 0 } }), 256);
+        ASSERT_EQ (activeVoices (*h.processor), 3);
+        h.render (midiAt ({ { juce::MidiMessage::controllerEvent (16, controller, 0), 100 } }), 256);
+        EXPECT_EQ (activeVoices (*h.processor), 0) << controller;
+
+        h.render (midiAt ({ { on (52), 0 } }), 64);
+        EXPECT_FLOAT_EQ (voicePlaying (*h.processor, 52)->bendSemitones, -2.0f) << "the held wheel stays applied";
+    }
+}
+
+TEST (PlayingNotes, NotesNoStringReachesAreSilent)
+{
+    for (int note : { 0, 15, 20, 23, 87, 127 })
+    {
+        ProcessorHarness h;
+        const auto& out = h.render (midiAt ({ { on (note), 0 } }), 1024);
+        EXPECT_EQ (activeVoices (*h.processor), 0) << note;
+        EXPECT_EQ (out.getMagnitude (0, 1024), 0.0f) << note;
+    }
+}
