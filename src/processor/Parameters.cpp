@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -25,6 +27,33 @@ std::unique_ptr<juce::AudioParameterFloat> makeFloat (const char* id, const char
 std::unique_ptr<juce::AudioParameterChoice> makeChoice (const char* id, const char* name, juce::StringArray choices, int defaultIndex)
 {
     return std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, parameterVersionHint }, name, choices, defaultIndex);
+}
+
+bool isFiniteNumber (const juce::var& value)
+{
+    if (value.isInt() || value.isInt64() || value.isBool())
+        return true;
+    if (value.isDouble())
+        return std::isfinite ((double) value);
+
+    const auto text = value.toString().trim().toStdString();
+    char* end = nullptr;
+    const auto number = std::strtod (text.c_str(), &end);
+    return ! text.empty() && end == text.c_str() + text.size() && std::isfinite (number);
+}
+
+// A restored value that is not a finite number would reach the sound as NaN
+// or as a silent zero; its child is dropped, so the parameter keeps its value
+// as it does for any parameter the state does not mention.
+void dropNonNumericValues (juce::ValueTree& state)
+{
+    static const juce::Identifier valueProperty ("value");
+    for (int i = state.getNumChildren(); --i >= 0;)
+    {
+        const auto child = state.getChild (i);
+        if (child.hasProperty (valueProperty) && ! isFiniteNumber (child[valueProperty]))
+            state.removeChild (i, nullptr);
+    }
 }
 
 int roundedIndex (float value, int maxIndex)
@@ -121,5 +150,9 @@ void DunmereAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 void DunmereAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    {
+        auto state = juce::ValueTree::fromXml (*xml);
+        dropNonNumericValues (state);
+        parameters.replaceState (state);
+    }
 }

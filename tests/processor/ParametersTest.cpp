@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -327,4 +328,46 @@ TEST (WriteBack, MessageThreadWritesTheChoiceBackWithinMilliseconds)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     EXPECT_FLOAT_EQ (h.raw ("articulation"), 7.0f);
     EXPECT_EQ (h.processor->pendingWriteBack.load(), 0);
+}
+
+TEST (SavedState, ValuesThatAreNotFiniteNumbersCountAsMissing)
+{
+    auto restore = [] (const juce::String& children) {
+        ProcessorHarness h;
+        h.setRaw ("bridge_volume", 4.0f);
+        h.setRaw ("pickup", 1);
+        const auto state = stateFromXml ("<DunmereState>" + children + R"(<PARAM id="neck_tone" value="2.5"/></DunmereState>)");
+        h.processor->setStateInformation (state.getData(), (int) state.getSize());
+        return h;
+    };
+
+    auto withoutThem = restore ("");
+    for (const char* bad : { "nan", "NaN", "inf", "-inf", "1e999", "loud", "", "3 dB" })
+    {
+        auto h = restore (juce::String (R"(<PARAM id="bridge_volume" value=")") + bad + R"("/><PARAM id="pickup" value=")" + bad + R"("/>)");
+        EXPECT_EQ (rawValues (h), rawValues (withoutThem)) << bad;
+        EXPECT_EQ (h.processor->currentPickup.load(), withoutThem.processor->currentPickup.load()) << bad;
+        EXPECT_FLOAT_EQ (h.raw ("neck_tone"), 2.5f) << "the other children still apply";
+
+        h.render (midiAt ({ { juce::MidiMessage::noteOn (1, 52, (juce::uint8) 100), 0 } }), 512);
+        for (int i = 0; i < 512; ++i)
+            ASSERT_TRUE (std::isfinite (h.buffer.getSample (0, i))) << bad;
+    }
+}
+
+TEST (SavedState, RandomParameterSetsSurviveSaveRestoreAndSaveByteForByte)
+{
+    juce::Random random (20261220);
+    DunmereAudioProcessor source, target;
+    for (int round = 0; round < 10000; ++round)
+    {
+        for (auto* parameter : source.getParameters())
+            parameter->setValueNotifyingHost (random.nextFloat());
+
+        juce::MemoryBlock saved, savedAgain;
+        source.getStateInformation (saved);
+        target.setStateInformation (saved.getData(), (int) saved.getSize());
+        target.getStateInformation (savedAgain);
+        ASSERT_EQ (saved, savedAgain) << "round " << round;
+    }
 }

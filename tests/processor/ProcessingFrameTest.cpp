@@ -137,3 +137,42 @@ TEST (ProcessingFrame, PrepareAndReleaseKeepParametersAndLiveChoices)
     EXPECT_EQ (h.processor->currentPickup.load(), 2);
     EXPECT_FLOAT_EQ (h.raw ("output"), 3.0f);
 }
+
+TEST (ProcessingFrame, AnyRateAndBlockSizeGivesFiniteOutputAndKeepsTheState)
+{
+    const double rates[] { 8000, 22050, 44100, 48000, 96000, 192000, 384000 };
+    const int blocks[] { 0, 1, 7, 64, 512, 4096, 8192 };
+    const int chord[] { 40, 47, 52, 56, 59, 64 };
+
+    for (int channels : { 1, 2 })
+    {
+        ProcessorHarness h (44100.0, 512, channels);
+        h.setRaw ("articulation", 4);
+        h.setRaw ("output", 6.0f);
+        juce::MemoryBlock stateBefore;
+        h.processor->getStateInformation (stateBefore);
+
+        for (double rate : rates)
+            for (int block : blocks)
+            {
+                // Prepared again without a release, and then handed blocks twice the prepared size.
+                h.processor->prepareToPlay (rate, std::max (1, block));
+                for (int pass = 0; pass < 2; ++pass)
+                {
+                    juce::MidiBuffer midi;
+                    for (int i = 0; i < 6; ++i)
+                        midi.addEvent (juce::MidiMessage::noteOn (1, chord[i], (juce::uint8) 127), std::max (0, block - 1) * i / 6);
+                    midi.addEvent (juce::MidiMessage::pitchWheel (1, pass == 0 ? 0 : 16383), std::max (0, block - 1));
+                    const auto& out = h.render (midi, block * 2);
+                    for (int c = 0; c < channels; ++c)
+                        for (int i = 0; i < block * 2; ++i)
+                            ASSERT_TRUE (std::isfinite (out.getSample (c, i)) && std::abs (out.getSample (c, i)) < 64.0f)
+                                << "rate " << rate << " block " << block << " channels " << channels;
+                }
+            }
+
+        juce::MemoryBlock stateAfter;
+        h.processor->getStateInformation (stateAfter);
+        EXPECT_EQ (stateBefore, stateAfter);
+    }
+}
