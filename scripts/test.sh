@@ -1,12 +1,25 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite on a virtual X display.
+# Builds everything and runs the whole test suite on a virtual X display:
+# first the Release build, then the same suite built with AddressSanitizer
+# and UndefinedBehaviorSanitizer (any report fails the run).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${DUNMERE_BUILD_DIR:-$ROOT/build}"
+SANITIZE_DIR="${DUNMERE_SANITIZE_BUILD_DIR:-$ROOT/build-sanitize}"
+
+run_suite() {
+    local dir="$1" what="$2"
+    echo "test: running the $what suite"
+    xvfb-run -a -s "-screen 0 1920x1200x24" \
+        ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 1200 \
+        || { echo "test: the $what suite failed" >&2; exit 1; }
+}
 
 "$ROOT/scripts/build.sh"
+run_suite "$BUILD_DIR" "Release"
 
-JOBS="$(nproc)"
-xvfb-run -a -s "-screen 0 1920x1200x24" \
-    ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS" --timeout 900 \
-    || { echo "test: the test suite failed" >&2; exit 1; }
+DUNMERE_BUILD_DIR="$SANITIZE_DIR" DUNMERE_CMAKE_ARGS="-DDUNMERE_SANITIZE=ON" "$ROOT/scripts/build.sh"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
+export LSAN_OPTIONS="suppressions=$ROOT/tests/support/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+run_suite "$SANITIZE_DIR" "AddressSanitizer/UndefinedBehaviorSanitizer"
