@@ -14,11 +14,12 @@ export CCACHE_BASEDIR="$ROOT"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
-if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
-    # shellcheck disable=SC2086
-    cmake -S "$ROOT" -B "$BUILD_DIR" -DDUNMERE_JUCE_DIR="$JUCE_DIR" ${DUNMERE_CMAKE_ARGS:-} \
-        || { echo "build: configuring with CMake failed" >&2; exit 1; }
-fi
+# Configuring again is quick once done, and picks up new targets.
+mkdir -p "$BUILD_DIR"
+[ -f "$BUILD_DIR/CMakeCache.txt" ] || echo "build: configuring $BUILD_DIR (the first time builds JUCE's helper tool)"
+# shellcheck disable=SC2086
+cmake -S "$ROOT" -B "$BUILD_DIR" -DDUNMERE_JUCE_DIR="$JUCE_DIR" ${DUNMERE_CMAKE_ARGS:-} > "$BUILD_DIR/configure.log" 2>&1 \
+    || { cat "$BUILD_DIR/configure.log" >&2; echo "build: configuring with CMake failed" >&2; exit 1; }
 
 if [ $# -eq 0 ]; then
     cmake --build "$BUILD_DIR" || { echo "build: compiling failed" >&2; exit 1; }
