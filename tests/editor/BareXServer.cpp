@@ -1,0 +1,10 @@
+#include "BareXServer.h"
+
+#include <X11/Xlib.h>
+
+namespace
+{
+int ignoreXError (Display*, XErrorEvent*) { return 0; }
+} // namespace
+
+void tolerateXErrorsLikeAJuceApplication() { XSetErrorHandler (ignoreXError); }

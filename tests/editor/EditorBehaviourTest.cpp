@@ -1,0 +1,407 @@
+#include "EditorTestSupport.h"
+#include "SyntheticMouse.h"
+
+#include <cmath>
+#include <map>
+
+namespace
+{
+using Access = EditorTestAccess;
+
+// An editor shown (so repaints are recorded) with a recorder in place of its buffered image.
+struct EditorWithRecorder : EditorFixture
+{
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        editor->setVisible (true);
+        recorder = new RepaintRecorder();
+        editor->setCachedComponentImage (recorder);
+        recorder->clear();
+    }
+
+    void tick() { editor->timerCallback(); }
+
+    RepaintRecorder* recorder = nullptr; // owned by the editor
+};
+
+TEST_F (EditorWithRecorder, SettingsButtonShowsAndHidesExactlyThePanelControls)
+{
+    std::map<juce::Component*, bool> visibleBefore;
+    for (auto* child : editor->getChildren())
+        visibleBefore[child] = child->isVisible();
+
+    juce::Component* const panelControls[] { &Access::outputTrimSlider (*editor), &Access::autoSustainButton (*editor), &Access::pitchBendRangeBox (*editor) };
+    for (auto* control : panelControls)
+        EXPECT_FALSE (control->isVisible());
+
+    Access::settingsButton (*editor).onClick();
+    EXPECT_TRUE (Access::settingsOpen (*editor));
+    EXPECT_GE (recorder->wholeRepaints, 1);
+
+    for (auto* child : editor->getChildren())
+    {
+        const auto isPanelControl = std::find (std::begin (panelControls), std::end (panelControls), child) != std::end (panelControls);
+        EXPECT_EQ (child->isVisible(), isPanelControl ? true : visibleBefore[child]) << child->getName() << " " << typeid (*child).name();
+    }
+    for (auto* knob : Access::knobs (*editor))
+        EXPECT_TRUE (knob->isVisible());
+
+    Access::settingsButton (*editor).onClick();
+    EXPECT_FALSE (Access::settingsOpen (*editor));
+    for (auto* child : editor->getChildren())
+        EXPECT_EQ (child->isVisible(), visibleBefore[child]) << child->getName() << " " << typeid (*child).name();
+}
+
+struct GridClick
+{
+    int x, y;
+    int expectedCell; // -1 when the click misses every cell
+};
+
+const GridClick gridClicks[] {
+    { 560, 245, 0 },                    // top-left corner belongs to the cell
+    { 559, 260, -1 },                   // just left of the grid
+    { 702, 260, 0 },                    // overlap of cells 0 and 1: the lower index wins
+    { 711, 291, 0 },                    // last pixel of cell 0, still inside cell 1 too
+    { 712, 260, 1 },                    // cell 0's right edge is outside it
+    { 853, 380, 7 },                    // overlap of cells 7 and 8
+    { 854, 380, 8 },  { 600, 292, -1 }, // cell 0's bottom edge is outside it
+    { 600, 300, -1 },                   // gap between rows
+    { 600, 305, 3 },  { 995, 411, 8 },  // last pixel of the grid
+    { 996, 400, -1 }, { 900, 412, -1 },
+};
+
+TEST_F (EditorWithRecorder, GridClicksSelectTheLowestCellContainingThePoint)
+{
+    HostGestureCounter host;
+    processor.addListener (&host);
+    openSettings();
+
+    constexpr int unrelatedArticulation = 6;
+    for (const auto& click : gridClicks)
+    {
+        processor.selectArticulation (unrelatedArticulation);
+        host = {};
+        recorder->clear();
+
+        editor->mouseDown (mouseEventAt (*editor, juce::Point<int> (click.x, click.y).toFloat()));
+
+        const auto hit = click.expectedCell >= 0;
+        const auto expected = hit ? click.expectedCell : unrelatedArticulation;
+        EXPECT_EQ (processor.currentArticulation.load(), expected) << click.x << ", " << click.y;
+        EXPECT_EQ (raw (ParameterIds::articulation), (float)expected) << click.x << ", " << click.y;
+        EXPECT_EQ (host.begins, hit ? 1 : 0) << click.x << ", " << click.y;
+        EXPECT_EQ (host.ends, hit ? 1 : 0) << click.x << ", " << click.y;
+        EXPECT_EQ (recorder->wholeRepaints, hit ? 1 : 0) << click.x << ", " << click.y;
+    }
+
+    processor.removeListener (&host);
+}
+
+TEST_F (EditorWithRecorder, ClickingTheSelectedCellStillSendsOneGesture)
+{
+    HostGestureCounter host;
+    openSettings();
+    processor.selectArticulation (4);
+    processor.addListener (&host);
+
+    const auto cell = Access::articulationCell (*editor, 4);
+    editor->mouseDown (mouseEventAt (*editor, cell.getCentre().toFloat()));
+
+    EXPECT_EQ (host.begins, 1);
+    EXPECT_EQ (host.changes, 1);
+    EXPECT_EQ (host.ends, 1);
+    EXPECT_EQ (processor.currentArticulation.load(), 4);
+    processor.removeListener (&host);
+}
+
+TEST_F (EditorWithRecorder, GridIgnoresClicksWhileThePanelIsClosed)
+{
+    HostGestureCounter host;
+    processor.addListener (&host);
+
+    editor->mouseDown (mouseEventAt (*editor, Access::articulationCell (*editor, 5).getCentre().toFloat()));
+
+    EXPECT_EQ (processor.currentArticulation.load(), 0);
+    EXPECT_EQ (host.begins, 0);
+    EXPECT_EQ (recorder->wholeRepaints, 0);
+    processor.removeListener (&host);
+}
+
+TEST_F (EditorWithRecorder, TimerRepaintsOnTheFirstTickAndWhenTheShownStateChanges)
+{
+    struct Step
+    {
+        const char* what;
+        std::function<void (DunmereAudioProcessor&)> change;
+        bool repaints;
+    };
+    const Step steps[] {
+        { "first tick", [] (auto&) {}, true },
+        { "nothing changed", [] (auto&) {}, false },
+        { "pickup to Neck", [] (auto& p) { p.currentPickup = 2; }, true },
+        { "pickup beyond range, still shown as Neck", [] (auto& p) { p.currentPickup = 9; }, false },
+        { "articulation", [] (auto& p) { p.currentArticulation = 5; }, true },
+        { "articulation below range", [] (auto& p) { p.currentArticulation = -2; }, true },
+        { "articulation below range again, still shown as Sustain", [] (auto& p) { p.currentArticulation = -7; }, false },
+        { "auto sustain on", [] (auto& p) { p.autoSustain = true; }, true },
+        { "nothing changed again", [] (auto&) {}, false },
+    };
+
+    for (const auto& step : steps)
+    {
+        step.change (processor);
+        recorder->clear();
+        tick();
+        EXPECT_EQ (recorder->wholeRepaints, step.repaints ? 1 : 0) << step.what;
+    }
+}
+
+TEST_F (EditorWithRecorder, IconSpinDecaysBy087PerTickAndStopsWhereItIs)
+{
+    tick(); // the first tick's full repaint is not what this test looks at
+    auto& speed = Access::settingsIconSpeed (*editor);
+    auto& angle = Access::settingsIconAngle (*editor);
+    speed = 1.0f;
+
+    // 0.87^n stays above 0.002 for n up to 44.
+    constexpr int expectedMovingTicks = 44;
+    double expectedAngle = 0.0;
+    for (int n = 1; n <= expectedMovingTicks; ++n)
+        expectedAngle += std::pow (0.87, n) / 60.0;
+
+    int movingTicks = 0;
+    for (int i = 0; i < 100; ++i)
+    {
+        const auto before = angle;
+        recorder->clear();
+        tick();
+
+        if (!juce::exactlyEqual (angle, before))
+        {
+            ++movingTicks;
+            EXPECT_EQ (recorder->areas.size(), 1) << "tick " << i;
+            if (!recorder->areas.isEmpty())
+                EXPECT_EQ (recorder->areas.getFirst(), Access::settingsButton (*editor).getBounds());
+        }
+        else
+        {
+            EXPECT_TRUE (recorder->areas.isEmpty()) << "tick " << i;
+        }
+        EXPECT_EQ (recorder->wholeRepaints, 0);
+    }
+
+    EXPECT_EQ (movingTicks, expectedMovingTicks);
+    EXPECT_NEAR (angle, expectedAngle, 1e-4);
+    EXPECT_NEAR (speed, 0.0f, 1e-5f);
+}
+
+TEST_F (EditorWithRecorder, IconAngleWrapsAroundAFullTurn)
+{
+    Access::settingsIconAngle (*editor) = 6.28f;
+    Access::settingsIconSpeed (*editor) = 7.0f;
+    tick();
+    const auto expected = std::fmod (6.28f + 7.0f * 0.87f / 60.0f, 6.2831855f);
+    EXPECT_NEAR (Access::settingsIconAngle (*editor), expected, 1e-5f);
+    EXPECT_LT (Access::settingsIconAngle (*editor), 0.2f);
+}
+
+TEST_F (EditorWithRecorder, KnobChangesRepaintOnlyThePictureArea)
+{
+    tick();
+    recorder->clear();
+    setRaw (ParameterIds::neckTone, 4.0f);
+
+    EXPECT_EQ (Access::neckToneKnob (*editor).getValue(), 4.0);
+    EXPECT_EQ (recorder->wholeRepaints, 0);
+    EXPECT_TRUE (recorder->areas.contains (Access::backgroundArea (*editor)));
+}
+
+struct KnobDrag : EditorFixture
+{
+    // Presses at one point of the knob, drags through the given points and lets go.
+    void drag (juce::Slider& knob, juce::Point<float> from, std::initializer_list<juce::Point<float>> path)
+    {
+        knob.mouseDown (mouseEventAt (knob, from, from));
+        auto last = from;
+        for (const auto point : path)
+        {
+            knob.mouseDrag (mouseEventAt (knob, point, from));
+            last = point;
+        }
+        knob.mouseUp (mouseEventAt (knob, last, from));
+    }
+};
+
+TEST_F (KnobDrag, TwoHundredThirtyPixelsUpCoverTheWholeRange)
+{
+    auto& knob = Access::bridgeVolumeKnob (*editor);
+    setRaw (ParameterIds::bridgeVolume, 0.0f);
+    HostGestureCounter host;
+    processor.addListener (&host);
+
+    drag (knob, { 67, 130 }, { { 67, 100 }, { 67, -100 } });
+    EXPECT_FLOAT_EQ (raw (ParameterIds::bridgeVolume), 10.0f);
+    EXPECT_EQ (host.begins, 1);
+    EXPECT_EQ (host.ends, 1);
+
+    setRaw (ParameterIds::bridgeVolume, 0.0f);
+    drag (knob, { 67, 100 }, { { 67, 77 } });
+    EXPECT_NEAR (raw (ParameterIds::bridgeVolume), 1.0f, 0.011f);
+
+    setRaw (ParameterIds::bridgeVolume, 10.0f);
+    drag (knob, { 67, 20 }, { { 67, 135 } });
+    EXPECT_NEAR (raw (ParameterIds::bridgeVolume), 5.0f, 0.011f);
+
+    drag (knob, { 20, 60 }, { { 120, 60 }, { 130, 60 } });
+    EXPECT_NEAR (raw (ParameterIds::bridgeVolume), 5.0f, 0.011f) << "horizontal movement alone does nothing";
+
+    processor.removeListener (&host);
+}
+
+TEST_F (KnobDrag, DoubleClickReturnsEachKnobToItsDefault)
+{
+    const char* const ids[] { ParameterIds::bridgeVolume, ParameterIds::bridgeTone, ParameterIds::neckVolume, ParameterIds::neckTone };
+    const auto knobs = Access::knobs (*editor);
+
+    for (size_t i = 0; i < knobs.size(); ++i)
+    {
+        setRaw (ids[i], 3.0f);
+        knobs[i]->mouseDoubleClick (mouseEventAt (*knobs[i], { 60, 60 }, { 60, 60 }, 2));
+        EXPECT_FLOAT_EQ (raw (ids[i]), 10.0f) << ids[i];
+        EXPECT_EQ (knobs[i]->getValue(), 10.0) << ids[i];
+    }
+}
+
+TEST_F (EditorFixture, KnobsAreInvisibleRotarySliders)
+{
+    for (auto* knob : Access::knobs (*editor))
+    {
+        EXPECT_EQ (knob->getSliderStyle(), juce::Slider::RotaryVerticalDrag);
+        EXPECT_EQ (knob->getTextBoxPosition(), juce::Slider::NoTextBox);
+        EXPECT_NE (dynamic_cast<DunmereAudioProcessorEditor::InvisibleRotaryLookAndFeel*> (&knob->getLookAndFeel()), nullptr);
+
+        const auto image = knob->createComponentSnapshot (knob->getLocalBounds());
+        for (int y = 0; y < image.getHeight(); y += 3)
+            for (int x = 0; x < image.getWidth(); x += 3)
+                ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 0) << "a knob slider painted at " << x << ", " << y;
+    }
+    EXPECT_EQ (dynamic_cast<DunmereAudioProcessorEditor::InvisibleRotaryLookAndFeel*> (&Access::outputTrimSlider (*editor).getLookAndFeel()), nullptr);
+}
+
+juce::Label* textBoxOf (juce::Slider& slider)
+{
+    for (auto* child : slider.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            return label;
+    return nullptr;
+}
+
+TEST_F (EditorFixture, OutputTrimTextBoxShowsDecibelsAndAcceptsTypedValues)
+{
+    auto& trim = Access::outputTrimSlider (*editor);
+    auto* textBox = textBoxOf (trim);
+    ASSERT_NE (textBox, nullptr);
+    EXPECT_EQ (trim.getTextBoxPosition(), juce::Slider::TextBoxRight);
+    EXPECT_EQ (trim.getTextBoxWidth(), 70);
+    EXPECT_EQ (trim.getTextBoxHeight(), 24);
+
+    auto* parameter = processor.parameters.getParameter (ParameterIds::output);
+    EXPECT_EQ (textBox->getText(), "-2.0 dB");
+    EXPECT_EQ (textBox->getText(), parameter->getText (parameter->getValue(), 0) + " dB");
+
+    struct Typed
+    {
+        const char* text;
+        float expectedDb;
+        const char* shown;
+    };
+    for (const auto& typed :
+         { Typed { "-6", -6.0f, "-6.0 dB" }, Typed { "3.5 dB", 3.5f, "3.5 dB" }, Typed { "40", 6.0f, "6.0 dB" }, Typed { "-99 dB", -24.0f, "-24.0 dB" } })
+    {
+        textBox->setText (typed.text, juce::sendNotificationSync);
+        EXPECT_FLOAT_EQ (raw (ParameterIds::output), typed.expectedDb) << typed.text;
+        EXPECT_EQ (textBox->getText(), typed.shown) << typed.text;
+    }
+}
+
+TEST_F (EditorFixture, PanelControlsFollowTheirParameters)
+{
+    auto& box = Access::pitchBendRangeBox (*editor);
+    const juce::StringArray ranges { "+/- 1 semitone",  "+/- 2 semitones",  "+/- 3 semitones", "+/- 5 semitones",
+                                     "+/- 7 semitones", "+/- 12 semitones", "+/- 24 semitones" };
+    ASSERT_EQ (box.getNumItems(), ranges.size());
+    for (int i = 0; i < ranges.size(); ++i)
+    {
+        EXPECT_EQ (box.getItemText (i), ranges[i]);
+        EXPECT_EQ (box.getItemId (i), i + 1);
+    }
+    EXPECT_EQ (box.getSelectedId(), 2);
+
+    box.setSelectedId (4, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (raw (ParameterIds::pitchBendRange), 3.0f);
+    EXPECT_FLOAT_EQ (processor.pitchBendRangeSemitones(), 5.0f);
+    setRaw (ParameterIds::pitchBendRange, 6.0f);
+    EXPECT_EQ (box.getSelectedId(), 7);
+
+    auto& sustain = Access::autoSustainButton (*editor);
+    EXPECT_TRUE (sustain.getClickingTogglesState());
+    EXPECT_FALSE (sustain.getToggleState());
+    sustain.setToggleState (true, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (raw (ParameterIds::autoSustain), 1.0f);
+    EXPECT_TRUE (processor.autoSustain.load());
+    setRaw (ParameterIds::autoSustain, 0.0f);
+    EXPECT_FALSE (sustain.getToggleState());
+}
+
+TEST_F (EditorFixture, ControlsCarryTheirTooltips)
+{
+    struct Tip
+    {
+        juce::SettableTooltipClient& control;
+        const char* text;
+    };
+    const Tip tips[] {
+        { Access::bridgeVolumeKnob (*editor), "Bridge volume" },
+        { Access::bridgeToneKnob (*editor), "Bridge tone" },
+        { Access::neckVolumeKnob (*editor), "Neck volume" },
+        { Access::neckToneKnob (*editor), "Neck tone" },
+        { Access::outputTrimSlider (*editor), "Utility output trim after the clean DI model" },
+        { Access::autoSustainButton (*editor), "Note Off adds no extra hand damping; the physical string decays naturally." },
+        { Access::settingsButton (*editor), "Settings and articulations" },
+        { Access::pitchBendRangeBox (*editor), "MIDI pitch wheel range" },
+    };
+    for (const auto& tip : tips)
+        EXPECT_EQ (tip.control.getTooltip(), tip.text);
+
+    auto& tooltipWindow = Access::tooltipWindow (*editor);
+    EXPECT_EQ (tooltipWindow.getParentComponent(), editor.get());
+    EXPECT_EQ (tooltipWindow.findColour (juce::TooltipWindow::backgroundColourId), juce::Colour (0xFF17191D));
+    EXPECT_EQ (tooltipWindow.findColour (juce::TooltipWindow::textColourId), juce::Colour (0xFFFFFFFF));
+    EXPECT_EQ (tooltipWindow.findColour (juce::TooltipWindow::outlineColourId), juce::Colour (0xFFD07D48));
+}
+
+TEST_F (EditorFixture, KeyboardStartsAtTheLowestKeyswitchInTheEditorsColours)
+{
+    auto& keyboard = Access::keyboard (*editor);
+    EXPECT_EQ (keyboard.getRangeStart(), 12);
+    EXPECT_EQ (keyboard.getRangeEnd(), 88);
+    EXPECT_EQ (keyboard.getLowestVisibleKey(), 12);
+    EXPECT_EQ (keyboard.getOctaveForMiddleC(), 3);
+    EXPECT_EQ (keyboard.getOrientation(), juce::MidiKeyboardComponent::horizontalKeyboard);
+
+    struct KeyColour
+    {
+        int id;
+        juce::uint32 argb;
+    };
+    for (const auto& c : { KeyColour { juce::MidiKeyboardComponent::whiteNoteColourId, 0xFFF4F1E9 },
+                           KeyColour { juce::MidiKeyboardComponent::blackNoteColourId, 0xFF171717 },
+                           KeyColour { juce::MidiKeyboardComponent::keySeparatorLineColourId, 0xFF4A4A4A },
+                           KeyColour { juce::MidiKeyboardComponent::keyDownOverlayColourId, 0xFFDF8E32 },
+                           KeyColour { juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId, 0x553A86D1 },
+                           KeyColour { juce::MidiKeyboardComponent::textLabelColourId, 0xFF444444 } })
+        EXPECT_EQ (keyboard.findColour (c.id), juce::Colour (c.argb)) << c.id;
+}
+} // namespace
