@@ -3,6 +3,7 @@
 // The string model engine: six modal string voices read out through the
 // pickups and tone circuit, and the bank that places notes on strings.
 // Plain C++ value types; nothing here depends on JUCE or allocates.
+#include "ModeKernels.h"
 #include "PickupCircuit.h"
 #include "PickupControls.h"
 #include "StringBank.h"

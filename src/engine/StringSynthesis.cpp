@@ -1,4 +1,5 @@
 #include "StringSynthesis.h"
+#include "ModeKernels.h"
 #include "PickupCircuit.h"
 #include "StringTuning.h"
 #include "StringVoice.h"
@@ -12,7 +13,6 @@ namespace
 {
 constexpr float pi = 3.1415927f;
 constexpr float piSquared = 9.869605f;
-constexpr float twoPi = 6.2831855f;
 constexpr float halfPi = 1.5707964f;
 
 constexpr float fadeStart = 0.4f; // of the sample rate
@@ -24,8 +24,6 @@ constexpr std::array<std::array<float, 8>, 2> shelfLevelsDb { std::array<float, 
 
 constexpr float outputGain = 0.08f;
 constexpr float palmMuteOutputBoost = 1.48f;
-constexpr float polarisation2CouplingWeight = 0.3f;
-constexpr float polarisation2EnergyWeight = 0.3f;
 constexpr float silenceEnergy = 1e-8f;
 constexpr float longestNoteSeconds = 45.0f;
 constexpr float liveNoiseThreshold = 1e-6f;
@@ -128,73 +126,16 @@ PalmContacts palmContacts (double lengthMetres)
     return { (float)std::clamp (0.016 / lengthMetres, 0.001, 0.95), (float)std::clamp (0.028 / lengthMetres, 0.001, 0.95) };
 }
 
-float palmMuteDecay (int stringIndex, int n, const DecayTables& tables, const PalmContacts& contacts)
-{
-    const auto sinFar = std::sin ((float)n * pi * contacts.far);
-    const auto sinNear = std::sin ((float)n * pi * contacts.near);
-    auto s = geoAcross (stringIndex, 3.0f, 6.8f);
-    s += (sinFar * sinFar + sinNear * sinNear) * 0.5f * (geoAcross (stringIndex, 7.5f, 13.0f) + tables.edge);
-    s += geoAcross (stringIndex, 0.03f, 0.055f) * std::pow ((float)std::max (n, 1), 1.08f);
-    return s;
-}
-
-float deadNoteDecay (float k2) { return k2 * 0.00075f + 38.0f; }
-
-// Friction of the sliding finger, strongest in the middle of the glide.
-float glideFrictionDecay (int n, float progress, bool slidingOff)
+// Friction of the sliding finger, strongest in the middle of the glide; each
+// mode n takes sqrt (n) * 0.055 + 0.18 times this.
+float glideFrictionEnvelope (float progress, bool slidingOff)
 {
     const auto e = std::clamp (progress, 0.0f, 1.0f);
-    return (std::sqrt ((float)n) * 0.055f + 0.18f) * (((1.0f - e) * (e * 4.0f)) * 7.0f + 3.5f) * (slidingOff ? 1.0f : 0.55f);
+    return (((1.0f - e) * (e * 4.0f)) * 7.0f + 3.5f) * (slidingOff ? 1.0f : 0.55f);
 }
-
-void setPolarisation (PolarisationTable& table, size_t k, float decay, float omega, Complex coupling, double sampleRate)
-{
-    table.decay[k] = decay;
-    table.omega[k] = omega;
-    table.radius[k] = std::exp (-decay / (float)sampleRate);
-    table.rotationCos[k] = (float)std::cos (omega / sampleRate);
-    table.rotationSin[k] = (float)std::sin (omega / sampleRate);
-    table.couplingRe[k] = (float)coupling.real();
-    table.couplingIm[k] = (float)coupling.imag();
-}
-
-float detuneRatio (int n, float detuneCents) { return std::exp2 ((std::sqrt ((float)n) * 0.018f + detuneCents) / 1200.0f); }
 
 float decayNoiseFactor (float dt, float timeConstant) { return std::exp (-dt / timeConstant); }
 
-struct ModeSums
-{
-    float out = 0.0f;
-    float energy = 0.0f;
-};
-
-// Advances one polarisation of every live mode by a sample and reads out its
-// velocity through the coupling.
-ModeSums advancePolarisation (PolarisationTable& t, int count)
-{
-    float out = 0.0f;
-    float energy = 0.0f;
-#pragma omp simd reduction(+ : out, energy)
-    for (int k = 0; k < count; ++k)
-    {
-        const auto x = t.stateRe[(size_t)k];
-        const auto y = t.stateIm[(size_t)k];
-        const auto co = t.rotationCos[(size_t)k];
-        const auto si = t.rotationSin[(size_t)k];
-        const auto r = t.radius[(size_t)k];
-        const auto xn = (co * x - si * y) * r;
-        const auto yn = (si * x + co * y) * r;
-        t.stateRe[(size_t)k] = xn;
-        t.stateIm[(size_t)k] = yn;
-        const auto sigma = t.decay[(size_t)k];
-        const auto w = t.omega[(size_t)k];
-        const auto vr = -sigma * xn - w * yn;
-        const auto vi = w * xn - sigma * yn;
-        out += vr * t.couplingRe[(size_t)k] - vi * t.couplingIm[(size_t)k];
-        energy += std::abs (xn) + std::abs (yn);
-    }
-    return { out, energy };
-}
 } // namespace
 
 float partialFrequency (int harmonic, float f0, float stiffness)
@@ -308,55 +249,46 @@ void StringVoice::excite (float v, int a)
     }
 }
 
+ModeRefreshInputs StringVoice::refreshInputs (int pickup, const PickupControls& controls) const
+{
+    const auto i = stringIndex;
+    const auto palm = articulation == Articulation::palmMute;
+    const auto p = currentPitch();
+    const auto length = vibratingLength (i, p);
+    const auto tables = decayTables (i, palm);
+    const auto contacts = palmContacts (length);
+
+    ModeRefreshInputs in;
+    in.stringIndex = i;
+    in.modeCount = modeCount;
+    in.sampleRate = sampleRate;
+    in.lengthMetres = length;
+    in.f0 = (float)pitchToFrequency ((double)p);
+    in.stiffness = inharmonicity (i, p);
+    in.baseDecay = tables.b1 + extraDamping;
+    in.stiffnessDecay = tables.b2;
+    in.deadNote = articulation == Articulation::deadNote;
+    in.palmMute = palm;
+    in.palmDecay = geoAcross (i, 3.0f, 6.8f);
+    in.palmContactWeight = geoAcross (i, 7.5f, 13.0f) + tables.edge;
+    in.palmHarmonicWeight = geoAcross (i, 0.03f, 0.055f);
+    in.palmContactNear = contacts.near;
+    in.palmContactFar = contacts.far;
+    in.glideFriction = gliding && glideLength > 0;
+    in.glideFrictionWeight = in.glideFriction ? glideFrictionEnvelope ((float)glidePosition / (float)glideLength, slidingOff) : 0.0f;
+    in.polarisation2DecayRatio = (float)i / 5.0f * 0.025f + 1.035f;
+    in.pickup = pickup;
+    in.controls = controls;
+    return in;
+}
+
 void StringVoice::updateCoefficients (int pickup, const PickupControls& controls)
 {
     if (!active)
         return;
 
-    const auto i = stringIndex;
-    const auto palm = articulation == Articulation::palmMute;
-    const auto p = currentPitch();
-    const auto length = vibratingLength (i, p);
-    const auto stiffness = inharmonicity (i, p);
-    const auto t = (float)i / 5.0f;
-    const auto tables = decayTables (i, palm);
-    const auto contacts = palmContacts (length);
-
     if (modeCount > 0)
-    {
-        const auto f0 = (float)pitchToFrequency ((double)p);
-        const auto ratio2 = t * 0.025f + 1.035f;
-        const auto detune = t * 0.18f + 0.48f;
-        const auto friction = gliding && glideLength > 0;
-        const auto glideProgress = friction ? (float)glidePosition / (float)glideLength : 0.0f;
-
-        for (int k = 0; k < modeCount; ++k)
-        {
-            const auto slot = (size_t)k;
-            const auto n = modes.harmonic[slot];
-            const auto fn = partialFrequency (n, f0, stiffness);
-            const auto wavenumber = (double)n * std::numbers::pi / length;
-            const auto k2 = (float)(wavenumber * wavenumber);
-
-            auto s = bodyDamping (fn, i) + (tables.b2 * k2 + tables.b1 + extraDamping);
-            if (palm)
-                s += palmMuteDecay (i, n, tables, contacts);
-            else if (articulation == Articulation::deadNote)
-                s += deadNoteDecay (k2);
-            if (friction)
-                s += glideFrictionDecay (n, glideProgress, slidingOff);
-
-            const auto omega1 = fn * twoPi;
-            const auto coupling1 = pickupCoupling (pickup, controls, n, length, omega1) * (double)nyquistFade ((float)(fn / sampleRate));
-            setPolarisation (modes.polarisation1, slot, s, omega1, coupling1, sampleRate);
-
-            const auto f2 = detuneRatio (n, detune) * fn;
-            const auto omega2 = f2 * twoPi;
-            const auto coupling2 =
-                pickupCoupling (pickup, controls, n, length, omega2) * (double)nyquistFade ((float)(f2 / sampleRate)) * (double)polarisation2CouplingWeight;
-            setPolarisation (modes.polarisation2, slot, ratio2 * s, omega2, coupling2, sampleRate);
-        }
-    }
+        refreshModes (refreshInputs (pickup, controls), modes);
 
     chainGain3200 = chainGain (pickup, controls, chainProbe3200);
     chainGain2600 = chainGain (pickup, controls, chainProbe2600);
@@ -463,10 +395,8 @@ float StringVoice::renderSample (int pickup, const PickupControls& controls)
 
     refreshIfDue (pickup, controls);
 
-    const auto first = advancePolarisation (modes.polarisation1, modeCount);
-    const auto second = advancePolarisation (modes.polarisation2, modeCount);
-    auto out = first.out + second.out;
-    const auto energy = first.energy + polarisation2EnergyWeight * second.energy;
+    const auto sums = advanceModes (modes, modeCount);
+    auto out = sums.out;
 
     if (gliding && glideLength > 0)
         advanceFretCrossing();
@@ -475,7 +405,7 @@ float StringVoice::renderSample (int pickup, const PickupControls& controls)
     noteTime += 1.0f / (float)sampleRate;
 
     const auto result = out * outputGain * (articulation == Articulation::palmMute ? palmMuteOutputBoost : 1.0f);
-    if (energy < silenceEnergy || noteTime > longestNoteSeconds)
+    if (sums.energy < silenceEnergy || noteTime > longestNoteSeconds)
         reset();
     return result;
 }

@@ -37,6 +37,14 @@ float vibratoCents (float t, float noteVelocity)
 }
 } // namespace
 
+void deriveStepAndReadOut (PolarisationTable& t, size_t k)
+{
+    t.stepRe[k] = t.rotationCos[k] * t.radius[k];
+    t.stepIm[k] = t.rotationSin[k] * t.radius[k];
+    t.readRe[k] = -(t.decay[k] * t.couplingRe[k] + t.omega[k] * t.couplingIm[k]);
+    t.readIm[k] = t.decay[k] * t.couplingIm[k] - t.omega[k] * t.couplingRe[k];
+}
+
 StringMode ModeTable::get (int slot) const
 {
     const auto k = (size_t)slot;
@@ -71,6 +79,8 @@ void ModeTable::set (int slot, const StringMode& m)
     p2.couplingRe[k] = m.coupling2Re;
     p2.couplingIm[k] = m.coupling2Im;
     harmonic[k] = m.harmonic;
+    deriveStepAndReadOut (p1, k);
+    deriveStepAndReadOut (p2, k);
 }
 
 void ModeTable::clear()

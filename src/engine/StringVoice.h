@@ -2,7 +2,7 @@
 
 #include "PickupControls.h"
 
-#include <array>
+#include <cstddef>
 #include <cstdint>
 
 // Articulation indices, shared with the parameter and the keyswitches.
@@ -20,6 +20,8 @@ inline constexpr int legatoSlide = 8;
 } // namespace Articulation
 
 inline constexpr int maxModes = 192;
+
+struct ModeRefreshInputs;
 
 // One vibration mode: two damped complex oscillators, one per polarisation of
 // the transverse motion. The state's real part at note start is the mode's
@@ -47,27 +49,39 @@ struct StringMode
     int32_t harmonic = 1; // mode number n, 1-based
 };
 
-// One polarisation of every mode, one array per quantity, so that the
-// per-sample loop runs over contiguous floats.
+// One polarisation of every mode, one array per quantity, so that the mode
+// loops run over contiguous floats. Plain arrays: the loops built for several
+// instruction sets use no shared inline code.
 struct PolarisationTable
 {
-    alignas (64) std::array<float, maxModes> stateRe;
-    alignas (64) std::array<float, maxModes> stateIm;
-    alignas (64) std::array<float, maxModes> rotationCos;
-    alignas (64) std::array<float, maxModes> rotationSin;
-    alignas (64) std::array<float, maxModes> radius;
-    alignas (64) std::array<float, maxModes> decay;
-    alignas (64) std::array<float, maxModes> omega;
-    alignas (64) std::array<float, maxModes> couplingRe;
-    alignas (64) std::array<float, maxModes> couplingIm;
+    alignas (64) float stateRe[maxModes];
+    alignas (64) float stateIm[maxModes];
+    alignas (64) float rotationCos[maxModes];
+    alignas (64) float rotationSin[maxModes];
+    alignas (64) float radius[maxModes];
+    alignas (64) float decay[maxModes];
+    alignas (64) float omega[maxModes];
+    alignas (64) float couplingRe[maxModes];
+    alignas (64) float couplingIm[maxModes];
+    // Derived from the above for the per-sample loop: the rotation scaled by
+    // the radius, and the read-out of the velocity through the coupling as
+    // weights on the new state (out += readRe * x + readIm * y).
+    alignas (64) float stepRe[maxModes];
+    alignas (64) float stepIm[maxModes];
+    alignas (64) float readRe[maxModes];
+    alignas (64) float readIm[maxModes];
 };
+
+// Recomputes a mode's step and read-out from its rotation, radius, decay,
+// omega and coupling.
+void deriveStepAndReadOut (PolarisationTable& table, size_t slot);
 
 // The mode records of a voice, stored by quantity rather than by mode.
 struct ModeTable
 {
     PolarisationTable polarisation1;
     PolarisationTable polarisation2;
-    std::array<int32_t, maxModes> harmonic;
+    int32_t harmonic[maxModes];
 
     StringMode get (int slot) const;
     void set (int slot, const StringMode& mode);
@@ -102,6 +116,8 @@ public:
 
     float renderSample (int pickup, const PickupControls& controls);
     void updateCoefficients (int pickup, const PickupControls& controls);
+    // What a refresh with this pickup and these knobs needs, for the mode loops.
+    ModeRefreshInputs refreshInputs (int pickup, const PickupControls& controls) const;
     void excite (float noteVelocity, int noteArticulation);
 
     // xorshift32, mapped to [-1, 1).

@@ -1,0 +1,128 @@
+#include "ScalarReference.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace
+{
+constexpr float pi = 3.1415927f;
+
+float geo (int stringIndex, float low, float high) { return geometricInterpolation (low, high, stringPosition (stringIndex)); }
+
+float modeDecay (const StringVoice& v, int n, float fn, double length)
+{
+    const auto i = v.stringIndex;
+    const auto palm = v.articulation == Articulation::palmMute;
+    const auto b1 = palm ? geo (i, 0.6547931f, 3.0980523f) : geo (i, 0.34707192f, 0.994803f);
+    const auto b2 = palm ? geo (i, 0.0010753012f, 0.00094581046f) : geo (i, 0.00043012048f, 0.00037832418f);
+    const auto edge = palm ? geo (i, 0.68382484f, 4.6738873f) : 0.0f;
+    const auto pA = (float)std::clamp (0.016 / length, 0.001, 0.95);
+    const auto pB = (float)std::clamp (0.028 / length, 0.001, 0.95);
+    const auto wavenumber = (double)n * std::numbers::pi / length;
+    const auto k2 = (float)(wavenumber * wavenumber);
+
+    auto s = bodyDamping (fn, i) + (b2 * k2 + b1 + v.extraDamping);
+    if (palm)
+    {
+        const auto sb = std::sin ((float)n * pi * pB);
+        const auto sa = std::sin ((float)n * pi * pA);
+        s += geo (i, 3.0f, 6.8f);
+        s += (sb * sb + sa * sa) * 0.5f * (geo (i, 7.5f, 13.0f) + edge);
+        s += geo (i, 0.03f, 0.055f) * std::pow ((float)std::max (n, 1), 1.08f);
+    }
+    else if (v.articulation == Articulation::deadNote)
+    {
+        s += k2 * 0.00075f + 38.0f;
+    }
+    if (v.gliding && v.glideLength > 0)
+    {
+        const auto e = std::clamp ((float)v.glidePosition / (float)v.glideLength, 0.0f, 1.0f);
+        s += (std::sqrt ((float)n) * 0.055f + 0.18f) * (((1.0f - e) * (e * 4.0f)) * 7.0f + 3.5f) * (v.slidingOff ? 1.0f : 0.55f);
+    }
+    return s;
+}
+
+struct Oscillator
+{
+    float& cosine;
+    float& sine;
+    float& radius;
+    float& decay;
+    float& omega;
+    float& couplingRe;
+    float& couplingIm;
+};
+
+void setOscillator (Oscillator o, float decay, float omega, Complex coupling, double sampleRate)
+{
+    o.decay = decay;
+    o.omega = omega;
+    o.radius = std::exp (-decay / (float)sampleRate);
+    o.cosine = (float)std::cos (omega / sampleRate);
+    o.sine = (float)std::sin (omega / sampleRate);
+    o.couplingRe = (float)coupling.real();
+    o.couplingIm = (float)coupling.imag();
+}
+
+// One polarisation: new state, and its velocity's read-out.
+float advance (float& x, float& y, float co, float si, float r, float sigma, float w, float a, float b, float& energy)
+{
+    const auto xn = (co * x - si * y) * r;
+    const auto yn = (si * x + co * y) * r;
+    x = xn;
+    y = yn;
+    const auto vr = -sigma * xn - w * yn;
+    const auto vi = w * xn - sigma * yn;
+    energy = std::abs (xn) + std::abs (yn);
+    return vr * a - vi * b;
+}
+} // namespace
+
+std::vector<StringMode> referenceRefresh (const StringVoice& v, int pickup, const PickupControls& controls)
+{
+    std::vector<StringMode> modes;
+    const auto i = v.stringIndex;
+    const auto p = v.currentPitch();
+    const auto length = vibratingLength (i, p);
+    const auto stiffness = inharmonicity (i, p);
+    const auto f0 = (float)(440.0 * std::pow (2.0, ((double)p - 69.0) / 12.0));
+    const auto t = (float)i / 5.0f;
+    const auto ratio2 = t * 0.025f + 1.035f;
+    const auto detune = t * 0.18f + 0.48f;
+
+    for (int k = 0; k < v.modeCount; ++k)
+    {
+        auto m = v.modes.get (k);
+        const auto n = m.harmonic;
+        const auto fn = partialFrequency (n, f0, stiffness);
+        const auto s = modeDecay (v, n, fn, length);
+
+        const auto omega1 = fn * 6.2831855f;
+        const auto coupling1 = pickupCoupling (pickup, controls, n, length, omega1) * (double)nyquistFade ((float)(fn / v.sampleRate));
+        setOscillator ({ m.rotation1Cos, m.rotation1Sin, m.radius1, m.decay1, m.omega1, m.coupling1Re, m.coupling1Im }, s, omega1, coupling1, v.sampleRate);
+
+        const auto z = std::pow (2.0f, (std::sqrt ((float)n) * 0.018f + detune) / 1200.0f);
+        const auto f2 = z * fn;
+        const auto omega2 = f2 * 6.2831855f;
+        const auto coupling2 = pickupCoupling (pickup, controls, n, length, omega2) * (double)nyquistFade ((float)(f2 / v.sampleRate)) * (double)0.3f;
+        setOscillator (
+            { m.rotation2Cos, m.rotation2Sin, m.radius2, m.decay2, m.omega2, m.coupling2Re, m.coupling2Im }, ratio2 * s, omega2, coupling2, v.sampleRate);
+        modes.push_back (m);
+    }
+    return modes;
+}
+
+ReferenceSums referenceAdvance (std::vector<StringMode>& modes)
+{
+    ReferenceSums sums;
+    for (auto& m : modes)
+    {
+        float e1 = 0.0f;
+        float e2 = 0.0f;
+        sums.out += advance (m.state1Re, m.state1Im, m.rotation1Cos, m.rotation1Sin, m.radius1, m.decay1, m.omega1, m.coupling1Re, m.coupling1Im, e1);
+        sums.out += advance (m.state2Re, m.state2Im, m.rotation2Cos, m.rotation2Sin, m.radius2, m.decay2, m.omega2, m.coupling2Re, m.coupling2Im, e2);
+        sums.energy += e1 + 0.3f * e2;
+    }
+    return sums;
+}
