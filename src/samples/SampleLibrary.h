@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The external folder of recorded notes: where it is, how its files are
+// named and which file fits a note. Nothing is cached, so a library that is
+// added, removed or redirected while the program runs counts from the next
+// note on.
+
+// The folder holding the running program.
+juce::File currentExecutableFolder();
+
+// The library folder, searched from the program's folder: a
+// "SampleLibraryPath.txt" in the "Resources" folder beside it, then one in the
+// program's folder itself, then a "Resources/SampleLibrary" folder, and
+// otherwise "SampleLibrary" in the program's folder, whether it exists or not.
+juce::File findSampleLibraryFolder (const juce::File& executableFolder = currentExecutableFolder());
+
+// The file-name prefix of an articulation index, or nullptr for an
+// articulation that is never played from recordings.
+const char* sampleFilePrefix (int articulation);
+
+// prefix_nNOTE_vLAYER_rrROUNDROBIN.wav
+juce::String sampleFileName (const char* prefix, int note, int layer, int roundRobin);
+
+// The recording to play for a note, or an empty file when none fits. A
+// missing layer or round robin is replaced by the nearest one recorded for
+// the same note (lower layer first, then lower round robin); another note is
+// never substituted.
+juce::File findSampleFile (int note, int layer, int roundRobin, int articulation, const juce::File& executableFolder = currentExecutableFolder());
