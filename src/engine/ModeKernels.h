@@ -8,6 +8,10 @@
 // twice, for baseline x86-64 and for AVX2 with FMA, and the processor's own
 // capabilities choose one when the program starts.
 
+// The loops run over whole blocks of this many modes. The slots past the live
+// modes up to the end of their block hold zero states, so they add nothing.
+inline constexpr int modeBlockSize = 8;
+
 struct ModeSums
 {
     float out = 0.0f;    // the modes' velocity seen through the pickups

@@ -14,6 +14,9 @@ constexpr double piDouble = 3.14159265358979323846;
 constexpr float twoPiFloat = 6.2831855f;
 constexpr float piFloat = 3.1415927f;
 
+// Live modes rounded up to whole blocks, so that no loop needs a remainder.
+inline int wholeBlocks (int count) { return (count + modeBlockSize - 1) / modeBlockSize * modeBlockSize; }
+
 inline float minOf (float a, float b) { return b < a ? b : a; }
 inline float maxOf (float a, float b) { return a < b ? b : a; }
 inline float clampOf (float x, float lo, float hi) { return minOf (maxOf (x, lo), hi); }
@@ -89,11 +92,17 @@ inline float exponential (float x)
 
 inline float sineOf (float x) { return (float)sineCosine ((double)x).sine; }
 
+// cos (x) for x in [0, pi/2], Taylor series to x^12: error below 1e-8 there.
+inline float quarterTurnCosine (float x)
+{
+    const auto z = x * x;
+    return 1.0f + z * (-0.5f + z * (4.16666667e-2f + z * (-1.38888889e-3f + z * (2.48015873e-5f + z * (-2.75573192e-7f + z * 2.08767570e-9f)))));
+}
+
 // 1 up to 0.40 of the sample rate, a raised-cosine fall to 0 at 0.48.
 inline float nyquistFadeOf (float x)
 {
-    const auto u = clampOf ((x - 0.4f) / 0.08f, 0.0f, 1.0f);
-    const auto c = (float)sineCosine ((double)(u * 1.5707964f)).cosine;
+    const auto c = quarterTurnCosine (clampOf ((x - 0.4f) / 0.08f, 0.0f, 1.0f) * 1.5707964f);
     return x >= 0.48f ? 0.0f : (x <= 0.4f ? 1.0f : c * c);
 }
 
@@ -135,7 +144,6 @@ struct CircuitConstants
     CoilConstants neckCoil;
     double loadConductance;   // DI input and the connected volume pots
     double toneResistance[2]; // series resistor plus the pot's share, per pickup
-    double toneConnected[2];  // 1 when that pickup's tone branch loads the output, else 0
 };
 
 constexpr double cableCapacitance = 4.7e-10;
@@ -165,20 +173,15 @@ inline ComplexValue toneAt (double resistance, double omega)
     return { ru * u * inverse, u * inverse };
 }
 
-// DI input, cable, volume pots and the tone branches of the connected pickups.
-inline ComplexValue loadAt (const CircuitConstants& k, double omega)
-{
-    const ComplexValue y { k.loadConductance, omega * cableCapacitance };
-    const auto bridgeTone = scaled (toneAt (k.toneResistance[0], omega), k.toneConnected[0]);
-    const auto neckTone = scaled (toneAt (k.toneResistance[1], omega), k.toneConnected[1]);
-    return plus (plus (y, bridgeTone), neckTone);
-}
+// DI input, cable and volume pots, without the tone branches.
+inline ComplexValue plainLoadAt (const CircuitConstants& k, double omega) { return { k.loadConductance, omega * cableCapacitance }; }
 
-// 1 / (1 + Z Y) for one pickup: A / (A + series * Y).
-inline ComplexValue singleTransfer (const CircuitConstants& k, const CoilConstants& coil, double omega)
+// 1 / (1 + Z Y) for one pickup, loaded by its own tone branch: A / (A + series * Y).
+inline ComplexValue singleTransfer (const CircuitConstants& k, const CoilConstants& coil, double toneResistance, double omega)
 {
     const auto c = coilAt (coil, omega);
-    return quotient (c.a, plus (c.a, times (c.series, loadAt (k, omega))));
+    const auto load = plus (plainLoadAt (k, omega), toneAt (toneResistance, omega));
+    return quotient (c.a, plus (c.a, times (c.series, load)));
 }
 
 // Both pickups in parallel into the load: each pickup's admittance over the
@@ -190,7 +193,8 @@ inline ComplexValue pairCoupling (const CircuitConstants& k, double omega, doubl
     const auto n = coilAt (k.neckCoil, omega);
     const auto bridgeTerm = times (b.a, n.series);
     const auto neckTerm = times (n.a, b.series);
-    const auto total = plus (plus (bridgeTerm, neckTerm), times (loadAt (k, omega), times (b.series, n.series)));
+    const auto load = plus (plus (plainLoadAt (k, omega), toneAt (k.toneResistance[0], omega)), toneAt (k.toneResistance[1], omega));
+    const auto total = plus (plus (bridgeTerm, neckTerm), times (load, times (b.series, n.series)));
     return quotient (plus (scaled (bridgeTerm, bridgeSource), scaled (neckTerm, neckSource)), total);
 }
 
@@ -207,8 +211,6 @@ CircuitConstants circuitConstants (int pickup, const PickupControls& controls)
     k.loadConductance = 1e-6 + (bridgeOn ? 2e-6 : 0.0) + (neckOn ? 2e-6 : 0.0);
     k.toneResistance[0] = knobFraction (controls.bridgeTone) * 499000.0 + 1000.0;
     k.toneResistance[1] = knobFraction (controls.neckTone) * 499000.0 + 1000.0;
-    k.toneConnected[0] = bridgeOn ? 1.0 : 0.0;
-    k.toneConnected[1] = neckOn ? 1.0 : 0.0;
     return k;
 }
 
@@ -345,6 +347,7 @@ void writeSingleCouplings (PolarisationTable& t, const float* frequency, const R
 {
     const auto k = circuitConstants (in.pickup, in.controls);
     const auto circuitCoil = coil == 1 ? k.neckCoil : k.bridgeCoil;
+    const auto toneResistance = k.toneResistance[coil];
     const auto* position = s.position[coil];
     const auto volume = volumeOf (coil, in.controls);
     const auto inverseRate = 1.0 / in.sampleRate;
@@ -354,7 +357,7 @@ void writeSingleCouplings (PolarisationTable& t, const float* frequency, const R
         const auto omega = (double)(frequency[m] * twoPiFloat);
         const auto fade = (double)nyquistFadeOf ((float)((double)frequency[m] * inverseRate));
         const auto source = volume * (double)position[m];
-        writeCoupling (t, m, scaled (singleTransfer (k, circuitCoil, omega), source * fade * weight));
+        writeCoupling (t, m, scaled (singleTransfer (k, circuitCoil, toneResistance, omega), source * fade * weight));
     }
 }
 
@@ -422,8 +425,9 @@ void writeCouplings (PolarisationTable& t, const float* frequency, const Refresh
 
 namespace MODE_KERNELS_NAMESPACE
 {
-ModeSums advanceModes (ModeTable& modes, int count)
+ModeSums advanceModes (ModeTable& modes, int liveCount)
 {
+    const auto count = wholeBlocks (liveCount);
     auto& p1 = modes.polarisation1;
     auto& p2 = modes.polarisation2;
     float out = 0.0f;
@@ -447,8 +451,10 @@ ModeSums advanceModes (ModeTable& modes, int count)
     return { out, energy1 + 0.3f * energy2 };
 }
 
-void refreshModes (const ModeRefreshInputs& in, ModeTable& modes)
+void refreshModes (const ModeRefreshInputs& live, ModeTable& modes)
 {
+    auto in = live;
+    in.modeCount = wholeBlocks (live.modeCount);
     RefreshScratch s;
     const auto& tables = harmonicTables();
 

@@ -247,6 +247,21 @@ void StringVoice::excite (float v, int a)
         modes.set (modeCount, mode);
         ++modeCount;
     }
+
+    clearBlockPadding();
+}
+
+// The mode loops run up to the end of the last block of modes; the slots past
+// the live ones must not sound what an earlier, longer note left there.
+void StringVoice::clearBlockPadding()
+{
+    const auto paddedEnd = std::min (maxModes, (modeCount + modeBlockSize - 1) / modeBlockSize * modeBlockSize);
+    for (auto k = (size_t)modeCount; k < (size_t)paddedEnd; ++k)
+        for (auto* p : { &modes.polarisation1, &modes.polarisation2 })
+        {
+            p->stateRe[k] = 0.0f;
+            p->stateIm[k] = 0.0f;
+        }
 }
 
 ModeRefreshInputs StringVoice::refreshInputs (int pickup, const PickupControls& controls) const

@@ -173,4 +173,5 @@ private:
     void advanceFretCrossing();
     float renderNoise();
     void endGlide();
+    void clearBlockPadding();
 };
