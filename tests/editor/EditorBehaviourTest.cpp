@@ -181,9 +181,8 @@ TEST_F (EditorWithRecorder, IconSpinDecaysBy087PerTickAndStopsWhereItIs)
         if (!juce::exactlyEqual (angle, before))
         {
             ++movingTicks;
-            EXPECT_EQ (recorder->areas.size(), 1) << "tick " << i;
-            if (!recorder->areas.isEmpty())
-                EXPECT_EQ (recorder->areas.getFirst(), Access::settingsButton (*editor).getBounds());
+            ASSERT_EQ (recorder->areas.size(), 1) << "tick " << i;
+            EXPECT_EQ (recorder->areas.getFirst(), Access::settingsButton (*editor).getBounds());
         }
         else
         {
