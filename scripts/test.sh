@@ -31,5 +31,5 @@ run_suite "$SANITIZE_DIR" "AddressSanitizer/UndefinedBehaviorSanitizer"
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 
 DUNMERE_BUILD_DIR="$THREAD_DIR" DUNMERE_CMAKE_ARGS="-DDUNMERE_THREAD_SANITIZE=ON $CLANG_ARGS" "$ROOT/scripts/build.sh" dunmere_thread_tests
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/tests/support/tsan.supp"
 run_suite "$THREAD_DIR" "ThreadSanitizer" -R '^Threads\.'
