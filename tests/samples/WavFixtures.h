@@ -131,8 +131,9 @@ inline bool writeFile (const juce::File& file, const Bytes& bytes)
 class TemporaryFolder
 {
 public:
+    // A random name: tests run in parallel processes, which must never share a folder.
     TemporaryFolder() :
-        folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("dunmere-samples-test", {}, false))
+        folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("dunmere-samples-test-" + juce::Uuid().toDashedString()))
     {
         folder.createDirectory();
     }

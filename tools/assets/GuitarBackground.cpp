@@ -34,7 +34,6 @@ constexpr float neckWidthAtBody = 2.2f;
 const juce::Colour backdrop { 0xff26282b };
 const juce::Colour glowCyan { 0xff3ee8ff };
 const juce::Colour binding { 0xfff0e4c4 };
-const juce::Colour ringCream { 0xffe6dab6 };
 const juce::Colour chrome { 0xffd4d7db };
 
 juce::FillType gradientFill (const juce::ColourGradient& gradient, const juce::AffineTransform& transform)

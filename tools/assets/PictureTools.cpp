@@ -89,7 +89,6 @@ void blur (juce::Image& image, int radius)
 }
 
 float Field::at (int x, int y) const { return values[(size_t)(std::clamp (y, 0, height - 1) * width + std::clamp (x, 0, width - 1))]; }
-float& Field::at (int x, int y) { return values[(size_t)(std::clamp (y, 0, height - 1) * width + std::clamp (x, 0, width - 1))]; }
 
 Field smoothNoise (int width, int height, int grainRadius, juce::int64 seed)
 {

@@ -23,7 +23,6 @@ struct Field
     std::vector<float> values;
 
     float at (int x, int y) const;
-    float& at (int x, int y);
 };
 
 // White noise from a seed, blurred with the given radius and stretched back
