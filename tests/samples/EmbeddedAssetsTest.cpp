@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -260,8 +261,9 @@ TEST (EmbeddedAssets, RecordingsAreCleanStereoScrapes)
     }
 }
 
-// The committed files are what the generator makes: regenerating them gives
-// the same recordings byte for byte and the same pictures pixel for pixel.
+// The committed files are what the generator makes. Another compiler may
+// round a last bit differently in the maths library, so samples may differ by
+// one step and colours by two; a stale or hand-edited asset differs by far more.
 TEST (EmbeddedAssets, GeneratorReproducesTheCommittedFiles)
 {
     wavfixtures::TemporaryFolder output;
@@ -270,11 +272,20 @@ TEST (EmbeddedAssets, GeneratorReproducesTheCommittedFiles)
     const auto messages = generator.readAllProcessOutput();
     ASSERT_EQ (generator.getExitCode(), 0u) << messages;
 
+    constexpr int headerSize = 44;
     for (const auto& recording : recordings)
     {
         juce::MemoryBlock generated;
         ASSERT_TRUE (output.child (recording.asset.fileName).loadFileAsData (generated)) << recording.asset.fileName;
-        EXPECT_EQ (generated, juce::MemoryBlock (recording.asset.data, (size_t)recording.asset.size)) << recording.asset.fileName;
+        ASSERT_EQ ((int)generated.getSize(), recording.asset.size) << recording.asset.fileName;
+        EXPECT_EQ (std::memcmp (generated.getData(), recording.asset.data, headerSize), 0) << recording.asset.fileName;
+
+        const auto* a = reinterpret_cast<const std::int16_t*> (static_cast<const char*> (generated.getData()) + headerSize);
+        const auto* b = reinterpret_cast<const std::int16_t*> (recording.asset.data + headerSize);
+        int largestStep = 0;
+        for (int i = 0; i < (recording.asset.size - headerSize) / 2; ++i)
+            largestStep = std::max (largestStep, std::abs (a[i] - b[i]));
+        EXPECT_LE (largestStep, 1) << recording.asset.fileName;
     }
 
     for (const auto& picture : pictures)
@@ -286,10 +297,17 @@ TEST (EmbeddedAssets, GeneratorReproducesTheCommittedFiles)
 
         const juce::Image::BitmapData a (generated, juce::Image::BitmapData::readOnly);
         const juce::Image::BitmapData b (committed, juce::Image::BitmapData::readOnly);
-        int differing = 0;
+        int largestDifference = 0;
         for (int y = 0; y < generated.getHeight(); ++y)
+        {
             for (int x = 0; x < generated.getWidth(); ++x)
-                differing += a.getPixelColour (x, y) != b.getPixelColour (x, y) ? 1 : 0;
-        EXPECT_EQ (differing, 0) << picture.asset.fileName;
+            {
+                const auto p = a.getPixelColour (x, y), q = b.getPixelColour (x, y);
+                for (auto [u, v] :
+                     { std::pair { p.getRed(), q.getRed() }, { p.getGreen(), q.getGreen() }, { p.getBlue(), q.getBlue() }, { p.getAlpha(), q.getAlpha() } })
+                    largestDifference = std::max (largestDifference, std::abs ((int)u - (int)v));
+            }
+        }
+        EXPECT_LE (largestDifference, 2) << picture.asset.fileName;
     }
 }
