@@ -332,3 +332,47 @@ TEST (PickScrapePlayer, UnloadedRecordingDoesNothing)
     EXPECT_EQ (player.nextSlotIndex(), 0);
     EXPECT_EQ (nextFrame (player), std::make_pair (0.0f, 0.0f));
 }
+
+// Blobs with random bytes, lengths and size fields: whatever they claim, the
+// reader stays inside them (the sanitizer build checks every read) and never
+// accepts one that breaks its rules.
+TEST (PickScrapeLoad, MutatedBlobsAreReadSafely)
+{
+    const auto original = riffWave ({ chunk ("LIST", Bytes (5, 7)), stereoFormat, threeFrames });
+    juce::Random random (0x5eed);
+
+    for (int round = 0; round < 3000; ++round)
+    {
+        auto blob = original;
+        const auto edits = 1 + random.nextInt (4);
+        for (int e = 0; e < edits; ++e)
+        {
+            const auto at = (size_t)random.nextInt ((int)blob.size());
+            switch (random.nextInt (3))
+            {
+            case 0:
+                blob[at] = (std::uint8_t)random.nextInt (256);
+                break;
+            case 1:
+                blob.resize ((size_t)random.nextInt ((int)original.size() + 1));
+                break;
+            default:
+                // A size field anywhere, often an extreme one.
+                for (int b = 0; b < 4 && at + (size_t)b < blob.size(); ++b)
+                    blob[at + (size_t)b] = (std::uint8_t) (random.nextBool() ? 0xff : random.nextInt (256));
+            }
+            if (blob.empty())
+                break;
+        }
+
+        // An exact-size copy, so any read past the end leaves the allocation.
+        std::vector<std::uint8_t> exact (blob.begin(), blob.end());
+        PickScrapeSample sample;
+        if (sample.loadEmbeddedWav (exact.data(), (int)exact.size()))
+        {
+            ASSERT_GE (sample.buffer.getNumChannels(), 1);
+            ASSERT_LE (sample.buffer.getNumChannels(), 2);
+            ASSERT_LE ((size_t)(sample.buffer.getNumSamples() * sample.buffer.getNumChannels() * 2), exact.size());
+        }
+    }
+}

@@ -178,3 +178,39 @@ TEST (SampleVoicePlayback, InterpolatesAndEndsAtTheLastFrame)
         EXPECT_EQ (voice.renderNextSample(), 0.0f);
     }
 }
+
+// Mapped files with random bytes, lengths and size fields: an accepted one
+// always has its frames inside the mapping.
+TEST (SampleVoiceOpen, MutatedFilesKeepPlaybackInsideTheMapping)
+{
+    TemporaryFolder folder;
+    const auto original = riffWave ({ chunk ("junk", Bytes (3, 0xee)), monoFormat, fourFrames });
+    juce::Random random (0xfeed);
+    const auto file = folder.child ("mutated.wav");
+
+    for (int round = 0; round < 400; ++round)
+    {
+        auto bytes = original;
+        for (int e = 0; e < 1 + random.nextInt (3); ++e)
+        {
+            const auto at = (size_t)random.nextInt ((int)bytes.size());
+            if (random.nextBool())
+                bytes[at] = (std::uint8_t) (random.nextBool() ? 0xff : random.nextInt (256));
+            else
+                bytes.resize ((size_t)random.nextInt ((int)original.size() + 1));
+            if (bytes.empty())
+                break;
+        }
+        ASSERT_TRUE (writeFile (file, bytes));
+
+        SampleVoice voice;
+        if (voice.open (file, 44100.0))
+        {
+            const auto* mapping = static_cast<const std::uint8_t*> (voice.mappedFile->getData());
+            ASSERT_GE (voice.frameCount, 2u);
+            ASSERT_LE (voice.data + voice.frameCount * 3, mapping + voice.mappedFile->getSize());
+            while (!voice.hasEnded())
+                voice.renderNextSample();
+        }
+    }
+}
