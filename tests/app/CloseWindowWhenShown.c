@@ -1,11 +1,12 @@
 /* Plays the part of a desktop's close button for tests on a bare X server:
-   close-window-when-shown TITLE SETTLE_SECONDS TIMEOUT_SECONDS
+   close-window-when-shown TITLE SETTLE_SECONDS TIMEOUT_SECONDS [GO_FILE]
 
    It first interns WM_PROTOCOLS and WM_DELETE_WINDOW (on a server without a
    window manager nobody else has, and a program only takes part in the close
    protocol when they exist), prints "ready", waits for a mapped top-level
    window with the given title, lets it settle, sends it WM_DELETE_WINDOW and
-   prints "closed". Holding the connection also keeps the server from
+   prints "closed". With GO_FILE it also waits, after settling, until that
+   file exists, so a test can work in the window first. Holding the connection also keeps the server from
    resetting, which would forget the atoms. Exit status 1 on timeout. */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -44,14 +45,15 @@ static Window findMappedWindow (Display* display, const char* title)
 
 int main (int argc, char** argv)
 {
-    if (argc != 4)
+    if (argc != 4 && argc != 5)
     {
-        fprintf (stderr, "usage: close-window-when-shown TITLE SETTLE_SECONDS TIMEOUT_SECONDS\n");
+        fprintf (stderr, "usage: close-window-when-shown TITLE SETTLE_SECONDS TIMEOUT_SECONDS [GO_FILE]\n");
         return 2;
     }
     const char* title = argv[1];
     const double settleSeconds = atof (argv[2]);
     const double timeoutSeconds = atof (argv[3]);
+    const char* goFile = argc == 5 ? argv[4] : NULL;
 
     Display* display = XOpenDisplay (NULL);
     if (display == NULL)
@@ -82,6 +84,16 @@ int main (int argc, char** argv)
     }
 
     usleep ((useconds_t) (settleSeconds * 1e6));
+    for (double waited = 0; goFile != NULL && access (goFile, F_OK) != 0; waited += pollMicroseconds / 1e6)
+    {
+        if (waited > timeoutSeconds)
+        {
+            fprintf (stderr, "close-window-when-shown: %s never appeared\n", goFile);
+            XCloseDisplay (display);
+            return 1;
+        }
+        usleep (pollMicroseconds);
+    }
 
     XEvent event;
     memset (&event, 0, sizeof (event));
