@@ -30,9 +30,8 @@ public:
             return;
         }
 
-        mainWindow = std::make_unique<juce::StandaloneFilterWindow> (getApplicationName(),
-                                                                      juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-                                                                      createPluginHolder());
+        mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
+            getApplicationName(), juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId), createPluginHolder());
         mainWindow->setVisible (true);
     }
 
@@ -54,10 +53,12 @@ public:
         if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
         {
             // Give dismissed dialogs a moment to close before asking again.
-            juce::Timer::callAfterDelay (100, [] {
-                if (auto* app = juce::JUCEApplicationBase::getInstance())
-                    app->systemRequestedQuit();
-            });
+            juce::Timer::callAfterDelay (100,
+                                         []
+                                         {
+                                             if (auto* app = juce::JUCEApplicationBase::getInstance())
+                                                 app->systemRequestedQuit();
+                                         });
             return;
         }
 
@@ -70,11 +71,11 @@ private:
         constexpr bool takeOwnershipOfSettings = false;
         constexpr bool autoOpenMidiDevices = false; // the user enables MIDI inputs in the settings dialog
         return std::make_unique<juce::StandalonePluginHolder> (appProperties.getUserSettings(),
-                                                                takeOwnershipOfSettings,
-                                                                juce::String {},
-                                                                nullptr,
-                                                                juce::Array<juce::StandalonePluginHolder::PluginInOuts> {},
-                                                                autoOpenMidiDevices);
+                                                               takeOwnershipOfSettings,
+                                                               juce::String {},
+                                                               nullptr,
+                                                               juce::Array<juce::StandalonePluginHolder::PluginInOuts> {},
+                                                               autoOpenMidiDevices);
     }
 
     juce::ApplicationProperties appProperties;

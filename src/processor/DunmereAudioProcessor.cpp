@@ -17,9 +17,9 @@ constexpr int writeBackPollMs = 10;
 const char* const listenedParameters[] { ParameterIds::pickup, ParameterIds::articulation, ParameterIds::autoSustain };
 } // namespace
 
-DunmereAudioProcessor::DunmereAudioProcessor()
-    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, "DunmereState", createParameterLayout())
+DunmereAudioProcessor::DunmereAudioProcessor() :
+    juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+    parameters (*this, nullptr, "DunmereState", createParameterLayout())
 {
     pendingEvents.ensureStorageAllocated (reservedEventsPerSample);
 
@@ -86,10 +86,7 @@ void DunmereAudioProcessor::releaseResources()
     sampleVoiceBank.stopAll();
 }
 
-PickupControls DunmereAudioProcessor::readPickupControls() const
-{
-    return { bridgeVolume->load(), bridgeTone->load(), neckVolume->load(), neckTone->load() };
-}
+PickupControls DunmereAudioProcessor::readPickupControls() const { return { bridgeVolume->load(), bridgeTone->load(), neckVolume->load(), neckTone->load() }; }
 
 // Hands every event stamped at or before sampleIndex to the controller, one
 // group per sample position.
@@ -118,7 +115,7 @@ void DunmereAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     juce::ScopedNoDenormals noDenormals;
 
     const auto numSamples = buffer.getNumSamples();
-    if (! buffer.hasBeenCleared())
+    if (!buffer.hasBeenCleared())
         buffer.clear();
 
     keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
@@ -127,7 +124,7 @@ void DunmereAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const auto pickupControls = readPickupControls();
 
     const auto autoSustainNow = autoSustain.load();
-    if (autoSustainSeen && ! autoSustainNow)
+    if (autoSustainSeen && !autoSustainNow)
         stringBank.dampReleased();
     autoSustainSeen = autoSustainNow;
 

@@ -15,9 +15,7 @@
 // Keyswitch choices reach their parameters through a message-thread timer that
 // polls pendingWriteBack: posting a message from the audio thread would take
 // the message queue's lock and could allocate.
-class DunmereAudioProcessor : public juce::AudioProcessor,
-                              public juce::AudioProcessorValueTreeState::Listener,
-                              private juce::Timer
+class DunmereAudioProcessor : public juce::AudioProcessor, public juce::AudioProcessorValueTreeState::Listener, private juce::Timer
 {
 public:
     DunmereAudioProcessor();

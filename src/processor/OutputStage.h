@@ -11,10 +11,7 @@ namespace OutputStage
 inline constexpr float dcBlockerPole = 0.995f;
 inline constexpr float silentTrimDb = -100.0f; // at or below this the output is silence
 
-inline float gainForTrim (float trimDb)
-{
-    return trimDb > silentTrimDb ? std::pow (10.0f, trimDb * 0.05f) : 0.0f;
-}
+inline float gainForTrim (float trimDb) { return trimDb > silentTrimDb ? std::pow (10.0f, trimDb * 0.05f) : 0.0f; }
 
 inline float blockDc (float x, float& lastInput, float& lastOutput)
 {

@@ -14,10 +14,7 @@ constexpr int parameterVersionHint = 1;
 constexpr int defaultBendRangeIndex = 1;
 constexpr std::array<float, 7> bendRangeSemitones { 1.0f, 2.0f, 3.0f, 5.0f, 7.0f, 12.0f, 24.0f };
 
-juce::NormalisableRange<float> linearRange (float start, float end, float step)
-{
-    return { start, end, step, 1.0f };
-}
+juce::NormalisableRange<float> linearRange (float start, float end, float step) { return { start, end, step, 1.0f }; }
 
 std::unique_ptr<juce::AudioParameterFloat> makeFloat (const char* id, const char* name, juce::NormalisableRange<float> range, float defaultValue)
 {
@@ -34,12 +31,12 @@ bool isFiniteNumber (const juce::var& value)
     if (value.isInt() || value.isInt64() || value.isBool())
         return true;
     if (value.isDouble())
-        return std::isfinite ((double) value);
+        return std::isfinite ((double)value);
 
     const auto text = value.toString().trim().toStdString();
     char* end = nullptr;
     const auto number = std::strtod (text.c_str(), &end);
-    return ! text.empty() && end == text.c_str() + text.size() && std::isfinite (number);
+    return !text.empty() && end == text.c_str() + text.size() && std::isfinite (number);
 }
 
 // A restored value that is not a finite number would reach the sound as NaN
@@ -51,15 +48,12 @@ void dropNonNumericValues (juce::ValueTree& state)
     for (int i = state.getNumChildren(); --i >= 0;)
     {
         const auto child = state.getChild (i);
-        if (child.hasProperty (valueProperty) && ! isFiniteNumber (child[valueProperty]))
+        if (child.hasProperty (valueProperty) && !isFiniteNumber (child[valueProperty]))
             state.removeChild (i, nullptr);
     }
 }
 
-int roundedIndex (float value, int maxIndex)
-{
-    return juce::jlimit (0, maxIndex, (int) std::lround (value));
-}
+int roundedIndex (float value, int maxIndex) { return juce::jlimit (0, maxIndex, (int)std::lround (value)); }
 } // namespace
 
 juce::AudioProcessorValueTreeState::ParameterLayout DunmereAudioProcessor::createParameterLayout()
@@ -69,20 +63,22 @@ juce::AudioProcessorValueTreeState::ParameterLayout DunmereAudioProcessor::creat
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     layout.add (makeChoice (id::pickup, "Pickup", { "Bridge", "Both", "Neck" }, 0));
-    layout.add (makeChoice (id::articulation,
-                            "Articulation",
-                            { "Sustain", "Palm Mute", "Dead Note", "Natural Harmonics", "Pinch Harmonics", "Slide Up", "Slide Down", "Vibrato", "Legato Slide" },
-                            0));
+    layout.add (
+        makeChoice (id::articulation,
+                    "Articulation",
+                    { "Sustain", "Palm Mute", "Dead Note", "Natural Harmonics", "Pinch Harmonics", "Slide Up", "Slide Down", "Vibrato", "Legato Slide" },
+                    0));
     layout.add (makeFloat (id::bridgeVolume, "Bridge Volume", knobRange, 10.0f));
     layout.add (makeFloat (id::bridgeTone, "Bridge Tone", knobRange, 10.0f));
     layout.add (makeFloat (id::neckVolume, "Neck Volume", knobRange, 10.0f));
     layout.add (makeFloat (id::neckTone, "Neck Tone", knobRange, 10.0f));
     layout.add (makeFloat (id::output, "Output Trim", linearRange (-24.0f, 6.0f, 0.1f), -2.0f));
     layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id::autoSustain, parameterVersionHint }, "Auto Sustain", false));
-    layout.add (makeChoice (id::pitchBendRange,
-                            "Pitch Bend Range",
-                            { "+/- 1 semitone", "+/- 2 semitones", "+/- 3 semitones", "+/- 5 semitones", "+/- 7 semitones", "+/- 12 semitones", "+/- 24 semitones" },
-                            defaultBendRangeIndex));
+    layout.add (
+        makeChoice (id::pitchBendRange,
+                    "Pitch Bend Range",
+                    { "+/- 1 semitone", "+/- 2 semitones", "+/- 3 semitones", "+/- 5 semitones", "+/- 7 semitones", "+/- 12 semitones", "+/- 24 semitones" },
+                    defaultBendRangeIndex));
     return layout;
 }
 
@@ -104,7 +100,7 @@ void DunmereAudioProcessor::writeChoiceParameter (const juce::String& parameterI
     if (parameter == nullptr)
         return;
 
-    const auto normalised = parameter->convertTo0to1 ((float) index);
+    const auto normalised = parameter->convertTo0to1 ((float)index);
     parameter->beginChangeGesture();
     parameter->setValueNotifyingHost (normalised);
     parameter->endChangeGesture();
@@ -135,9 +131,8 @@ void DunmereAudioProcessor::handleAsyncUpdate()
 
 float DunmereAudioProcessor::pitchBendRangeSemitones() const
 {
-    const auto index = bendRangeIndex != nullptr ? roundedIndex (bendRangeIndex->load(), (int) bendRangeSemitones.size() - 1)
-                                                 : defaultBendRangeIndex;
-    return bendRangeSemitones[(size_t) index];
+    const auto index = bendRangeIndex != nullptr ? roundedIndex (bendRangeIndex->load(), (int)bendRangeSemitones.size() - 1) : defaultBendRangeIndex;
+    return bendRangeSemitones[(size_t)index];
 }
 
 void DunmereAudioProcessor::getStateInformation (juce::MemoryBlock& destData)

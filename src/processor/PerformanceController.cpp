@@ -32,10 +32,7 @@ PickScrapeKind scrapeKind (int note) { return note == Keyswitch::shortScrape ? P
 bool isSoundingNoteOn (const juce::MidiMessage& m) { return m.isNoteOn (false); }
 } // namespace
 
-bool DunmereAudioProcessor::isKeyswitch (int note)
-{
-    return isPickupKeyswitch (note) || isScrapeKeyswitch (note) || isArticulationKeyswitch (note);
-}
+bool DunmereAudioProcessor::isKeyswitch (int note) { return isPickupKeyswitch (note) || isScrapeKeyswitch (note) || isArticulationKeyswitch (note); }
 
 void DunmereAudioProcessor::handleEventGroup (const juce::Array<juce::MidiMessage>& events)
 {
@@ -43,7 +40,7 @@ void DunmereAudioProcessor::handleEventGroup (const juce::Array<juce::MidiMessag
 
     for (const auto& event : events)
     {
-        if (! isSoundingNoteOn (event))
+        if (!isSoundingNoteOn (event))
             continue;
 
         if (isKeyswitch (event.getNoteNumber()))
@@ -60,8 +57,8 @@ void DunmereAudioProcessor::handleEventGroup (const juce::Array<juce::MidiMessag
     {
         if (isSoundingNoteOn (event))
         {
-            if (! isKeyswitch (event.getNoteNumber()))
-                playNote (event.getNoteNumber(), (float) event.getVelocity() * velocityScale, articulation);
+            if (!isKeyswitch (event.getNoteNumber()))
+                playNote (event.getNoteNumber(), (float)event.getVelocity() * velocityScale, articulation);
         }
         else
         {
@@ -70,16 +67,13 @@ void DunmereAudioProcessor::handleEventGroup (const juce::Array<juce::MidiMessag
     }
 }
 
-void DunmereAudioProcessor::requestWriteBack (int bit)
-{
-    pendingWriteBack.fetch_or (bit);
-}
+void DunmereAudioProcessor::requestWriteBack (int bit) { pendingWriteBack.fetch_or (bit); }
 
 void DunmereAudioProcessor::handleEvent (const juce::MidiMessage& event)
 {
     if (event.isPitchWheel())
     {
-        const auto w = juce::jlimit (-1.0f, 1.0f, (float) (event.getPitchWheelValue() - pitchWheelCentre) * (1.0f / (float) pitchWheelCentre));
+        const auto w = juce::jlimit (-1.0f, 1.0f, (float)(event.getPitchWheelValue() - pitchWheelCentre) * (1.0f / (float)pitchWheelCentre));
         pitchWheel = w;
         appliedBend = pitchBendRangeSemitones() * w;
         stringBank.setPitchBend (appliedBend);
@@ -89,7 +83,7 @@ void DunmereAudioProcessor::handleEvent (const juce::MidiMessage& event)
     if (isSoundingNoteOn (event))
     {
         const auto note = event.getNoteNumber();
-        const auto velocity = (float) event.getVelocity() * velocityScale;
+        const auto velocity = (float)event.getVelocity() * velocityScale;
 
         if (isScrapeKeyswitch (note))
         {
@@ -117,7 +111,7 @@ void DunmereAudioProcessor::handleEvent (const juce::MidiMessage& event)
         const auto note = event.getNoteNumber();
         if (isScrapeKeyswitch (note))
             pickScrapePlayer.release (scrapeKind (note));
-        else if (! isKeyswitch (note))
+        else if (!isKeyswitch (note))
             stringBank.noteOff (note, autoSustain.load());
         return;
     }
@@ -135,8 +129,9 @@ void DunmereAudioProcessor::playNote (int note, float velocity, int articulation
     const auto controls = readPickupControls();
     const auto bend = pitchBendRangeSemitones() * pitchWheel;
 
-    if (sampleVoiceBank.shouldUseSamples (autoSustain.load(), livePickup(), bend, controls.bridgeVolume, controls.bridgeTone, controls.neckVolume, controls.neckTone, articulation)
-        && sampleVoiceBank.startNote (note, velocity, articulation))
+    if (sampleVoiceBank.shouldUseSamples (
+            autoSustain.load(), livePickup(), bend, controls.bridgeVolume, controls.bridgeTone, controls.neckVolume, controls.neckTone, articulation) &&
+        sampleVoiceBank.startNote (note, velocity, articulation))
         return;
 
     stringBank.noteOn (note, velocity, articulation);

@@ -19,14 +19,26 @@ const std::vector<ParameterRow>& parameterTable()
 {
     static const std::vector<ParameterRow> table {
         { "pickup", "Pickup", 0, 2, 1, 0, { "Bridge", "Both", "Neck" } },
-        { "articulation", "Articulation", 0, 8, 1, 0, { "Sustain", "Palm Mute", "Dead Note", "Natural Harmonics", "Pinch Harmonics", "Slide Up", "Slide Down", "Vibrato", "Legato Slide" } },
+        { "articulation",
+          "Articulation",
+          0,
+          8,
+          1,
+          0,
+          { "Sustain", "Palm Mute", "Dead Note", "Natural Harmonics", "Pinch Harmonics", "Slide Up", "Slide Down", "Vibrato", "Legato Slide" } },
         { "bridge_volume", "Bridge Volume", 0, 10, 0.01f, 10, {} },
         { "bridge_tone", "Bridge Tone", 0, 10, 0.01f, 10, {} },
         { "neck_volume", "Neck Volume", 0, 10, 0.01f, 10, {} },
         { "neck_tone", "Neck Tone", 0, 10, 0.01f, 10, {} },
         { "output", "Output Trim", -24, 6, 0.1f, -2, {} },
         { "auto_sustain", "Auto Sustain", 0, 1, 1, 0, {} },
-        { "pitch_bend_range", "Pitch Bend Range", 0, 6, 1, 1, { "+/- 1 semitone", "+/- 2 semitones", "+/- 3 semitones", "+/- 5 semitones", "+/- 7 semitones", "+/- 12 semitones", "+/- 24 semitones" } },
+        { "pitch_bend_range",
+          "Pitch Bend Range",
+          0,
+          6,
+          1,
+          1,
+          { "+/- 1 semitone", "+/- 2 semitones", "+/- 3 semitones", "+/- 5 semitones", "+/- 7 semitones", "+/- 12 semitones", "+/- 24 semitones" } },
     };
     return table;
 }
@@ -67,13 +79,13 @@ TEST (Parameters, LayoutMatchesTheTableInOrder)
 {
     ProcessorHarness h;
     const auto& parameters = h.processor->getParameters();
-    ASSERT_EQ (parameters.size(), (int) parameterTable().size());
+    ASSERT_EQ (parameters.size(), (int)parameterTable().size());
 
     for (size_t i = 0; i < parameterTable().size(); ++i)
     {
         const auto& row = parameterTable()[i];
         SCOPED_TRACE (row.id);
-        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (parameters[(int) i]);
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (parameters[(int)i]);
         ASSERT_NE (parameter, nullptr);
         EXPECT_EQ (parameter->getParameterID(), row.id);
         EXPECT_EQ (parameter->getName (100), row.name);
@@ -122,7 +134,7 @@ TEST (Parameters, ListenerRoundsAndClampsWhatItMirrors)
         float value;
         int expectedPickup, expectedArticulation;
     } cases[] {
-        { "pickup", 1.4f, 1, 0 }, { "pickup", 1.6f, 2, 0 }, { "pickup", -3.0f, 0, 0 }, { "pickup", 7.0f, 2, 0 },
+        { "pickup", 1.4f, 1, 0 },        { "pickup", 1.6f, 2, 0 },        { "pickup", -3.0f, 0, 0 },      { "pickup", 7.0f, 2, 0 },
         { "articulation", 12.0f, 0, 8 }, { "articulation", -1.0f, 0, 0 }, { "articulation", 4.5f, 0, 5 },
     };
     for (const auto& c : cases)
@@ -147,7 +159,7 @@ TEST (Parameters, PitchBendRangeLookup)
     EXPECT_FLOAT_EQ (h.processor->pitchBendRangeSemitones(), 2.0f);
     for (int index = 0; index < 7; ++index)
     {
-        h.setRaw ("pitch_bend_range", (float) index);
+        h.setRaw ("pitch_bend_range", (float)index);
         EXPECT_FLOAT_EQ (h.processor->pitchBendRangeSemitones(), expected[index]);
     }
 }
@@ -164,7 +176,7 @@ TEST (SavedState, FreshStateHasTheBinaryXmlLayoutAndDefaults)
     EXPECT_EQ (state.getSize(), 8u + textLength + 1u);
     EXPECT_EQ (bytes[8 + textLength], 0);
 
-    const auto xml = juce::parseXML (juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes + 8), (int) textLength));
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes + 8), (int)textLength));
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "DunmereState");
 
@@ -189,7 +201,7 @@ TEST (SavedState, RoundTripsIntoAnotherProcessor)
     const auto state = stateOf (*source.processor);
 
     ProcessorHarness target;
-    target.processor->setStateInformation (state.getData(), (int) state.getSize());
+    target.processor->setStateInformation (state.getData(), (int)state.getSize());
     EXPECT_EQ (rawValues (target), rawValues (source));
     EXPECT_EQ (target.processor->currentPickup.load(), 2);
     EXPECT_EQ (target.processor->currentArticulation.load(), 3);
@@ -197,7 +209,7 @@ TEST (SavedState, RoundTripsIntoAnotherProcessor)
     EXPECT_FLOAT_EQ (target.processor->pitchBendRangeSemitones(), 12.0f);
 
     // Restoring the same state again changes nothing.
-    target.processor->setStateInformation (state.getData(), (int) state.getSize());
+    target.processor->setStateInformation (state.getData(), (int)state.getSize());
     EXPECT_EQ (rawValues (target), rawValues (source));
     EXPECT_EQ (target.processor->currentPickup.load(), 2);
 }
@@ -208,7 +220,7 @@ TEST (SavedState, RestoredValuesAreClampedAndSnapped)
     const auto state = stateFromXml (R"(<Anything><PARAM id="articulation" value="9"/><PARAM id="output" value="-50"/>)"
                                      R"(<PARAM id="pickup" value="1.3"/><PARAM id="bridge_volume" value="11"/>)"
                                      R"(<PARAM id="not_a_parameter" value="3"/></Anything>)");
-    h.processor->setStateInformation (state.getData(), (int) state.getSize());
+    h.processor->setStateInformation (state.getData(), (int)state.getSize());
 
     EXPECT_FLOAT_EQ (h.raw ("articulation"), 8.0f);
     EXPECT_EQ (h.processor->currentArticulation.load(), 8);
@@ -226,9 +238,10 @@ TEST (SavedState, UnacceptableBlobsChangeNothing)
     const auto before = rawValues (h);
 
     const auto good = stateFromXml (R"(<DunmereState><PARAM id="pickup" value="2"/></DunmereState>)");
-    auto withMagic = [] (uint32_t magic, int32_t length, const juce::String& text) {
+    auto withMagic = [] (uint32_t magic, int32_t length, const juce::String& text)
+    {
         juce::MemoryOutputStream out;
-        out.writeInt ((int) magic);
+        out.writeInt ((int)magic);
         out.writeInt (length);
         out << text;
         out.writeByte (0);
@@ -236,17 +249,14 @@ TEST (SavedState, UnacceptableBlobsChangeNothing)
     };
 
     const std::vector<std::pair<const char*, juce::MemoryBlock>> blobs {
-        { "eight bytes", juce::MemoryBlock (good.getData(), 8) },
-        { "wrong magic", withMagic (0x12345678u, 10, "<A/>") },
-        { "zero length", withMagic (0x21324356u, 0, "<DunmereState/>") },
-        { "negative length", withMagic (0x21324356u, -5, "<DunmereState/>") },
-        { "not xml", withMagic (0x21324356u, 11, "hello world") },
-        { "empty", juce::MemoryBlock() },
+        { "eight bytes", juce::MemoryBlock (good.getData(), 8) },         { "wrong magic", withMagic (0x12345678u, 10, "<A/>") },
+        { "zero length", withMagic (0x21324356u, 0, "<DunmereState/>") }, { "negative length", withMagic (0x21324356u, -5, "<DunmereState/>") },
+        { "not xml", withMagic (0x21324356u, 11, "hello world") },        { "empty", juce::MemoryBlock() },
     };
 
     for (const auto& [what, blob] : blobs)
     {
-        h.processor->setStateInformation (blob.getData(), (int) blob.getSize());
+        h.processor->setStateInformation (blob.getData(), (int)blob.getSize());
         EXPECT_EQ (rawValues (h), before) << what;
         EXPECT_EQ (h.processor->currentPickup.load(), 1) << what;
     }
@@ -257,11 +267,11 @@ TEST (SavedState, LengthLongerThanTheBlobReadsOnlyWhatIsThere)
     ProcessorHarness h;
     juce::MemoryOutputStream out;
     const juce::String text (R"(<DunmereState><PARAM id="pickup" value="2"/></DunmereState>)");
-    out.writeInt ((int) 0x21324356u);
+    out.writeInt ((int)0x21324356u);
     out.writeInt (1 << 30);
     out << text;
     const auto blob = out.getMemoryBlock();
-    h.processor->setStateInformation (blob.getData(), (int) blob.getSize());
+    h.processor->setStateInformation (blob.getData(), (int)blob.getSize());
     EXPECT_EQ (h.processor->currentPickup.load(), 2);
 }
 
@@ -283,9 +293,7 @@ TEST (WriteBack, SelectArticulationIsOneGesture)
 TEST (WriteBack, KeyswitchChangesTheLiveValueAtOnceAndTheParameterOnTheMessageThread)
 {
     ProcessorHarness h;
-    h.render (midiAt ({ { juce::MidiMessage::noteOn (1, 14, (juce::uint8) 100), 10 },
-                        { juce::MidiMessage::noteOn (1, 25, (juce::uint8) 100), 20 } }),
-              64);
+    h.render (midiAt ({ { juce::MidiMessage::noteOn (1, 14, (juce::uint8)100), 10 }, { juce::MidiMessage::noteOn (1, 25, (juce::uint8)100), 20 } }), 64);
 
     EXPECT_EQ (h.processor->currentPickup.load(), 2);
     EXPECT_EQ (h.processor->currentArticulation.load(), 1);
@@ -299,16 +307,14 @@ TEST (WriteBack, KeyswitchChangesTheLiveValueAtOnceAndTheParameterOnTheMessageTh
 
     ProcessorHarness restored;
     const auto state = stateOf (*h.processor);
-    restored.processor->setStateInformation (state.getData(), (int) state.getSize());
+    restored.processor->setStateInformation (state.getData(), (int)state.getSize());
     EXPECT_EQ (restored.processor->currentPickup.load(), 2);
 }
 
 TEST (WriteBack, SeveralKeyswitchesBeforeTheUpdateWriteTheLatestValueOnce)
 {
     ProcessorHarness h;
-    h.render (midiAt ({ { juce::MidiMessage::noteOn (1, 14, (juce::uint8) 100), 1 },
-                        { juce::MidiMessage::noteOn (1, 13, (juce::uint8) 100), 2 } }),
-              16);
+    h.render (midiAt ({ { juce::MidiMessage::noteOn (1, 14, (juce::uint8)100), 1 }, { juce::MidiMessage::noteOn (1, 13, (juce::uint8)100), 2 } }), 16);
     GestureCounter counter;
     h.processor->addListener (&counter);
     h.processor->handleAsyncUpdate();
@@ -321,10 +327,10 @@ TEST (WriteBack, SeveralKeyswitchesBeforeTheUpdateWriteTheLatestValueOnce)
 TEST (WriteBack, MessageThreadWritesTheChoiceBackWithinMilliseconds)
 {
     ProcessorHarness h;
-    h.render (midiAt ({ { juce::MidiMessage::noteOn (1, 31, (juce::uint8) 100), 0 } }), 16);
+    h.render (midiAt ({ { juce::MidiMessage::noteOn (1, 31, (juce::uint8)100), 0 } }), 16);
     EXPECT_FLOAT_EQ (h.raw ("articulation"), 0.0f);
 
-    for (int i = 0; i < 100 && h.raw ("articulation") != 7.0f; ++i)
+    for (int i = 0; i < 100 && h.raw ("articulation") < 6.5f; ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     EXPECT_FLOAT_EQ (h.raw ("articulation"), 7.0f);
     EXPECT_EQ (h.processor->pendingWriteBack.load(), 0);
@@ -332,12 +338,13 @@ TEST (WriteBack, MessageThreadWritesTheChoiceBackWithinMilliseconds)
 
 TEST (SavedState, ValuesThatAreNotFiniteNumbersCountAsMissing)
 {
-    auto restore = [] (const juce::String& children) {
+    auto restore = [] (const juce::String& children)
+    {
         ProcessorHarness h;
         h.setRaw ("bridge_volume", 4.0f);
         h.setRaw ("pickup", 1);
         const auto state = stateFromXml ("<DunmereState>" + children + R"(<PARAM id="neck_tone" value="2.5"/></DunmereState>)");
-        h.processor->setStateInformation (state.getData(), (int) state.getSize());
+        h.processor->setStateInformation (state.getData(), (int)state.getSize());
         return h;
     };
 
@@ -349,7 +356,7 @@ TEST (SavedState, ValuesThatAreNotFiniteNumbersCountAsMissing)
         EXPECT_EQ (h.processor->currentPickup.load(), withoutThem.processor->currentPickup.load()) << bad;
         EXPECT_FLOAT_EQ (h.raw ("neck_tone"), 2.5f) << "the other children still apply";
 
-        h.render (midiAt ({ { juce::MidiMessage::noteOn (1, 52, (juce::uint8) 100), 0 } }), 512);
+        h.render (midiAt ({ { juce::MidiMessage::noteOn (1, 52, (juce::uint8)100), 0 } }), 512);
         for (int i = 0; i < 512; ++i)
             ASSERT_TRUE (std::isfinite (h.buffer.getSample (0, i))) << bad;
     }
@@ -366,7 +373,7 @@ TEST (SavedState, RandomParameterSetsSurviveSaveRestoreAndSaveByteForByte)
 
         juce::MemoryBlock saved, savedAgain;
         source.getStateInformation (saved);
-        target.setStateInformation (saved.getData(), (int) saved.getSize());
+        target.setStateInformation (saved.getData(), (int)saved.getSize());
         target.getStateInformation (savedAgain);
         ASSERT_EQ (saved, savedAgain) << "round " << round;
     }

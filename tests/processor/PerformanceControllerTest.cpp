@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 TEST (Keyswitches, ExactlyTheKeyswitchNotes)
 {
     for (int note = 0; note < 128; ++note)
@@ -17,14 +19,14 @@ TEST (Keyswitches, PickupAndArticulationNotesSetTheLiveChoices)
     {
         int note, pickup, articulation;
     } cases[] {
-        { 12, 0, 0 }, { 13, 1, 0 }, { 14, 2, 0 }, { 24, 2, 0 }, { 25, 2, 1 }, { 26, 2, 2 }, { 27, 2, 3 },
-        { 28, 2, 4 }, { 29, 2, 5 }, { 30, 2, 5 }, { 31, 2, 7 }, { 32, 2, 8 },
+        { 12, 0, 0 }, { 13, 1, 0 }, { 14, 2, 0 }, { 24, 2, 0 }, { 25, 2, 1 }, { 26, 2, 2 },
+        { 27, 2, 3 }, { 28, 2, 4 }, { 29, 2, 5 }, { 30, 2, 5 }, { 31, 2, 7 }, { 32, 2, 8 },
     };
 
     ProcessorHarness h;
     for (const auto& c : cases)
     {
-        h.render (midiAt ({ { juce::MidiMessage::noteOn (3, c.note, (juce::uint8) 90), 5 } }), 32);
+        h.render (midiAt ({ { juce::MidiMessage::noteOn (3, c.note, (juce::uint8)90), 5 } }), 32);
         EXPECT_EQ (h.processor->currentPickup.load(), c.pickup) << c.note;
         EXPECT_EQ (h.processor->currentArticulation.load(), c.articulation) << c.note;
     }
@@ -33,7 +35,7 @@ TEST (Keyswitches, PickupAndArticulationNotesSetTheLiveChoices)
 TEST (Keyswitches, NoteOffsAndVelocityZeroNoteOnsOfKeyswitchesDoNothing)
 {
     ProcessorHarness h;
-    h.render (midiAt ({ { juce::MidiMessage::noteOff (1, 14), 1 }, { juce::MidiMessage::noteOn (1, 26, (juce::uint8) 0), 2 } }), 16);
+    h.render (midiAt ({ { juce::MidiMessage::noteOff (1, 14), 1 }, { juce::MidiMessage::noteOn (1, 26, (juce::uint8)0), 2 } }), 16);
     EXPECT_EQ (h.processor->currentPickup.load(), 0);
     EXPECT_EQ (h.processor->currentArticulation.load(), 0);
     EXPECT_EQ (h.processor->pendingWriteBack.load(), 0);
@@ -74,7 +76,7 @@ TEST (PitchWheel, BendRangeChangeIsFollowedAtTheNextBlockAndSurvivesPanic)
 TEST (Panic, ControllersLeaveLiveChoicesAndParametersAlone)
 {
     ProcessorHarness h;
-    h.render (midiAt ({ { juce::MidiMessage::noteOn (1, 13, (juce::uint8) 100), 0 },
+    h.render (midiAt ({ { juce::MidiMessage::noteOn (1, 13, (juce::uint8)100), 0 },
                         { juce::MidiMessage::controllerEvent (16, 120, 0), 1 },
                         { juce::MidiMessage::controllerEvent (2, 64, 127), 2 } }),
               16);
@@ -83,7 +85,7 @@ TEST (Panic, ControllersLeaveLiveChoicesAndParametersAlone)
 
 namespace
 {
-juce::MidiMessage on (int note, int velocity = 100, int channel = 1) { return juce::MidiMessage::noteOn (channel, note, (juce::uint8) velocity); }
+juce::MidiMessage on (int note, int velocity = 100, int channel = 1) { return juce::MidiMessage::noteOn (channel, note, (juce::uint8)velocity); }
 juce::MidiMessage off (int note, int channel = 1) { return juce::MidiMessage::noteOff (channel, note); }
 
 const StringVoice* voicePlaying (const DunmereAudioProcessor& p, int note)
@@ -106,7 +108,7 @@ double energy (const juce::AudioBuffer<float>& buffer, int start, int length)
 {
     double sum = 0;
     for (int i = start; i < start + length; ++i)
-        sum += (double) buffer.getSample (0, i) * buffer.getSample (0, i);
+        sum += (double)buffer.getSample (0, i) * buffer.getSample (0, i);
     return sum;
 }
 } // namespace
@@ -123,7 +125,7 @@ TEST (NoteTiming, ANoteStartsSoundingExactlyAtItsSamplePosition)
                 ASSERT_EQ (out.getSample (c, i), 0.0f) << "position " << position << " sample " << i;
             bool sounds = false;
             for (int i = position; i < std::min (512, position + 8); ++i)
-                sounds = sounds || out.getSample (c, i) != 0.0f;
+                sounds = sounds || std::abs (out.getSample (c, i)) > 0.0f;
             EXPECT_TRUE (sounds) << "position " << position;
         }
         EXPECT_EQ (out.getSample (0, 511), out.getSample (1, 511)) << "strings are the same on both channels";
@@ -201,7 +203,8 @@ TEST (NoteOff, VelocityZeroNoteOnReleasesTheKey)
 
 TEST (NoteOff, SustainPedalChangesNothingAndReleasedNotesAreDamped)
 {
-    auto renderWithPedal = [] (bool pedal) {
+    auto renderWithPedal = [] (bool pedal)
+    {
         ProcessorHarness h;
         juce::MidiBuffer midi;
         midi.addEvent (on (52), 0);
@@ -225,12 +228,13 @@ TEST (NoteOff, SustainPedalChangesNothingAndReleasedNotesAreDamped)
 
 TEST (NoteOff, SwitchingAutoSustainOffDampsRingingReleasedNotesButNotHeldOnes)
 {
-    auto tailEnergy = [] (bool switchOff, bool keyStillDown) {
+    auto tailEnergy = [] (bool switchOff, bool keyStillDown)
+    {
         ProcessorHarness h;
         h.setRaw ("auto_sustain", 1);
         h.setRaw ("bridge_tone", 9.0f); // keeps the sample library out of play
         h.render (midiAt ({ { on (52), 0 } }), 2400);
-        if (! keyStillDown)
+        if (!keyStillDown)
             h.render (midiAt ({ { off (52), 0 } }), 2400);
         if (switchOff)
             h.setRaw ("auto_sustain", 0);

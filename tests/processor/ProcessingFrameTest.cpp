@@ -36,11 +36,8 @@ TEST (ProcessorIdentity, AcceptsMonoOrStereoOutputOnly)
         juce::AudioChannelSet set;
         bool supported;
     } cases[] {
-        { juce::AudioChannelSet::mono(), true },
-        { juce::AudioChannelSet::stereo(), true },
-        { juce::AudioChannelSet::createLCR(), false },
-        { juce::AudioChannelSet::create5point1(), false },
-        { juce::AudioChannelSet::disabled(), false },
+        { juce::AudioChannelSet::mono(), true },           { juce::AudioChannelSet::stereo(), true },    { juce::AudioChannelSet::createLCR(), false },
+        { juce::AudioChannelSet::create5point1(), false }, { juce::AudioChannelSet::disabled(), false },
     };
     for (const auto& c : cases)
     {
@@ -68,7 +65,7 @@ TEST (OutputStage, DcBlockerRemovesAConstantOffsetWithPole0995)
     for (int n = 1; n <= 2000; ++n)
     {
         y = OutputStage::blockDc (1.0f, lastInput, lastOutput);
-        ASSERT_NEAR (y, std::pow (0.995f, (float) n), 1e-4f) << n;
+        ASSERT_NEAR (y, std::pow (0.995f, (float)n), 1e-4f) << n;
     }
     EXPECT_LT (std::abs (y), 1e-4f);
 }
@@ -101,20 +98,20 @@ TEST (ProcessingFrame, ClearsWhateverTheHostLeftInTheBuffer)
 TEST (ProcessingFrame, EmptyBlockStillRunsTheBlockStartStepsButNoEvents)
 {
     ProcessorHarness h;
-    h.render (midiAt ({ { juce::MidiMessage::noteOn (1, 14, (juce::uint8) 100), 0 } }), 0);
+    h.render (midiAt ({ { juce::MidiMessage::noteOn (1, 14, (juce::uint8)100), 0 } }), 0);
     EXPECT_EQ (h.processor->currentPickup.load(), 0);
 }
 
 TEST (ProcessingFrame, EventsOutsideTheBlockAreIgnoredAndNegativeOnesHandledFirst)
 {
     ProcessorHarness h;
-    h.render (midiAt ({ { juce::MidiMessage::noteOn (1, 14, (juce::uint8) 100), 64 } }), 64);
+    h.render (midiAt ({ { juce::MidiMessage::noteOn (1, 14, (juce::uint8)100), 64 } }), 64);
     EXPECT_EQ (h.processor->currentPickup.load(), 0);
 
-    h.render (midiAt ({ { juce::MidiMessage::noteOn (1, 13, (juce::uint8) 100), -5 } }), 64);
+    h.render (midiAt ({ { juce::MidiMessage::noteOn (1, 13, (juce::uint8)100), -5 } }), 64);
     EXPECT_EQ (h.processor->currentPickup.load(), 1);
 
-    h.render (midiAt ({ { juce::MidiMessage::noteOn (1, 14, (juce::uint8) 100), 63 } }), 64);
+    h.render (midiAt ({ { juce::MidiMessage::noteOn (1, 14, (juce::uint8)100), 63 } }), 64);
     EXPECT_EQ (h.processor->currentPickup.load(), 2);
 }
 
@@ -161,7 +158,7 @@ TEST (ProcessingFrame, AnyRateAndBlockSizeGivesFiniteOutputAndKeepsTheState)
                 {
                     juce::MidiBuffer midi;
                     for (int i = 0; i < 6; ++i)
-                        midi.addEvent (juce::MidiMessage::noteOn (1, chord[i], (juce::uint8) 127), std::max (0, block - 1) * i / 6);
+                        midi.addEvent (juce::MidiMessage::noteOn (1, chord[i], (juce::uint8)127), std::max (0, block - 1) * i / 6);
                     midi.addEvent (juce::MidiMessage::pitchWheel (1, pass == 0 ? 0 : 16383), std::max (0, block - 1));
                     const auto& out = h.render (midi, block * 2);
                     for (int c = 0; c < channels; ++c)

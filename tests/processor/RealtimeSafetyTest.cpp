@@ -27,7 +27,7 @@ AudioThreadCounts playScript (ProcessorHarness& h, const BlockScript& script, co
     for (size_t b = 0; b < script.size(); ++b)
     {
         if (betweenBlocks)
-            betweenBlocks ((int) b);
+            betweenBlocks ((int)b);
 
         midi.clear();
         for (const auto& [message, position] : script[b])
@@ -42,20 +42,20 @@ AudioThreadCounts playScript (ProcessorHarness& h, const BlockScript& script, co
     return total;
 }
 
-juce::MidiMessage on (int note, int velocity = 100, int channel = 1) { return juce::MidiMessage::noteOn (channel, note, (juce::uint8) velocity); }
+juce::MidiMessage on (int note, int velocity = 100, int channel = 1) { return juce::MidiMessage::noteOn (channel, note, (juce::uint8)velocity); }
 juce::MidiMessage off (int note, int channel = 1) { return juce::MidiMessage::noteOff (channel, note); }
 
 BlockScript strumScript (int blocks)
 {
-    BlockScript script ((size_t) blocks);
+    BlockScript script ((size_t)blocks);
     const int chord[] { 40, 47, 52, 56, 59, 64 };
     for (int b = 0; b < blocks; b += 90)
     {
         for (int i = 0; i < 6; ++i)
-            script[(size_t) b].push_back ({ on (chord[i], b % 180 == 0 ? 90 : 110), i * 7 });
+            script[(size_t)b].push_back ({ on (chord[i], b % 180 == 0 ? 90 : 110), i * 7 });
         if (b + 80 < blocks)
             for (int note : chord)
-                script[(size_t) b + 80].push_back ({ off (note), 3 });
+                script[(size_t)b + 80].push_back ({ off (note), 3 });
     }
     return script;
 }
@@ -159,17 +159,20 @@ TEST (AudioThread, ParameterChangesBetweenBlocksAndOnScreenKeysAllocateNothingIn
 {
     ProcessorHarness h (48000.0, blockSize);
     const char* knobs[] { "bridge_volume", "bridge_tone", "neck_volume", "neck_tone" };
-    const auto counts = playScript (h, strumScript (400), [&] (int block) {
-        h.setRaw (knobs[block % 4], (float) (block % 11));
-        h.setRaw ("pickup", (float) (block % 3));
-        h.setRaw ("output", (float) (block % 30) - 24.0f);
-        h.setRaw ("pitch_bend_range", (float) (block % 7));
-        h.setRaw ("auto_sustain", (float) ((block / 50) % 2));
-        if (block % 20 == 0)
-            h.processor->keyboardState.noteOn (1, 60 + block % 12, 0.7f);
-        if (block % 20 == 10)
-            h.processor->keyboardState.allNotesOff (1);
-    });
+    const auto counts = playScript (h,
+                                    strumScript (400),
+                                    [&] (int block)
+                                    {
+                                        h.setRaw (knobs[block % 4], (float)(block % 11));
+                                        h.setRaw ("pickup", (float)(block % 3));
+                                        h.setRaw ("output", (float)(block % 30) - 24.0f);
+                                        h.setRaw ("pitch_bend_range", (float)(block % 7));
+                                        h.setRaw ("auto_sustain", (float)((block / 50) % 2));
+                                        if (block % 20 == 0)
+                                            h.processor->keyboardState.noteOn (1, 60 + block % 12, 0.7f);
+                                        if (block % 20 == 10)
+                                            h.processor->keyboardState.allNotesOff (1);
+                                    });
     EXPECT_EQ (counts.allocations, 0);
     EXPECT_EQ (counts.locks, 0);
 }

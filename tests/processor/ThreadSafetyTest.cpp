@@ -20,7 +20,7 @@ juce::MidiBuffer blockMidi (int block)
 {
     juce::MidiBuffer midi;
     const int keyswitches[] { 12, 13, 14, 24, 25, 26, 27, 28, 29, 31, 32, 30, 18, 19 };
-    midi.addEvent (juce::MidiMessage::noteOn (1, keyswitches[block % 14], (juce::uint8) 100), 0);
+    midi.addEvent (juce::MidiMessage::noteOn (1, keyswitches[block % 14], (juce::uint8)100), 0);
     midi.addEvent (juce::MidiMessage::noteOn (1, 40 + block % 30, (juce::uint8) (60 + block % 60)), 3);
     midi.addEvent (juce::MidiMessage::noteOff (1, 40 + (block + 20) % 30), 50);
     midi.addEvent (juce::MidiMessage::pitchWheel (1, (block * 997) % 16384), 90);
@@ -48,19 +48,21 @@ TEST (Threads, AudioThreadAndMessageThreadRunTogetherWithoutHarm)
     std::atomic<int> blocksDone { 0 };
     std::atomic<bool> outputFinite { true };
 
-    std::thread audio ([&] {
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        for (int block = 0; running.load(); ++block)
+    std::thread audio (
+        [&]
         {
-            auto midi = blockMidi (block);
-            processor.processBlock (buffer, midi);
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < blockSize; ++i)
-                    if (! std::isfinite (buffer.getSample (c, i)))
-                        outputFinite = false;
-            ++blocksDone;
-        }
-    });
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            for (int block = 0; running.load(); ++block)
+            {
+                auto midi = blockMidi (block);
+                processor.processBlock (buffer, midi);
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < blockSize; ++i)
+                        if (!std::isfinite (buffer.getSample (c, i)))
+                            outputFinite = false;
+                ++blocksDone;
+            }
+        });
 
     juce::Random random (7);
     juce::MemoryBlock state;
@@ -68,7 +70,7 @@ TEST (Threads, AudioThreadAndMessageThreadRunTogetherWithoutHarm)
     {
         changeEveryParameter (processor, random);
         processor.getStateInformation (state);
-        processor.setStateInformation (state.getData(), (int) state.getSize());
+        processor.setStateInformation (state.getData(), (int)state.getSize());
         processor.handleAsyncUpdate();
 
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());

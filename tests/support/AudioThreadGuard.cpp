@@ -6,10 +6,10 @@
 
 extern "C"
 {
-void* __real_malloc (std::size_t);
-void* __real_calloc (std::size_t, std::size_t);
-void* __real_realloc (void*, std::size_t);
-int __real_pthread_mutex_lock (pthread_mutex_t*);
+    void* __real_malloc (std::size_t);
+    void* __real_calloc (std::size_t, std::size_t);
+    void* __real_realloc (void*, std::size_t);
+    int __real_pthread_mutex_lock (pthread_mutex_t*);
 }
 
 namespace
@@ -78,28 +78,28 @@ void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::
 // libraries (JUCE included) through these (-Wl,--wrap=...).
 extern "C"
 {
-void* __wrap_malloc (std::size_t size)
-{
-    noteAllocation();
-    return __real_malloc (size);
-}
+    void* __wrap_malloc (std::size_t size)
+    {
+        noteAllocation();
+        return __real_malloc (size);
+    }
 
-void* __wrap_calloc (std::size_t n, std::size_t size)
-{
-    noteAllocation();
-    return __real_calloc (n, size);
-}
+    void* __wrap_calloc (std::size_t n, std::size_t size)
+    {
+        noteAllocation();
+        return __real_calloc (n, size);
+    }
 
-void* __wrap_realloc (void* p, std::size_t size)
-{
-    noteAllocation();
-    return __real_realloc (p, size);
-}
+    void* __wrap_realloc (void* p, std::size_t size)
+    {
+        noteAllocation();
+        return __real_realloc (p, size);
+    }
 
-int __wrap_pthread_mutex_lock (pthread_mutex_t* mutex)
-{
-    if (armed)
-        ++threadCounts.locks;
-    return __real_pthread_mutex_lock (mutex);
-}
+    int __wrap_pthread_mutex_lock (pthread_mutex_t* mutex)
+    {
+        if (armed)
+            ++threadCounts.locks;
+        return __real_pthread_mutex_lock (mutex);
+    }
 }

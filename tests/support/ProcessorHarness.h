@@ -9,8 +9,8 @@
 // way a host or the editor would.
 struct ProcessorHarness
 {
-    explicit ProcessorHarness (double sampleRate = 48000.0, int blockSize = 512, int channels = 2)
-        : processor (std::make_unique<DunmereAudioProcessor>())
+    explicit ProcessorHarness (double sampleRate = 48000.0, int blockSize = 512, int channels = 2) :
+        processor (std::make_unique<DunmereAudioProcessor>())
     {
         juce::AudioProcessor::BusesLayout layout;
         layout.outputBuses.add (channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());

@@ -15,10 +15,10 @@ juce::MemoryBlock twoTrackMidiFile (int extraNote = -1)
     juce::MidiMessageSequence tempo, notes;
     tempo.addEvent (juce::MidiMessage::tempoMetaEvent (500000), 0);
     tempo.addEvent (juce::MidiMessage::tempoMetaEvent (1000000), ticksPerQuarter);
-    notes.addEvent (juce::MidiMessage::noteOn (1, 52, (juce::uint8) 100), ticksPerQuarter);
+    notes.addEvent (juce::MidiMessage::noteOn (1, 52, (juce::uint8)100), ticksPerQuarter);
     notes.addEvent (juce::MidiMessage::noteOff (1, 52), 3 * ticksPerQuarter);
     if (extraNote >= 0)
-        notes.addEvent (juce::MidiMessage::noteOn (1, extraNote, (juce::uint8) 100), 10);
+        notes.addEvent (juce::MidiMessage::noteOn (1, extraNote, (juce::uint8)100), 10);
 
     juce::MidiFile file;
     file.setTicksPerQuarterNote (ticksPerQuarter);
@@ -42,11 +42,11 @@ ToolRun runTool (const juce::StringArray& args)
     command.addArray (args);
     juce::ChildProcess child;
     ToolRun run;
-    if (! child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    if (!child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
         return run;
     run.output = child.readAllProcessOutput();
     child.waitForProcessToFinish (60000);
-    run.exitCode = (int) child.getExitCode();
+    run.exitCode = (int)child.getExitCode();
     return run;
 }
 
@@ -65,9 +65,9 @@ std::optional<WavInfo> readWav (const juce::File& file)
     std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
     if (reader == nullptr)
         return std::nullopt;
-    WavInfo info { reader->sampleRate, (int) reader->numChannels, (int) reader->bitsPerSample, reader->lengthInSamples, reader->usesFloatingPointData };
-    juce::AudioBuffer<float> samples ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&samples, 0, (int) reader->lengthInSamples, 0, true, true);
+    WavInfo info { reader->sampleRate, (int)reader->numChannels, (int)reader->bitsPerSample, reader->lengthInSamples, reader->usesFloatingPointData };
+    juce::AudioBuffer<float> samples ((int)reader->numChannels, (int)reader->lengthInSamples);
+    reader->read (&samples, 0, (int)reader->lengthInSamples, 0, true, true);
     for (int c = 0; c < samples.getNumChannels(); ++c)
         info.peak = std::max (info.peak, samples.getMagnitude (c, 0, samples.getNumSamples()));
     return info;
@@ -101,7 +101,7 @@ TEST (MidiPart, MergesTracksAndPlacesEventsThroughTheTempoMap)
     juce::String error;
     ASSERT_TRUE (readMidiPart (bytes.getData(), bytes.getSize(), 44100.0, part, error));
     ASSERT_EQ (part.events.size(), 2u);
-    EXPECT_EQ (part.events[0].sample, 22050); // beat 1 at 120 bpm: 0.5 s
+    EXPECT_EQ (part.events[0].sample, 22050);  // beat 1 at 120 bpm: 0.5 s
     EXPECT_EQ (part.events[1].sample, 110250); // two beats at 60 bpm later: 2.5 s
     EXPECT_DOUBLE_EQ (part.lengthSeconds, 2.5);
 }
@@ -109,7 +109,7 @@ TEST (MidiPart, MergesTracksAndPlacesEventsThroughTheTempoMap)
 TEST (MidiPart, RoundsEventTimesToTheNearestSample)
 {
     juce::MidiMessageSequence notes;
-    notes.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 1), 1); // 1 tick at 120 bpm, 960 tpq
+    notes.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8)1), 1); // 1 tick at 120 bpm, 960 tpq
     juce::MidiFile file;
     file.setTicksPerQuarterNote (ticksPerQuarter);
     file.addTrack (notes);
@@ -230,15 +230,23 @@ TEST_F (RenderTool, StateSettingsAndKeyswitchWriteBackReachTheSavedState)
     midi.replaceWithData (withKeyswitch.getData(), withKeyswitch.getSize());
     const auto firstState = folder.getChildFile ("first.state"), secondState = folder.getChildFile ("second.state");
 
-    auto run = runTool ({ midi.getFullPathName(), wav.getFullPathName(), "--set", "bridge_tone=4.5", "--set", "auto_sustain=1", "--save-state", firstState.getFullPathName() });
+    auto run = runTool (
+        { midi.getFullPathName(), wav.getFullPathName(), "--set", "bridge_tone=4.5", "--set", "auto_sustain=1", "--save-state", firstState.getFullPathName() });
     ASSERT_EQ (run.exitCode, 0) << run.output;
 
-    run = runTool ({ midi.getFullPathName(), wav.getFullPathName(), "--state", firstState.getFullPathName(), "--set", "output=-6", "--save-state", secondState.getFullPathName() });
+    run = runTool ({ midi.getFullPathName(),
+                     wav.getFullPathName(),
+                     "--state",
+                     firstState.getFullPathName(),
+                     "--set",
+                     "output=-6",
+                     "--save-state",
+                     secondState.getFullPathName() });
     ASSERT_EQ (run.exitCode, 0) << run.output;
 
     juce::MemoryBlock state;
     ASSERT_TRUE (secondState.loadFileAsData (state));
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int)state.getSize());
     ASSERT_NE (xml, nullptr);
     std::map<juce::String, double> values;
     for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))

@@ -8,10 +8,7 @@
 
 namespace
 {
-juce::int64 sampleAt (double seconds, double sampleRate)
-{
-    return (juce::int64) std::floor (seconds * sampleRate + 0.5);
-}
+juce::int64 sampleAt (double seconds, double sampleRate) { return (juce::int64)std::floor (seconds * sampleRate + 0.5); }
 
 juce::String describeRange (juce::RangedAudioParameter& parameter)
 {
@@ -51,13 +48,17 @@ void fillBlockMidi (const MidiPart& part, size_t& nextEvent, juce::int64 blockSt
     while (nextEvent < part.events.size() && part.events[nextEvent].sample < blockEnd)
     {
         const auto& event = part.events[nextEvent++];
-        midi.addEvent (event.message, (int) (event.sample - blockStart));
+        midi.addEvent (event.message, (int)(event.sample - blockStart));
     }
 }
 
 struct LevelMeter
 {
-    explicit LevelMeter (int channels) : levels ((size_t) channels), sumsOfSquares ((size_t) channels, 0.0) {}
+    explicit LevelMeter (int channels) :
+        levels ((size_t)channels),
+        sumsOfSquares ((size_t)channels, 0.0)
+    {
+    }
 
     void add (const juce::AudioBuffer<float>& buffer, int numSamples)
     {
@@ -65,8 +66,8 @@ struct LevelMeter
             for (int i = 0; i < numSamples; ++i)
             {
                 const auto v = buffer.getSample (c, i);
-                levels[(size_t) c].peak = std::max (levels[(size_t) c].peak, std::abs (v));
-                sumsOfSquares[(size_t) c] += (double) v * (double) v;
+                levels[(size_t)c].peak = std::max (levels[(size_t)c].peak, std::abs (v));
+                sumsOfSquares[(size_t)c] += (double)v * (double)v;
             }
         frames += numSamples;
     }
@@ -74,7 +75,7 @@ struct LevelMeter
     std::vector<ChannelLevels> finish()
     {
         for (size_t c = 0; c < levels.size(); ++c)
-            levels[c].rms = frames > 0 ? std::sqrt (sumsOfSquares[c] / (double) frames) : 0.0;
+            levels[c].rms = frames > 0 ? std::sqrt (sumsOfSquares[c] / (double)frames) : 0.0;
         return levels;
     }
 
@@ -95,7 +96,7 @@ bool readMidiPart (const void* data, size_t size, double sampleRate, MidiPart& p
 {
     juce::MemoryInputStream stream (data, size, false);
     juce::MidiFile file;
-    if (! file.readFrom (stream, true))
+    if (!file.readFrom (stream, true))
     {
         error = "not a Standard MIDI File";
         return false;
@@ -113,7 +114,7 @@ bool readMidiPart (const void* data, size_t size, double sampleRate, MidiPart& p
     for (const auto* holder : merged)
     {
         const auto& message = holder->message;
-        if (message.isMetaEvent() || ! std::isfinite (message.getTimeStamp()))
+        if (message.isMetaEvent() || !std::isfinite (message.getTimeStamp()))
             continue;
         part.events.push_back ({ sampleAt (std::max (0.0, message.getTimeStamp()), sampleRate), message });
     }
@@ -123,13 +124,13 @@ bool readMidiPart (const void* data, size_t size, double sampleRate, MidiPart& p
 bool readMidiPart (const juce::File& file, double sampleRate, MidiPart& part, juce::String& error)
 {
     juce::MemoryBlock bytes;
-    if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
+    if (!file.existsAsFile() || !file.loadFileAsData (bytes))
     {
         error = "cannot read " + file.getFullPathName();
         return false;
     }
 
-    if (! readMidiPart (bytes.getData(), bytes.getSize(), sampleRate, part, error))
+    if (!readMidiPart (bytes.getData(), bytes.getSize(), sampleRate, part, error))
     {
         error = file.getFullPathName() + " is " + error;
         return false;
@@ -142,17 +143,17 @@ bool applyStateAndSettings (juce::AudioProcessor& processor, const RenderOptions
     if (options.stateFile)
     {
         juce::MemoryBlock state;
-        if (! options.stateFile->existsAsFile() || ! options.stateFile->loadFileAsData (state))
+        if (!options.stateFile->existsAsFile() || !options.stateFile->loadFileAsData (state))
         {
             error = "cannot read state file " + options.stateFile->getFullPathName();
             return false;
         }
-        if (juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize()) == nullptr)
+        if (juce::AudioProcessor::getXmlFromBinary (state.getData(), (int)state.getSize()) == nullptr)
         {
             error = options.stateFile->getFullPathName() + " is not a saved instrument state";
             return false;
         }
-        processor.setStateInformation (state.getData(), (int) state.getSize());
+        processor.setStateInformation (state.getData(), (int)state.getSize());
     }
 
     for (const auto& [id, valueText] : options.parameterSettings)
@@ -168,14 +169,13 @@ bool applyStateAndSettings (juce::AudioProcessor& processor, const RenderOptions
         char* end = nullptr;
         const auto value = std::strtod (utf8.c_str(), &end);
         const auto& range = parameter->getNormalisableRange();
-        if (utf8.empty() || end != utf8.c_str() + utf8.size() || ! std::isfinite (value)
-            || value < range.start || value > range.end)
+        if (utf8.empty() || end != utf8.c_str() + utf8.size() || !std::isfinite (value) || value < range.start || value > range.end)
         {
             error = "value '" + valueText + "' for " + id + " must be a number from " + describeRange (*parameter);
             return false;
         }
 
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) value));
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float)value));
     }
     return true;
 }
@@ -184,16 +184,16 @@ RenderResult renderMidiFile (const RenderOptions& options, const std::function<v
 {
     MidiPart part;
     juce::String error;
-    if (! readMidiPart (options.input, options.sampleRate, part, error))
+    if (!readMidiPart (options.input, options.sampleRate, part, error))
         return failure (error);
 
-    if (! options.output.getParentDirectory().isDirectory())
+    if (!options.output.getParentDirectory().isDirectory())
         return failure ("output folder " + options.output.getParentDirectory().getFullPathName() + " does not exist");
 
     std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
-    if (! setBuses (*processor, options.channels))
+    if (!setBuses (*processor, options.channels))
         return failure ("the instrument refused " + juce::String (options.channels) + " output channels");
-    if (! applyStateAndSettings (*processor, options, error))
+    if (!applyStateAndSettings (*processor, options, error))
         return failure (error);
 
     juce::TemporaryFile temporary (options.output);
@@ -202,7 +202,8 @@ RenderResult renderMidiFile (const RenderOptions& options, const std::function<v
         return failure ("cannot write into " + options.output.getParentDirectory().getFullPathName());
 
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), options.sampleRate, (unsigned int) options.channels, options.bitsPerSample, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), options.sampleRate, (unsigned int)options.channels, options.bitsPerSample, {}, 0));
     if (writer == nullptr)
         return failure ("cannot create a " + juce::String (options.bitsPerSample) + "-bit WAV writer");
     stream.release(); // the writer owns the stream now
@@ -218,17 +219,17 @@ RenderResult renderMidiFile (const RenderOptions& options, const std::function<v
 
     for (juce::int64 start = 0; start < totalFrames; start += options.blockSize)
     {
-        const auto length = (int) std::min<juce::int64> (options.blockSize, totalFrames - start);
+        const auto length = (int)std::min<juce::int64> (options.blockSize, totalFrames - start);
         buffer.setSize (options.channels, length, false, false, true);
         fillBlockMidi (part, nextEvent, start, length, midi);
         processor->processBlock (buffer, midi);
         meter.add (buffer, length);
 
-        if (! writer->writeFromAudioSampleBuffer (buffer, 0, length))
+        if (!writer->writeFromAudioSampleBuffer (buffer, 0, length))
             return failure ("writing " + options.output.getFullPathName() + " failed");
 
         if (progress)
-            progress ((double) (start + length) / (double) totalFrames);
+            progress ((double)(start + length) / (double)totalFrames);
     }
 
     processor->releaseResources();
@@ -242,11 +243,11 @@ RenderResult renderMidiFile (const RenderOptions& options, const std::function<v
         juce::MemoryBlock state;
         processor->getStateInformation (state);
         juce::TemporaryFile stateTemporary (*options.saveStateFile);
-        if (! stateTemporary.getFile().replaceWithData (state.getData(), state.getSize()) || ! stateTemporary.overwriteTargetFileWithTemporary())
+        if (!stateTemporary.getFile().replaceWithData (state.getData(), state.getSize()) || !stateTemporary.overwriteTargetFileWithTemporary())
             return failure ("cannot write state file " + options.saveStateFile->getFullPathName());
     }
 
-    if (! temporary.overwriteTargetFileWithTemporary())
+    if (!temporary.overwriteTargetFileWithTemporary())
         return failure ("cannot move the render into " + options.output.getFullPathName());
 
     RenderResult result;

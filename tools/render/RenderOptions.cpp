@@ -19,7 +19,7 @@ std::optional<double> parseNumber (const juce::String& text)
 
     char* end = nullptr;
     const auto value = std::strtod (utf8.c_str(), &end);
-    if (end != utf8.c_str() + utf8.size() || ! std::isfinite (value))
+    if (end != utf8.c_str() + utf8.size() || !std::isfinite (value))
         return std::nullopt;
     return value;
 }
@@ -27,7 +27,7 @@ std::optional<double> parseNumber (const juce::String& text)
 std::optional<int> parseInteger (const juce::String& text)
 {
     const auto trimmed = text.trim();
-    if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789") || trimmed.length() > 9)
+    if (trimmed.isEmpty() || !trimmed.containsOnly ("0123456789") || trimmed.length() > 9)
         return std::nullopt;
     return trimmed.getIntValue();
 }
@@ -44,7 +44,7 @@ ParsedRenderOptions parseRenderOptions (const juce::StringArray& args)
     {
         const auto& arg = args[i];
 
-        if (! arg.startsWith ("--"))
+        if (!arg.startsWith ("--"))
         {
             positional.add (arg);
             continue;
@@ -58,14 +58,14 @@ ParsedRenderOptions parseRenderOptions (const juce::StringArray& args)
         if (arg == "--rate")
         {
             const auto rate = parseNumber (value);
-            if (! rate || *rate < minimumRateHz || *rate > maximumRateHz)
+            if (!rate || *rate < minimumRateHz || *rate > maximumRateHz)
                 return fail ("--rate must be a sample rate from 8000 to 768000 Hz, not '" + value + "'");
             options.sampleRate = *rate;
         }
         else if (arg == "--block")
         {
             const auto block = parseInteger (value);
-            if (! block || *block < 1 || *block > maximumBlockSize)
+            if (!block || *block < 1 || *block > maximumBlockSize)
                 return fail ("--block must be a whole number from 1 to 65536, not '" + value + "'");
             options.blockSize = *block;
         }
@@ -78,7 +78,7 @@ ParsedRenderOptions parseRenderOptions (const juce::StringArray& args)
         else if (arg == "--tail")
         {
             const auto tail = parseNumber (value);
-            if (! tail || *tail < 0.0 || *tail > maximumTailSeconds)
+            if (!tail || *tail < 0.0 || *tail > maximumTailSeconds)
                 return fail ("--tail must be a number of seconds from 0 to 3600, not '" + value + "'");
             options.tailSeconds = *tail;
         }
@@ -98,7 +98,7 @@ ParsedRenderOptions parseRenderOptions (const juce::StringArray& args)
         }
         else if (arg == "--set")
         {
-            if (! value.containsChar ('='))
+            if (!value.containsChar ('='))
                 return fail ("--set needs ID=VALUE, not '" + value + "'");
             options.parameterSettings.emplace_back (value.upToFirstOccurrenceOf ("=", false, false).trim(),
                                                     value.fromFirstOccurrenceOf ("=", false, false).trim());

@@ -27,8 +27,7 @@ struct ParsedRenderOptions
     juce::String error; // set when options is empty
 };
 
-inline constexpr const char* renderUsage =
-    "usage: dunmere-render IN.mid OUT.wav [--rate HZ] [--block N] [--channels 1|2] [--tail SECONDS]"
-    " [--bits 16|24|32] [--state FILE] [--set ID=VALUE]... [--save-state FILE]";
+inline constexpr const char* renderUsage = "usage: dunmere-render IN.mid OUT.wav [--rate HZ] [--block N] [--channels 1|2] [--tail SECONDS]"
+                                           " [--bits 16|24|32] [--state FILE] [--set ID=VALUE]... [--save-state FILE]";
 
 ParsedRenderOptions parseRenderOptions (const juce::StringArray& args);

@@ -16,11 +16,11 @@ double decibels (double gain) { return gain > 0.0 ? 20.0 * std::log10 (gain) : -
 
 void printSummary (const RenderResult& result)
 {
-    std::printf ("frames written: %lld\n", (long long) result.framesWritten);
+    std::printf ("frames written: %lld\n", (long long)result.framesWritten);
     for (size_t c = 0; c < result.levels.size(); ++c)
         std::printf ("channel %zu: peak %.6f (%.2f dBFS), rms %.6f (%.2f dBFS)\n",
                      c,
-                     (double) result.levels[c].peak,
+                     (double)result.levels[c].peak,
                      decibels (result.levels[c].peak),
                      result.levels[c].rms,
                      decibels (result.levels[c].rms));
@@ -36,7 +36,7 @@ int main (int argc, char* argv[])
         args.add (juce::String::fromUTF8 (argv[i]));
 
     const auto parsed = parseRenderOptions (args);
-    if (! parsed.options)
+    if (!parsed.options)
     {
         std::fprintf (stderr, "dunmere-render: %s\n", parsed.error.toRawUTF8());
         return badInputExitCode;
@@ -46,17 +46,19 @@ int main (int argc, char* argv[])
     const bool showProgress = isatty (fileno (stderr)) != 0;
     bool progressShown = false;
 
-    const auto result = renderMidiFile (*parsed.options, [&] (double fraction) {
-        if (! showProgress || (juce::Time::getMillisecondCounterHiRes() - started) < progressDelaySeconds * 1000.0)
-            return;
-        std::fprintf (stderr, "\rrendering %3d%%", (int) (fraction * 100.0));
-        progressShown = true;
-    });
+    const auto result = renderMidiFile (*parsed.options,
+                                        [&] (double fraction)
+                                        {
+                                            if (!showProgress || (juce::Time::getMillisecondCounterHiRes() - started) < progressDelaySeconds * 1000.0)
+                                                return;
+                                            std::fprintf (stderr, "\rrendering %3d%%", (int)(fraction * 100.0));
+                                            progressShown = true;
+                                        });
 
     if (progressShown)
         std::fprintf (stderr, "\n");
 
-    if (! result.ok)
+    if (!result.ok)
     {
         std::fprintf (stderr, "dunmere-render: %s\n", result.error.toRawUTF8());
         return badInputExitCode;
