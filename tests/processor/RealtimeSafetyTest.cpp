@@ -3,6 +3,8 @@
 #include "support/AudioThreadGuard.h"
 #include "support/ProcessorHarness.h"
 
+#include "Workloads.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -133,12 +135,32 @@ TEST (AudioThreadGuard, SeesAllocationsAndLocksMadeThroughJuce)
     EXPECT_EQ (guard.counts().locks, 1);
 }
 
-TEST (AudioThread, StrummingAllocatesAndLocksNothing)
+namespace
 {
-    ProcessorHarness h (48000.0, blockSize);
-    const auto counts = playScript (h, strumScript (1000));
-    EXPECT_EQ (counts.allocations, 0);
-    EXPECT_EQ (counts.locks, 0);
+// The benchmark's performances, cut into blocks.
+BlockScript scriptOf (const Workload& workload, double seconds)
+{
+    BlockScript script ((size_t)(seconds * workload.sampleRate) / blockSize);
+    for (const auto& event : workload.events)
+    {
+        const auto block = (size_t)(event.sample / blockSize);
+        if (block < script.size())
+            script[block].push_back ({ event.message, (int)(event.sample % blockSize) });
+    }
+    return script;
+}
+} // namespace
+
+TEST (AudioThread, TheBenchmarkWorkloadsAllocateAndLockNothing)
+{
+    const Workload workloads[] { strumWorkload ("strum", 48000.0), leadWorkload (48000.0), strumWorkload ("hires", 96000.0) };
+    for (const auto& workload : workloads)
+    {
+        ProcessorHarness h (workload.sampleRate, blockSize);
+        const auto counts = playScript (h, scriptOf (workload, 12.0));
+        EXPECT_EQ (counts.allocations, 0) << workload.name;
+        EXPECT_EQ (counts.locks, 0) << workload.name;
+    }
 }
 
 TEST (AudioThread, EveryArticulationKeyswitchAndControllerAllocatesAndLocksNothing)

@@ -93,3 +93,19 @@ Workload leadWorkload (double sampleRate)
     sortEvents (w);
     return w;
 }
+
+Workload decayWorkload (double sampleRate)
+{
+    constexpr double decaySeconds = 300.0;
+    constexpr double strikeInterval = 50.0; // longer than the longest a string rings
+    constexpr int chord[] { 40, 47, 52, 56, 59, 64 };
+
+    Workload w { "decay", sampleRate, decaySeconds, {} };
+    w.autoSustain = true;
+    for (double t = 0.0; t < decaySeconds; t += strikeInterval)
+        for (int note : chord)
+            addNote (w, t, 0.2, note, 120);
+
+    sortEvents (w);
+    return w;
+}

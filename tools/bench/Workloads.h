@@ -17,6 +17,7 @@ struct Workload
     double sampleRate;
     double seconds;
     std::vector<WorkloadEvent> events; // in time order
+    bool autoSustain = false;
 };
 
 // An open E chord struck every half second, held 0.45 s, velocities 90 and 110.
@@ -25,3 +26,7 @@ Workload strumWorkload (const char* name, double sampleRate);
 // A monophonic 16th-note line at 120 bpm through Vibrato, Slide Up, Legato Slide
 // and slide-offs, with a pitch-wheel sweep in every bar.
 Workload leadWorkload (double sampleRate);
+
+// Five minutes of strings left to decay: the open E chord struck hard with
+// auto sustain on, again every 50 s, so that every decay runs to its end.
+Workload decayWorkload (double sampleRate);

@@ -6,9 +6,12 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -30,12 +33,23 @@ int liveModes (const StringBank& bank)
     return count;
 }
 
+constexpr double profileWindowSeconds = 5.0;
+
+// CPU time and live modes of one stretch of a render.
+struct ProfileWindow
+{
+    double cpuSeconds = 0.0;
+    double liveModes = 0.0;
+    long long blocks = 0;
+};
+
 struct BenchResult
 {
     double audioSeconds = 0.0;
     double cpuSeconds = 0.0;
     double meanLiveModes = 0.0;
     double rms = 0.0;
+    std::vector<ProfileWindow> profile;
 };
 
 BenchResult run (const Workload& workload)
@@ -44,6 +58,14 @@ BenchResult run (const Workload& workload)
     auto& instrument = dynamic_cast<DunmereAudioProcessor&> (*processor);
     processor->setPlayConfigDetails (0, 2, workload.sampleRate, blockSize);
     processor->prepareToPlay (workload.sampleRate, blockSize);
+    if (workload.autoSustain)
+    {
+        // The gate to recorded samples is closed by the tone knob, so the strings play.
+        auto* autoSustain = instrument.parameters.getParameter ("auto_sustain");
+        autoSustain->setValueNotifyingHost (1.0f);
+        auto* tone = instrument.parameters.getParameter ("bridge_tone");
+        tone->setValueNotifyingHost (tone->convertTo0to1 (9.0f));
+    }
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
@@ -52,6 +74,8 @@ BenchResult run (const Workload& workload)
     double modeSum = 0.0;
     double squareSum = 0.0;
     long long blocks = 0;
+    const auto blocksPerWindow = std::max (1LL, (long long)(profileWindowSeconds * workload.sampleRate) / blockSize);
+    std::vector<ProfileWindow> profile ((size_t)((totalSamples / blockSize) / blocksPerWindow + 1));
 
     const auto started = threadCpuSeconds();
     for (long long blockStart = 0; blockStart < totalSamples; blockStart += blockSize)
@@ -64,7 +88,12 @@ BenchResult run (const Workload& workload)
         }
 
         buffer.clear();
+        const auto blockStarted = threadCpuSeconds();
         processor->processBlock (buffer, midi);
+        auto& window = profile[(size_t)(blocks / blocksPerWindow)];
+        window.cpuSeconds += threadCpuSeconds() - blockStarted;
+        window.liveModes += liveModes (instrument.stringBank);
+        ++window.blocks;
 
         modeSum += liveModes (instrument.stringBank);
         for (int i = 0; i < blockSize; ++i)
@@ -75,7 +104,26 @@ BenchResult run (const Workload& workload)
     processor->releaseResources();
 
     const auto rendered = (double)(blocks * blockSize);
-    return { rendered / workload.sampleRate, cpu, modeSum / (double)blocks, std::sqrt (squareSum / rendered) };
+    return { rendered / workload.sampleRate, cpu, modeSum / (double)blocks, std::sqrt (squareSum / rendered), profile };
+}
+// CPU per block over the decays: slow arithmetic on vanishing values would
+// show as a rising cost per live mode towards the end of each decay.
+void printDecayProfile (const std::vector<ProfileWindow>& profile)
+{
+    for (size_t i = 0; i < profile.size(); ++i)
+    {
+        const auto& w = profile[i];
+        if (w.blocks == 0)
+            continue;
+        const auto microsecondsPerBlock = w.cpuSeconds / (double)w.blocks * 1e6;
+        const auto modes = w.liveModes / (double)w.blocks;
+        std::printf ("  %5.0f-%-5.0f s  %8.2f us/block  %6.1f live modes  %7.4f us per mode and block\n",
+                     (double)i * profileWindowSeconds,
+                     (double)(i + 1) * profileWindowSeconds,
+                     microsecondsPerBlock,
+                     modes,
+                     modes > 0.0 ? microsecondsPerBlock / modes : 0.0);
+    }
 }
 } // namespace
 
@@ -83,7 +131,7 @@ int main()
 {
     juce::ScopedJuceInitialiser_GUI juce;
 
-    const Workload workloads[] { strumWorkload ("strum", 48000.0), leadWorkload (48000.0), strumWorkload ("hires", 96000.0) };
+    const Workload workloads[] { strumWorkload ("strum", 48000.0), leadWorkload (48000.0), strumWorkload ("hires", 96000.0), decayWorkload (48000.0) };
     for (const auto& workload : workloads)
     {
         const auto r = run (workload);
@@ -94,6 +142,8 @@ int main()
                      r.audioSeconds / r.cpuSeconds,
                      r.meanLiveModes,
                      r.rms);
+        if (workload.autoSustain)
+            printDecayProfile (r.profile);
         std::fflush (stdout);
     }
     return 0;
