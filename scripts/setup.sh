@@ -27,6 +27,7 @@ SYSTEM_PACKAGES=(
     libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libgmock-dev
     xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core
+    lilv-utils jalv jackd2
 )
 
 install_system_packages() {

@@ -316,8 +316,8 @@ TEST_P (HostedPluginTest, RestoresInAnotherInstanceTheStateSavedInOne)
     EXPECT_LE (largestDifference (fromState, fromSettings), exactRenderTolerance);
 }
 
-// The sample library is searched from the plug-in binary's own folder, as
-// the standalone program searches from its executable's.
+// The sample library is searched from the plug-in binary's own folder, by
+// the rules the standalone program applies to its executable's.
 TEST_P (HostedPluginTest, FindsTheSampleLibraryFromItsOwnBinarysFolder)
 {
     const auto library = scratch.folder.getChildFile ("library");
@@ -346,7 +346,11 @@ TEST_P (HostedPluginTest, FindsTheSampleLibraryFromItsOwnBinarysFolder)
     ASSERT_TRUE (juce::File (GetParam().path).copyDirectoryTo (bundle));
     const auto binaries = bundle.findChildFiles (juce::File::findFiles, true, "*.so");
     ASSERT_EQ (binaries.size(), 1);
-    ASSERT_TRUE (pointAtLibrary (binaries.getFirst().getParentDirectory()));
+    // Where scripts/install-plugins.sh writes it: the VST3 bundle's Resources
+    // folder (beside the binary's folder), and beside the LV2 binary.
+    const auto binaryFolder = binaries.getFirst().getParentDirectory();
+    const auto pathFileFolder = isVst3() ? binaryFolder.getSiblingFile ("Resources") : binaryFolder;
+    ASSERT_TRUE (pathFileFolder.createDirectory().wasOk() && pointAtLibrary (pathFileFolder));
 
     juce::MidiMessageSequence note;
     note.addEvent (juce::MidiMessage::noteOn (1, 67, (juce::uint8)100), 0.1);
