@@ -378,8 +378,19 @@ juce::AudioProcessor::BusesLayout layoutWithOutput (const juce::AudioChannelSet&
     return layout;
 }
 
+// A VST3 class ID as the build's manifest writes it, made from the maker
+// code 'Orvl' and the plug-in code 'Tdun' alone.
+juce::String classIdFromTheCodes (juce::VST3ClientExtensions::InterfaceType type)
+{
+    constexpr juce::uint32 makerCode = 0x4f72766c;  // 'Orvl'
+    constexpr juce::uint32 pluginCode = 0x5464756e; // 'Tdun'
+    const auto id = juce::VST3ClientExtensions::convertJucePluginId (makerCode, pluginCode, type);
+    return juce::String::toHexString (id.data(), (int)id.size(), 0).toUpperCase();
+}
+
 // VST3 carries what LV2 has no place for: the version in the plug-in's
-// factory, the tail, and bus layouts negotiated with the plug-in.
+// factory, the tail, and bus layouts negotiated with the plug-in. Hosts file
+// it under class IDs that must never change.
 TEST (HostedVst3, ReportsVersionTailAndTheLayoutsItAccepts)
 {
     PluginHost host;
@@ -388,6 +399,11 @@ TEST (HostedVst3, ReportsVersionTailAndTheLayoutsItAccepts)
     ASSERT_NE (instance, nullptr) << error;
 
     EXPECT_EQ (instance->getPluginDescription().version, "0.2.0");
+
+    const auto manifest = juce::File (builtVst3.path).getChildFile ("Contents/Resources/moduleinfo.json").loadFileAsString();
+    using Interface = juce::VST3ClientExtensions::InterfaceType;
+    for (const auto type : { Interface::component, Interface::controller })
+        EXPECT_TRUE (manifest.contains ("\"CID\": \"" + classIdFromTheCodes (type) + "\"")) << manifest;
 
     instance->prepareToPlay (hostSampleRate, hostBlockSize);
     EXPECT_DOUBLE_EQ (instance->getTailLengthSeconds(), 45.0);
