@@ -13,8 +13,15 @@ constexpr double tailSeconds = 45.0; // a string voice ends by itself 45 s after
 constexpr float bendChangeThreshold = 0.000001f;
 constexpr int maxChannelMessageBytes = 3;
 constexpr int writeBackPollMs = 10;
+constexpr float fullyOpenControl = 10.0f; // the pickup controls' default
 
 const char* const listenedParameters[] { ParameterIds::pickup, ParameterIds::articulation, ParameterIds::autoSustain };
+
+// A host can write a non-number into a parameter, and the framework stores it
+// as it is; a pickup control holding one would turn every string into NaN and,
+// through the DC blocker's memory, the output for good. It plays at its
+// default, fully open, instead.
+float playableControl (float rawValue) { return std::isnan (rawValue) ? fullyOpenControl : rawValue; }
 } // namespace
 
 DunmereAudioProcessor::DunmereAudioProcessor() :
@@ -86,7 +93,12 @@ void DunmereAudioProcessor::releaseResources()
     sampleVoiceBank.stopAll();
 }
 
-PickupControls DunmereAudioProcessor::readPickupControls() const { return { bridgeVolume->load(), bridgeTone->load(), neckVolume->load(), neckTone->load() }; }
+PickupControls DunmereAudioProcessor::readPickupControls() const
+{
+    return {
+        playableControl (bridgeVolume->load()), playableControl (bridgeTone->load()), playableControl (neckVolume->load()), playableControl (neckTone->load())
+    };
+}
 
 // Hands every event stamped at or before sampleIndex to the controller, one
 // group per sample position.
