@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the VST3 and LV2 plug-ins if needed and installs them for the current
 # user, in the standard per-user folders: ~/.vst3 and ~/.lv2.
-# Usage: scripts/install-plugins.sh [SAMPLE_LIBRARY_FOLDER]
+# Usage: scripts/install-plugins.sh [--no-build] [SAMPLE_LIBRARY_FOLDER]
 # With a folder, the installed plug-ins play recorded notes from it (it is
 # written into a SampleLibraryPath.txt inside each bundle); without one, a
-# reinstall keeps the folder given before.
+# reinstall keeps the folder given before. --no-build installs what is
+# already built, leaving the build folder untouched.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${DUNMERE_BUILD_DIR:-$ROOT/build}"
@@ -15,15 +16,24 @@ fail() {
     exit 1
 }
 
+BUILD=yes
+if [ "${1:-}" = "--no-build" ]; then
+    BUILD=no
+    shift
+fi
+
 LIBRARY=""
-if [ $# -gt 1 ]; then
-    fail "usage: scripts/install-plugins.sh [SAMPLE_LIBRARY_FOLDER]"
+if [ $# -gt 1 ] || [[ "${1:-}" == -* ]]; then
+    fail "usage: scripts/install-plugins.sh [--no-build] [SAMPLE_LIBRARY_FOLDER]"
 elif [ $# -eq 1 ]; then
     [ -d "$1" ] || fail "sample library folder $1 does not exist"
     LIBRARY="$(cd "$1" && pwd)"
 fi
 
-"$ROOT/scripts/build.sh" Dunmere_VST3 Dunmere_LV2
+if [ "$BUILD" = yes ]; then
+    "$ROOT/scripts/build.sh" Dunmere_VST3 Dunmere_LV2
+fi
+[ -f "$BUILD_DIR/CMakeCache.txt" ] || fail "nothing is built in $BUILD_DIR"
 
 CONFIG="$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$BUILD_DIR/CMakeCache.txt")"
 ARTEFACTS="$BUILD_DIR/src/Dunmere_artefacts/${CONFIG:-Release}"

@@ -2,13 +2,13 @@
 # Installs the built plug-ins into a fresh home with the README's command and
 # checks what lands in ~/.vst3 and ~/.lv2, that lilv finds the LV2 plug-in
 # there by its default search path, that a reinstall keeps the sample library
-# chosen before, and that the uninstall command removes both bundles.
-# Usage: install_scripts.sh SOURCE_DIR BUILD_DIR CACHE_DIR
+# chosen before, and that the uninstall command removes both bundles. It
+# installs without building, so the build other tests use is left alone.
+# Usage: install_scripts.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
 
 ROOT="$1"
 BUILD_DIR="$2"
-CACHE="$3"
 NAME="Orvalen Tessaly Dunmere"
 
 WORK="$(mktemp -d)"
@@ -22,11 +22,9 @@ fail() {
     exit 1
 }
 
-# The build keeps using the real cache (JUCE, compiler cache) while the
-# plug-ins go into the fresh home.
-as_user() { HOME="$WORK/home" DUNMERE_BUILD_DIR="$BUILD_DIR" DUNMERE_CACHE="$CACHE" "$@" > "$WORK/last.log" 2>&1 || { cat "$WORK/last.log"; fail "$* failed"; }; }
+as_user() { HOME="$WORK/home" DUNMERE_BUILD_DIR="$BUILD_DIR" "$@" > "$WORK/last.log" 2>&1 || { cat "$WORK/last.log"; fail "$* failed"; }; }
 
-as_user "$ROOT/scripts/install-plugins.sh" "$WORK/library"
+as_user "$ROOT/scripts/install-plugins.sh" --no-build "$WORK/library"
 [ -f "$VST3/Contents/x86_64-linux/$NAME.so" ] || fail "no VST3 binary in $VST3"
 [ -f "$VST3/Contents/Resources/moduleinfo.json" ] || fail "no moduleinfo.json in $VST3"
 for ttl in manifest.ttl dsp.ttl ui.ttl; do
@@ -38,7 +36,7 @@ if find "$WORK/home" -name '*.installing' | grep -q .; then fail "a staging copy
 
 HOME="$WORK/home" env -u LV2_PATH lv2ls | grep -qx "urn:orvalen:tessaly-dunmere" || fail "lv2ls does not find the plug-in in ~/.lv2"
 
-as_user "$ROOT/scripts/install-plugins.sh"
+as_user "$ROOT/scripts/install-plugins.sh" --no-build
 [ "$(cat "$LV2/SampleLibraryPath.txt")" = "$WORK/library" ] || fail "a reinstall lost the chosen library"
 
 as_user "$ROOT/scripts/uninstall-plugins.sh"
