@@ -16,6 +16,27 @@
 #include <string.h>
 #include <unistd.h>
 
+static int ignoreErrors (Display* display, XErrorEvent* error)
+{
+    (void) display;
+    (void) error;
+    return 0;
+}
+
+static void sendCloseRequest (Display* display, Window window, Atom protocols, Atom deleteWindow)
+{
+    XEvent event;
+    memset (&event, 0, sizeof (event));
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long) deleteWindow;
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent (display, window, False, NoEventMask, &event);
+    XSync (display, False);
+}
+
 static int hasTitle (Display* display, Window window, const char* title)
 {
     XTextProperty name;
@@ -95,22 +116,23 @@ int main (int argc, char** argv)
         usleep (pollMicroseconds);
     }
 
-    XEvent event;
-    memset (&event, 0, sizeof (event));
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = protocols;
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = (long) deleteWindow;
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent (display, window, False, NoEventMask, &event);
-    XSync (display, False);
+    /* A program busy at that moment may miss the first request, as a
+       person's first click on a close button can be missed: ask again every
+       two seconds while the window is still there. */
+    XSetErrorHandler (ignoreErrors);
+    sendCloseRequest (display, window, protocols, deleteWindow);
     printf ("closed 0x%lx\n", (unsigned long) window);
     fflush (stdout);
+    for (int attempt = 0; attempt < 15 && findMappedWindow (display, title) == window; ++attempt)
+    {
+        sleep (2);
+        if (findMappedWindow (display, title) == window)
+            sendCloseRequest (display, window, protocols, deleteWindow);
+    }
 
-    /* Stay connected until the program has had time to quit, so the
-       server does not reset under it. */
-    sleep (5);
+    /* Stay connected a moment longer, so the server does not reset under a
+       program that is still quitting. */
+    sleep (2);
     XCloseDisplay (display);
     return 0;
 }

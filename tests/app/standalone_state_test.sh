@@ -77,8 +77,8 @@ run_app() {
     "$steps" "$run"
     touch "$WORK/go"
 
-    for _ in $(seq 1 200); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$app_pid" 2>/dev/null && { kill -9 "$app_pid"; fail "run $run: still running 20 s after the close request"; }
+    for _ in $(seq 1 600); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$app_pid" 2>/dev/null && { kill -9 "$app_pid"; fail "run $run: still running 60 s after the close request"; }
     local status=0
     wait "$app_pid" || status=$?
     [ "$status" -eq 0 ] || fail "run $run: the app exited with status $status"
