@@ -2,8 +2,8 @@
 // saved state.
 #include "DunmereAudioProcessor.h"
 #include "ParameterIds.h"
+#include "StateText.h"
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -52,79 +52,6 @@ void dropNonNumericValues (juce::ValueTree& state)
         if (child.hasProperty (valueProperty) && !isFiniteNumber (child[valueProperty]))
             state.removeChild (i, nullptr);
     }
-}
-
-// How many continuation bytes a UTF-8 lead byte announces, or -1 for a byte
-// that cannot start a character.
-int continuationBytesAfter (unsigned char lead)
-{
-    if (lead < 0x80)
-        return 0;
-    if (lead >= 0xc2 && lead <= 0xdf)
-        return 1;
-    if (lead >= 0xe0 && lead <= 0xef)
-        return 2;
-    if (lead >= 0xf0 && lead <= 0xf4)
-        return 3;
-    return -1;
-}
-
-// Every lead byte followed by exactly the continuation bytes it announces.
-// (The framework's own check lets a lead byte take any byte after it, which
-// its XML parser then counts one way and skips another.)
-bool isWellFormedUtf8 (const unsigned char* text, const unsigned char* end)
-{
-    while (text < end)
-    {
-        const auto continuations = continuationBytesAfter (*text++);
-        if (continuations < 0 || end - text < continuations)
-            return false;
-        for (int i = 0; i < continuations; ++i)
-            if ((*text++ & 0xc0) != 0x80)
-                return false;
-    }
-    return true;
-}
-
-// The framework's XML parser trusts its text: it reads past the end of text
-// that is not well-formed UTF-8, and never returns from a processing
-// instruction followed by text inside an element ("<a><?p?>text</a>"). A save
-// of this instrument is UTF-8 with no processing instruction but the
-// declaration that opens it, so any other blob counts as text that does not
-// parse.
-bool isTextTheParserCanRead (const void* data, int sizeInBytes)
-{
-    constexpr int headerBytes = 8; // magic number and text length
-    if (sizeInBytes <= headerBytes)
-        return true; // refused by the framework before any text is read
-
-    const auto* bytes = static_cast<const unsigned char*> (data);
-    const auto textLength = std::min (sizeInBytes - headerBytes, (int)juce::ByteOrder::littleEndianInt (bytes + 4));
-    const auto* text = bytes + headerBytes;
-
-    if (!isWellFormedUtf8 (text, text + std::max (0, textLength)))
-        return false;
-
-    for (int i = 1; i + 1 < textLength; ++i)
-        if (text[i] == '<' && text[i + 1] == '?')
-            return false;
-    return true;
-}
-
-// XML allows an attribute only once per element, but the framework's parser
-// keeps every copy, and the value tree made from it answers with the first
-// while its saves write the last. Such text is not XML, so it is no state.
-bool hasRepeatedAttribute (const juce::XmlElement& element)
-{
-    for (int i = 1; i < element.getNumAttributes(); ++i)
-        for (int j = 0; j < i; ++j)
-            if (element.getAttributeName (i) == element.getAttributeName (j))
-                return true;
-
-    for (const auto* child : element.getChildIterator())
-        if (hasRepeatedAttribute (*child))
-            return true;
-    return false;
 }
 
 int roundedIndex (float value, int maxIndex) { return juce::jlimit (0, maxIndex, (int)std::lround (value)); }
@@ -218,10 +145,10 @@ void DunmereAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void DunmereAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (!isTextTheParserCanRead (data, sizeInBytes))
+    if (!isReadableStateBlob (data, sizeInBytes))
         return;
 
-    if (auto xml = getXmlFromBinary (data, sizeInBytes); xml != nullptr && !hasRepeatedAttribute (*xml))
+    if (auto xml = getXmlFromBinary (data, sizeInBytes))
     {
         auto state = juce::ValueTree::fromXml (*xml);
         dropNonNumericValues (state);
