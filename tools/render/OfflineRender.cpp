@@ -8,6 +8,19 @@
 
 namespace
 {
+// Frames of a render must fit a 64-bit count with room for any tail.
+constexpr double longestFrameCount = 4.0e18;
+
+// Ticks per quarter note, or SMPTE frames per second and ticks per frame;
+// the framework reads a zero as it stands, which turns every time into an
+// infinity or a NaN (or, for zero ticks per quarter note, leaves ticks as seconds).
+bool hasUsableTimeDivision (const juce::MidiFile& file)
+{
+    const auto division = file.getTimeFormat();
+    constexpr int smpteTicksPerFrameMask = 0xff;
+    return division > 0 || (division < 0 && (division & smpteTicksPerFrameMask) > 0);
+}
+
 juce::int64 sampleAt (double seconds, double sampleRate) { return (juce::int64)std::floor (seconds * sampleRate + 0.5); }
 
 juce::String describeRange (juce::RangedAudioParameter& parameter)
@@ -96,13 +109,18 @@ bool readMidiPart (const void* data, size_t size, double sampleRate, MidiPart& p
 {
     juce::MemoryInputStream stream (data, size, false);
     juce::MidiFile file;
-    if (!file.readFrom (stream, true))
+    if (!file.readFrom (stream, true) || !hasUsableTimeDivision (file))
     {
         error = "not a Standard MIDI File";
         return false;
     }
 
     file.convertTimestampTicksToSeconds();
+    if (file.getLastTimestamp() * sampleRate >= longestFrameCount)
+    {
+        error = "too long to render";
+        return false;
+    }
 
     juce::MidiMessageSequence merged;
     for (int t = 0; t < file.getNumTracks(); ++t)
