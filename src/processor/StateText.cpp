@@ -54,6 +54,10 @@ public:
 
     bool readDocument()
     {
+        // Every byte is read by the framework as UTF-8, the declaration's too.
+        if (!isAllCharacters())
+            return false;
+
         // The framework skips to the end of the first "<?xml" wherever it lies,
         // even inside a comment, so no "<?" may follow the opening declaration.
         if (std::string_view (at, (std::size_t) (end - at)).find ("<?", 1) != std::string_view::npos)
@@ -149,6 +153,18 @@ private:
             codePoint = (codePoint << 6) | (next & 0x3fu);
         }
         return isXmlChar (codePoint);
+    }
+
+    bool isAllCharacters()
+    {
+        const auto* start = at;
+        while (at != end)
+        {
+            if (!readCharacter())
+                return false;
+        }
+        at = start;
+        return true;
     }
 
     bool readReference()
