@@ -17,8 +17,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
+
+#include <unistd.h>
 
 // The entry points libFuzzer calls.
 extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
@@ -225,10 +228,32 @@ inline TimeBudget& tailBudget()
     return budget;
 }
 
+// The resident memory of the process in bytes, or 0 where it cannot be read.
+inline std::size_t residentBytes()
+{
+    long pages = 0, resident = 0;
+    if (auto* statm = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose (statm);
+    }
+    return (std::size_t)resident * (std::size_t)sysconf (_SC_PAGESIZE);
+}
+
+// Resident memory only means something when AddressSanitizer does not hold
+// freed memory back in its quarantine; the replay runs switch that off.
+inline bool quarantineIsOff()
+{
+    const auto* options = std::getenv ("ASAN_OPTIONS");
+    return options != nullptr && std::strstr (options, "quarantine_size_mb=0") != nullptr;
+}
+
 // When libFuzzer runs one input again and again (-runs=N on a file), the live
-// heap after a few warm-up runs must stay where it was: anything kept per run
-// (a cache, a growing list, an undispatched message) shows up here even when
-// it is still referenced and so no leak.
+// heap and the resident memory after a few warm-up runs must stay where they
+// were: anything kept per run (a cache, a growing list, an undispatched
+// message, a mapping never unmapped) shows up here even when it is still
+// referenced and so no leak.
 class RepeatedRunGrowthCheck
 {
 public:
@@ -243,19 +268,31 @@ public:
         }
 
         const auto live = __sanitizer_get_current_allocated_bytes();
+        const auto resident = quarantineIsOff() ? residentBytes() : 0;
+
         if (repeats == warmUpRuns)
-            baseline = live;
-        else if (repeats > warmUpRuns && live > baseline + allowedGrowthBytes)
-            fail ("the live heap grew by %zu bytes over %d runs of one input", live - baseline, repeats - warmUpRuns);
+        {
+            liveBaseline = live;
+            residentBaseline = resident;
+        }
+        else if (repeats > warmUpRuns)
+        {
+            if (live > liveBaseline + allowedHeapGrowthBytes)
+                fail ("the live heap grew by %zu bytes over %d runs of one input", live - liveBaseline, repeats - warmUpRuns);
+            if (resident > residentBaseline + allowedResidentGrowthBytes)
+                fail ("the resident memory grew by %zu bytes over %d runs of one input", resident - residentBaseline, repeats - warmUpRuns);
+        }
     }
 
 private:
     static constexpr int warmUpRuns = 5;
-    static constexpr std::size_t allowedGrowthBytes = 64 * 1024;
+    static constexpr std::size_t allowedHeapGrowthBytes = 64 * 1024;
+    static constexpr std::size_t allowedResidentGrowthBytes = 4 * 1024 * 1024;
 
     std::vector<std::uint8_t> lastInput;
     int repeats = 0;
-    std::size_t baseline = 0;
+    std::size_t liveBaseline = 0;
+    std::size_t residentBaseline = 0;
 };
 
 inline void afterRun (const std::uint8_t* data, std::size_t size)

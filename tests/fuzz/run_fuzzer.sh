@@ -2,7 +2,9 @@
 # Runs one fuzz target for a bounded time on a copy of its seed corpus (the
 # copy grows with what the run finds; the committed seeds never change), then
 # replays every seed many times in a row, which the target's growth check
-# turns into a test that repeated runs of one input do not grow the heap.
+# turns into a test that repeated runs of one input grow neither the heap nor
+# the resident memory (without AddressSanitizer's quarantine, which holds
+# freed memory back).
 # Usage: run_fuzzer.sh FUZZER SEED_FOLDER WORK_FOLDER SECONDS REPEATS_PER_SEED [DICTIONARY]
 set -euo pipefail
 
@@ -35,7 +37,7 @@ fi
 
 echo "fuzz: replaying each seed $repeats_per_seed times"
 status=0
-"$fuzzer" -runs="$repeats_per_seed" -rss_limit_mb=2048 -timeout=10 -artifact_prefix="$work/findings/" "$seeds"/* > "$work/repeat.log" 2>&1 || status=$?
+ASAN_OPTIONS="${ASAN_OPTIONS:-}:quarantine_size_mb=0" "$fuzzer" -runs="$repeats_per_seed" -rss_limit_mb=2048 -timeout=10 -artifact_prefix="$work/findings/" "$seeds"/* > "$work/repeat.log" 2>&1 || status=$?
 if [ "$status" -ne 0 ]; then
     tail -n 80 "$work/repeat.log" >&2
     echo "fuzz: repeated runs of a seed failed (exit $status)" >&2
