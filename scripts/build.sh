@@ -11,6 +11,9 @@ CACHE_ROOT="${DUNMERE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/dunmere}"
 
 export CCACHE_DIR="${CCACHE_DIR:-$CACHE_ROOT/ccache}"
 export CCACHE_BASEDIR="$ROOT"
+# The sanitizer builds carry debug information; without this the folder a
+# clone sits in would be part of every cache key and no clone would share.
+export CCACHE_NOHASHDIR=1
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-8G}"
 export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
