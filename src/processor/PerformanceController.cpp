@@ -15,8 +15,6 @@ constexpr int slideDown = 30;
 constexpr int lastArticulation = 32;
 } // namespace Keyswitch
 
-constexpr int legatoSlide = 8;
-constexpr int sustain = 0;
 constexpr int allSoundOff = 120;
 constexpr int allNotesOff = 123;
 constexpr float velocityScale = 1.0f / 127.0f;
@@ -50,8 +48,8 @@ void DunmereAudioProcessor::handleEventGroup (const juce::Array<juce::MidiMessag
     }
 
     auto articulation = liveArticulation();
-    if (articulation == legatoSlide && playingNoteOns > 1)
-        articulation = sustain; // a chord cannot slide
+    if (articulation == Articulation::legatoSlide && playingNoteOns > 1)
+        articulation = Articulation::sustain; // a chord cannot slide
 
     for (const auto& event : events)
     {
