@@ -9,7 +9,9 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${DUNMERE_BUILD_DIR:-$ROOT/build}"
-NAME="Orvalen Tessaly Dunmere"
+# shellcheck source=../IDENTITY
+. "$ROOT/IDENTITY"
+NAME="$PRODUCT_NAME"
 
 fail() {
     echo "install-plugins: $1" >&2

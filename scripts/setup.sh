@@ -21,7 +21,7 @@ sudo_if_needed() {
 
 SYSTEM_PACKAGES=(
     build-essential cmake ccache pkg-config git dpkg-dev
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format-14
     libasound2-dev libjack-jackd2-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
     libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev zlib1g-dev

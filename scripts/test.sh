@@ -1,15 +1,27 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite on a virtual X display:
-# first the Release build; then the same suite built by clang with
-# AddressSanitizer and UndefinedBehaviorSanitizer, which also runs the fuzz
-# targets for a bounded time; then the two-thread test under ThreadSanitizer.
-# Any sanitizer report fails the run.
+# Builds and runs the test suite in stages, on a virtual X display.
+# Usage: scripts/test.sh [STAGE...]   (every stage, in this order, by default)
+#   format    the committed .clang-format holds for every C and C++ file
+#   release   the Release build (build/) and its whole suite
+#   sanitize  the suite built by clang with AddressSanitizer and
+#             UndefinedBehaviorSanitizer (build-sanitize/), fuzz targets
+#             included for a bounded time
+#   thread    the two-thread test under ThreadSanitizer (build-thread/)
+# Any failure or sanitizer report stops the run with a non-zero status.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${DUNMERE_BUILD_DIR:-$ROOT/build}"
 SANITIZE_DIR="${DUNMERE_SANITIZE_BUILD_DIR:-$ROOT/build-sanitize}"
 THREAD_DIR="${DUNMERE_THREAD_BUILD_DIR:-$ROOT/build-thread}"
 CLANG_ARGS="-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++"
+CLANG_FORMAT="${CLANG_FORMAT:-clang-format-14}"
+
+ALL_STAGES=(format release sanitize thread)
+
+usage() {
+    echo "usage: scripts/test.sh [STAGE...]; stages: ${ALL_STAGES[*]}" >&2
+    exit 2
+}
 
 run_suite() {
     local dir="$1" what="$2"
@@ -20,16 +32,48 @@ run_suite() {
         || { echo "test: the $what suite failed" >&2; exit 1; }
 }
 
-"$ROOT/scripts/build.sh"
-run_suite "$BUILD_DIR" "Release"
+# The project's own C and C++ files: what git tracks, or in an unpacked copy
+# without git history every such file outside the build folders.
+source_files() {
+    if git -C "$ROOT" rev-parse --is-inside-work-tree > /dev/null 2>&1; then
+        git -C "$ROOT" ls-files -z -- '*.c' '*.cpp' '*.h' '*.inl'
+    else
+        find "$ROOT/src" "$ROOT/tests" "$ROOT/tools" -type f \( -name '*.c' -o -name '*.cpp' -o -name '*.h' -o -name '*.inl' \) -printf '%P\0'
+    fi
+}
 
-DUNMERE_BUILD_DIR="$SANITIZE_DIR" DUNMERE_CMAKE_ARGS="-DDUNMERE_SANITIZE=ON $CLANG_ARGS" "$ROOT/scripts/build.sh"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
-export LSAN_OPTIONS="suppressions=$ROOT/tests/support/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-run_suite "$SANITIZE_DIR" "AddressSanitizer/UndefinedBehaviorSanitizer"
-unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
+stage_format() {
+    command -v "$CLANG_FORMAT" > /dev/null || "$ROOT/scripts/setup.sh" > /dev/null
+    echo "test: checking the format of the sources with $CLANG_FORMAT"
+    (cd "$ROOT" && source_files | xargs -0 "$CLANG_FORMAT" --dry-run --Werror) \
+        || { echo "test: sources differ from .clang-format; run $CLANG_FORMAT -i on the files above" >&2; exit 1; }
+}
 
-DUNMERE_BUILD_DIR="$THREAD_DIR" DUNMERE_CMAKE_ARGS="-DDUNMERE_THREAD_SANITIZE=ON $CLANG_ARGS" "$ROOT/scripts/build.sh" dunmere_thread_tests
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/tests/support/tsan.supp"
-run_suite "$THREAD_DIR" "ThreadSanitizer" -R '^Threads\.'
+stage_release() {
+    "$ROOT/scripts/build.sh"
+    run_suite "$BUILD_DIR" "Release"
+}
+
+stage_sanitize() {
+    DUNMERE_BUILD_DIR="$SANITIZE_DIR" DUNMERE_CMAKE_ARGS="-DDUNMERE_SANITIZE=ON $CLANG_ARGS" "$ROOT/scripts/build.sh"
+    ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1" \
+        LSAN_OPTIONS="suppressions=$ROOT/tests/support/lsan.supp:print_suppressions=0" \
+        UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+        run_suite "$SANITIZE_DIR" "AddressSanitizer/UndefinedBehaviorSanitizer"
+}
+
+stage_thread() {
+    DUNMERE_BUILD_DIR="$THREAD_DIR" DUNMERE_CMAKE_ARGS="-DDUNMERE_THREAD_SANITIZE=ON $CLANG_ARGS" "$ROOT/scripts/build.sh" dunmere_thread_tests
+    TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/tests/support/tsan.supp" \
+        run_suite "$THREAD_DIR" "ThreadSanitizer" -R '^Threads\.'
+}
+
+stages=("$@")
+[ ${#stages[@]} -gt 0 ] || stages=("${ALL_STAGES[@]}")
+for stage in "${stages[@]}"; do
+    [[ " ${ALL_STAGES[*]} " == *" $stage "* ]] || usage
+done
+for stage in "${stages[@]}"; do
+    "stage_$stage"
+done
+echo "test: passed: ${stages[*]}"

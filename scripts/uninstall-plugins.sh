@@ -2,7 +2,9 @@
 # Removes the VST3 and LV2 plug-ins that scripts/install-plugins.sh put into
 # the current user's ~/.vst3 and ~/.lv2 (nothing needs building for that).
 set -euo pipefail
-NAME="Orvalen Tessaly Dunmere"
+# shellcheck source=../IDENTITY
+. "$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/IDENTITY"
+NAME="$PRODUCT_NAME"
 
 for bundle in "$HOME/.vst3/$NAME.vst3" "$HOME/.lv2/$NAME.lv2"; do
     if [ -e "$bundle" ]; then

@@ -2,9 +2,11 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include "ProductIdentity.h"
+
 // The identity and settings file of the standalone application.
-inline constexpr const char* standaloneApplicationName = "Orvalen Tessaly Dunmere";
-inline constexpr const char* standaloneApplicationVersion = "1.0.0";
+inline constexpr const char* standaloneApplicationName = dunmere::identity::productName;
+inline constexpr const char* standaloneApplicationVersion = dunmere::identity::applicationVersion;
 
 inline juce::PropertiesFile::Options standaloneSettingsOptions()
 {

@@ -2,6 +2,7 @@
 #include "OutputStage.h"
 #include "ParameterIds.h"
 
+#include "ProductIdentity.h"
 #include "editor/DunmereAudioProcessorEditor.h"
 
 #include <cmath>
@@ -54,7 +55,7 @@ DunmereAudioProcessor::~DunmereAudioProcessor()
         parameters.removeParameterListener (id, this);
 }
 
-const juce::String DunmereAudioProcessor::getName() const { return "Orvalen Tessaly Dunmere"; }
+const juce::String DunmereAudioProcessor::getName() const { return dunmere::identity::productName; }
 double DunmereAudioProcessor::getTailLengthSeconds() const { return tailSeconds; }
 bool DunmereAudioProcessor::acceptsMidi() const { return true; }
 bool DunmereAudioProcessor::producesMidi() const { return false; }

@@ -18,8 +18,8 @@
 
 static int ignoreErrors (Display* display, XErrorEvent* error)
 {
-    (void) display;
-    (void) error;
+    (void)display;
+    (void)error;
     return 0;
 }
 
@@ -31,7 +31,7 @@ static void sendCloseRequest (Display* display, Window window, Atom protocols, A
     event.xclient.window = window;
     event.xclient.message_type = protocols;
     event.xclient.format = 32;
-    event.xclient.data.l[0] = (long) deleteWindow;
+    event.xclient.data.l[0] = (long)deleteWindow;
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent (display, window, False, NoEventMask, &event);
     XSync (display, False);
@@ -104,7 +104,7 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    usleep ((useconds_t) (settleSeconds * 1e6));
+    usleep ((useconds_t)(settleSeconds * 1e6));
     for (double waited = 0; goFile != NULL && access (goFile, F_OK) != 0; waited += pollMicroseconds / 1e6)
     {
         if (waited > timeoutSeconds)
@@ -121,7 +121,7 @@ int main (int argc, char** argv)
        two seconds while the window is still there. */
     XSetErrorHandler (ignoreErrors);
     sendCloseRequest (display, window, protocols, deleteWindow);
-    printf ("closed 0x%lx\n", (unsigned long) window);
+    printf ("closed 0x%lx\n", (unsigned long)window);
     fflush (stdout);
     for (int attempt = 0; attempt < 15 && findMappedWindow (display, title) == window; ++attempt)
     {

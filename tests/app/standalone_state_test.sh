@@ -11,7 +11,9 @@ set -euo pipefail
 APP="$1"
 CLOSER="$2"
 OUT="$3"
-TITLE="Orvalen Tessaly Dunmere"
+# shellcheck source=../../IDENTITY
+. "$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/IDENTITY"
+TITLE="$PRODUCT_NAME"
 mkdir -p "$OUT"
 
 if [ -z "${DUNMERE_OWN_DISPLAY:-}" ]; then

@@ -9,7 +9,9 @@ set -euo pipefail
 
 APP="$1"
 OUT="$2"
-TITLE="Orvalen Tessaly Dunmere"
+# shellcheck source=../../IDENTITY
+. "$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/IDENTITY"
+TITLE="$PRODUCT_NAME"
 mkdir -p "$OUT"
 
 if [ -z "${DUNMERE_OWN_DISPLAY:-}" ]; then

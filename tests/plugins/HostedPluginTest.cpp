@@ -183,7 +183,7 @@ TEST_P (HostedPluginTest, ReportsTheInstrumentsNameMidiAndBuses)
     const auto description = instance->getPluginDescription();
     EXPECT_EQ (instance->getName(), pluginName);
     EXPECT_EQ (description.name, pluginName);
-    EXPECT_EQ (description.manufacturerName, "Orvalen");
+    EXPECT_EQ (description.manufacturerName, dunmere::identity::companyName);
     EXPECT_TRUE (description.isInstrument);
     EXPECT_EQ (description.numInputChannels, 0);
     EXPECT_EQ (description.numOutputChannels, 2);
@@ -378,12 +378,20 @@ juce::AudioProcessor::BusesLayout layoutWithOutput (const juce::AudioChannelSet&
     return layout;
 }
 
+// A four-character code as a number, first character in the highest byte.
+constexpr juce::uint32 fourCharacterCode (const char* code)
+{
+    return (juce::uint32 (juce::uint8 (code[0])) << 24) | (juce::uint32 (juce::uint8 (code[1])) << 16) | (juce::uint32 (juce::uint8 (code[2])) << 8) |
+           juce::uint32 (juce::uint8 (code[3]));
+}
+static_assert (fourCharacterCode ("Orvl") == 0x4f72766c);
+
 // A VST3 class ID as the build's manifest writes it, made from the maker
-// code 'Orvl' and the plug-in code 'Tdun' alone.
+// code and the plug-in code alone.
 juce::String classIdFromTheCodes (juce::VST3ClientExtensions::InterfaceType type)
 {
-    constexpr juce::uint32 makerCode = 0x4f72766c;  // 'Orvl'
-    constexpr juce::uint32 pluginCode = 0x5464756e; // 'Tdun'
+    constexpr juce::uint32 makerCode = fourCharacterCode (dunmere::identity::manufacturerCode);
+    constexpr juce::uint32 pluginCode = fourCharacterCode (dunmere::identity::pluginCode);
     const auto id = juce::VST3ClientExtensions::convertJucePluginId (makerCode, pluginCode, type);
     return juce::String::toHexString (id.data(), (int)id.size(), 0).toUpperCase();
 }
@@ -398,7 +406,7 @@ TEST (HostedVst3, ReportsVersionTailAndTheLayoutsItAccepts)
     auto instance = host.load (builtVst3, error);
     ASSERT_NE (instance, nullptr) << error;
 
-    EXPECT_EQ (instance->getPluginDescription().version, "0.2.0");
+    EXPECT_EQ (instance->getPluginDescription().version, pluginVersion);
 
     const auto manifest = juce::File (builtVst3.path).getChildFile ("Contents/Resources/moduleinfo.json").loadFileAsString();
     using Interface = juce::VST3ClientExtensions::InterfaceType;

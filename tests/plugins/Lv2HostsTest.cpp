@@ -106,7 +106,7 @@ TEST (Lilv, ListsThePluginWithItsPortsAndTheNineParameters)
     const auto info = runWithEnvironment ({ "lv2info", lv2PluginUri }, environment, scratch.folder);
     ASSERT_EQ (info.exitCode, 0) << info.output;
     EXPECT_FALSE (info.output.containsIgnoreCase ("error") || info.output.containsIgnoreCase ("warning")) << info.output;
-    EXPECT_TRUE (info.output.contains ("Name:              Orvalen Tessaly Dunmere")) << info.output;
+    EXPECT_TRUE (info.output.contains (juce::String ("Name:              ") + pluginName)) << info.output;
     EXPECT_TRUE (info.output.contains ("Class:             Instrument Plugin")) << info.output;
 
     const auto ports = portsListedBy (info.output);
@@ -122,7 +122,10 @@ TEST (Lilv, ListsThePluginWithItsPortsAndTheNineParameters)
     EXPECT_TRUE (turtle.contains ("<http://lv2plug.in/ns/ext/midi#MidiEvent>")) << "the input port takes no MIDI";
     EXPECT_TRUE (sameMembers (parametersAfter (turtle, "http://lv2plug.in/ns/ext/patch#writable"), nineParameterIds)) << turtle;
     EXPECT_TRUE (sameMembers (parametersAfter (turtle, "http://lv2plug.in/ns/ext/patch#readable"), nineParameterIds)) << turtle;
-    EXPECT_TRUE (turtle.contains ("lv2:minorVersion 2 ;") && turtle.contains ("lv2:microVersion 0 ;")) << turtle;
+    // LV2 carries the last two of the version's three numbers.
+    const auto version = juce::StringArray::fromTokens (pluginVersion, ".", "");
+    ASSERT_EQ (version.size(), 3);
+    EXPECT_TRUE (turtle.contains ("lv2:minorVersion " + version[1] + " ;") && turtle.contains ("lv2:microVersion " + version[2] + " ;")) << turtle;
 }
 
 // A dummy JACK server under a name of its own, so tests running at the same

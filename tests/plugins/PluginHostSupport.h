@@ -3,6 +3,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "ProductIdentity.h"
+
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -13,8 +15,9 @@
 inline constexpr double hostSampleRate = 48000.0;
 inline constexpr int hostBlockSize = 512;
 inline constexpr double renderTailSeconds = 2.0; // the offline renderer's default tail
-inline constexpr const char* pluginName = "Orvalen Tessaly Dunmere";
-inline constexpr const char* lv2PluginUri = "urn:orvalen:tessaly-dunmere";
+inline constexpr const char* pluginName = dunmere::identity::productName;
+inline constexpr const char* lv2PluginUri = dunmere::identity::lv2Uri;
+inline constexpr const char* pluginVersion = dunmere::identity::pluginVersion;
 
 struct BuiltPlugin
 {

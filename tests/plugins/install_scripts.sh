@@ -9,7 +9,9 @@ set -euo pipefail
 
 ROOT="$1"
 BUILD_DIR="$2"
-NAME="Orvalen Tessaly Dunmere"
+# shellcheck source=../../IDENTITY
+. "$ROOT/IDENTITY"
+NAME="$PRODUCT_NAME"
 
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
@@ -34,7 +36,7 @@ done
 [ "$(cat "$LV2/SampleLibraryPath.txt")" = "$WORK/library" ] || fail "the LV2 bundle does not name the library"
 if find "$WORK/home" -name '*.installing' | grep -q .; then fail "a staging copy was left behind"; fi
 
-HOME="$WORK/home" env -u LV2_PATH lv2ls | grep -qx "urn:orvalen:tessaly-dunmere" || fail "lv2ls does not find the plug-in in ~/.lv2"
+HOME="$WORK/home" env -u LV2_PATH lv2ls | grep -qxF "$LV2_URI" || fail "lv2ls does not find the plug-in in ~/.lv2"
 
 as_user "$ROOT/scripts/install-plugins.sh" --no-build
 [ "$(cat "$LV2/SampleLibraryPath.txt")" = "$WORK/library" ] || fail "a reinstall lost the chosen library"

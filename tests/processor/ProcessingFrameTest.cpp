@@ -1,3 +1,4 @@
+#include "ProductIdentity.h"
 #include "processor/OutputStage.h"
 #include "support/ProcessorHarness.h"
 
@@ -8,7 +9,7 @@
 TEST (ProcessorIdentity, AnswersTheFrameworkQueries)
 {
     DunmereAudioProcessor p;
-    EXPECT_EQ (p.getName(), "Orvalen Tessaly Dunmere");
+    EXPECT_EQ (p.getName(), dunmere::identity::productName);
     EXPECT_DOUBLE_EQ (p.getTailLengthSeconds(), 45.0);
     EXPECT_TRUE (p.acceptsMidi());
     EXPECT_FALSE (p.producesMidi());
