@@ -27,8 +27,15 @@ SYSTEM_PACKAGES=(
     libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libgmock-dev
     xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core
-    lilv-utils jalv jackd2
+    lilv-utils jalv jackd2 lv2-dev
 )
+
+# scripts/check-packages.sh compares this list with what the build and the
+# tests actually use.
+if [ "${1:-}" = "--list-packages" ]; then
+    printf '%s\n' "${SYSTEM_PACKAGES[@]}"
+    exit 0
+fi
 
 install_system_packages() {
     local missing=()
