@@ -3,10 +3,13 @@
 // The string model engine: six modal string voices read out through the
 // pickups and tone circuit, and the bank that places notes on strings.
 // Plain C++ value types; nothing here depends on JUCE or allocates.
+#include "MidiInputMode.h"
 #include "ModeKernels.h"
+#include "NotePlacementLog.h"
 #include "PickupCircuit.h"
 #include "PickupControls.h"
 #include "StringBank.h"
 #include "StringSynthesis.h"
 #include "StringTuning.h"
 #include "StringVoice.h"
+#include "Tuning.h"

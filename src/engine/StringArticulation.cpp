@@ -8,11 +8,10 @@
 
 namespace
 {
-constexpr float handDamping = 57.56f; // 1/s of a hand lying on a released string
-constexpr double slideOffFloorOfLowString = 33.0;
-constexpr double slideOffLowStringPitchLimit = 39.99; // below this the low E may slide under its open note
-constexpr double shortestSlide = 0.35;                // semitones
-constexpr float thumpReferenceHz = 164.8138f;         // note 52: thump factor 1
+constexpr float handDamping = 57.56f;            // 1/s of a hand lying on a released string
+constexpr double slideOffLowStringMargin = 0.01; // below its open note by this the low string may slide further down
+constexpr double shortestSlide = 0.35;           // semitones
+constexpr float thumpReferenceHz = 164.8138f;    // note 52: thump factor 1
 
 float thumpLevel (int note, float v)
 {
@@ -46,13 +45,13 @@ void StringVoice::setAttackNoises (int note)
 
 bool StringVoice::legatoTo (int note, float newVelocity)
 {
-    if (!active || !isPlayable (stringIndex, note))
+    if (!active || !setup.isPlayable (note))
         return false;
 
     const auto p = (double)currentPitch();
     midiNote = note;
     velocity = std::clamp (newVelocity, 0.01f, 1.0f);
-    fret = note - openNote (stringIndex);
+    fret = note - setup.openNote();
     legatoNoise = 0.0f;
     notePitch = note;
     keyHeld = true;
@@ -73,7 +72,8 @@ bool StringVoice::slideOff (float keyVelocity)
         return false;
 
     const auto p = (double)currentPitch();
-    const auto bottom = stringIndex == 0 && p < slideOffLowStringPitchLimit ? slideOffFloorOfLowString : (double)openNote (stringIndex);
+    const auto open = (double)setup.openNote();
+    const auto bottom = stringIndex == 0 && p < open - slideOffLowStringMargin ? (double)setup.lowestNote() : open;
     if (p - bottom < shortestSlide)
         return false;
 

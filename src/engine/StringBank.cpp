@@ -19,7 +19,6 @@ constexpr float lowStringSlackCostPerSemitone = 0.16f;
 constexpr float slackStringBaseCost = 8.0f;
 constexpr float slackStringCostPerSemitone = 0.5f;
 
-constexpr int lowStringSlackRoom = 7; // semitones the low E may go below its open note in a legato chain
 constexpr int favouriteLegatoFret = 9;
 constexpr float legatoFretCost = 0.07f;
 constexpr float legatoRingingCost = 1.5f;
@@ -57,6 +56,7 @@ void StringBank::reset()
     for (auto& voice : voices)
         voice.reset();
     clearPlayingState();
+    placements.endAll();
 }
 
 void StringBank::stamp (int voice)
@@ -65,16 +65,32 @@ void StringBank::stamp (int voice)
     noteStamps[(size_t)voice] = noteCounter;
 }
 
-int StringBank::startPicked (int voice, int note, float velocity, int articulation)
+int StringBank::startPicked (int voice, int note, float velocity, int articulation, NoteStart how)
 {
-    voices[(size_t)voice].start (note, velocity, articulation, pickSign);
+    auto& v = voices[(size_t)voice];
+    v.start (note, velocity, articulation, pickSign);
     ++noteCounter;
     pickSign = -pickSign;
     noteStamps[(size_t)voice] = noteCounter;
+
+    const auto startPitch = v.gliding ? v.glideFrom : (double)note;
+    placements.begin ({ 0, 0, note, voice, (int)std::lround (startPitch) - v.setup.nutNote, note - v.setup.nutNote, v.velocity, articulation, how });
     return voice;
 }
 
-int StringBank::noteOn (int note, float velocity, int articulation)
+int StringBank::glide (int voice, int note, float velocity)
+{
+    auto& v = voices[(size_t)voice];
+    const auto fromFret = (int)std::lround (v.fingerPositionFromNut());
+    v.legatoTo (note, velocity);
+    stamp (voice);
+    placements.begin ({ 0, 0, note, voice, fromFret, note - v.setup.nutNote, v.velocity, Articulation::legatoSlide, NoteStart::legatoGlide });
+    return voice;
+}
+
+int StringBank::noteOn (int note, float velocity, int articulation) { return placeNote (note, velocity, articulation, NoteStart::picked); }
+
+int StringBank::placeNote (int note, float velocity, int articulation, NoteStart how)
 {
     const auto a = articulation == Articulation::slideDown ? Articulation::sustain : articulation;
 
@@ -82,14 +98,14 @@ int StringBank::noteOn (int note, float velocity, int articulation)
     {
         legatoVoice = -1;
         const auto s = chooseString (note);
-        return s < 0 ? -1 : startPicked (s, note, velocity, a);
+        return s < 0 ? -1 : startPicked (s, note, velocity, a, how);
     }
 
     auto lv = legatoVoice;
     const auto canGlide = [this, note] (int v)
     {
         const auto& voice = voices[(size_t)v];
-        return voice.active && voice.keyHeld && isPlayable (v, note);
+        return voice.active && voice.keyHeld && voice.setup.isPlayable (note);
     };
     if (lv < 0 || lv >= stringCount || !canGlide (lv))
         lv = findLegatoVoice (note);
@@ -97,23 +113,38 @@ int StringBank::noteOn (int note, float velocity, int articulation)
     if (lv >= 0)
     {
         legatoVoice = lv;
-        voices[(size_t)lv].legatoTo (note, velocity);
-        stamp (lv);
-        return lv;
+        return glide (lv, note, velocity);
     }
 
     const auto s = chooseLegatoFallback (note);
     if (s < 0)
         return -1;
-    startPicked (s, note, velocity, Articulation::sustain);
+    startPicked (s, note, velocity, Articulation::sustain, NoteStart::fallback);
     legatoVoice = s;
     return s;
+}
+
+int StringBank::noteOnString (int stringIndex, int note, float velocity, int articulation)
+{
+    if (stringIndex < 0 || stringIndex >= stringCount || !voices[(size_t)stringIndex].setup.isPlayable (note))
+        return placeNote (note, velocity, articulation, NoteStart::fallback);
+
+    const auto a = articulation == Articulation::slideDown ? Articulation::sustain : articulation;
+    const auto& v = voices[(size_t)stringIndex];
+    if (a == Articulation::legatoSlide && v.active && v.keyHeld)
+    {
+        legatoVoice = stringIndex;
+        return glide (stringIndex, note, velocity);
+    }
+
+    legatoVoice = a == Articulation::legatoSlide ? stringIndex : -1;
+    return startPicked (stringIndex, note, velocity, a == Articulation::legatoSlide ? Articulation::sustain : a, NoteStart::picked);
 }
 
 float StringBank::placementCost (int stringIndex, int note) const
 {
     const auto& v = voices[(size_t)stringIndex];
-    const auto open = openNote (stringIndex);
+    const auto open = v.setup.openNote();
     const auto f = note - open;
 
     const auto busy = v.keyHeld ? heldStringCost : (v.active ? ringingStringCost : 0.0f);
@@ -129,7 +160,7 @@ int StringBank::chooseString (int note) const
     auto bestCost = 1e9f;
     for (int s = 0; s < stringCount; ++s)
     {
-        if (!isPlayable (s, note))
+        if (!voices[(size_t)s].setup.isPlayable (note))
             continue;
         const auto cost = placementCost (s, note);
         if (cost < bestCost)
@@ -147,7 +178,7 @@ int StringBank::findLegatoVoice (int note) const
     for (int s = 0; s < stringCount; ++s)
     {
         const auto& v = voices[(size_t)s];
-        if (!(v.active && v.keyHeld && isPlayable (s, note)))
+        if (!(v.active && v.keyHeld && v.setup.isPlayable (note)))
             continue;
         if (best < 0 || noteStamps[(size_t)s] >= noteStamps[(size_t)best])
             best = s;
@@ -162,11 +193,12 @@ int StringBank::chooseLegatoFallback (int note) const
     for (int s = 0; s < stringCount; ++s)
     {
         const auto& v = voices[(size_t)s];
-        if (!isPlayable (s, note) || v.keyHeld)
+        if (!v.setup.isPlayable (note) || v.keyHeld)
             continue;
 
-        const auto f = note - openNote (s);
-        const auto room = std::min (fretCount - f, s == 0 ? f + lowStringSlackRoom : f);
+        // Frets count from the capo; only the low string may go below its open note.
+        const auto f = note - v.setup.openNote();
+        const auto room = std::min (v.setup.highestNote() - note, s == 0 ? note - v.setup.lowestNote() : f);
         const auto score = (float)room - (float)std::abs (f - favouriteLegatoFret) * legatoFretCost - (v.active ? legatoRingingCost : 0.0f);
         if (score > bestScore)
         {
@@ -200,13 +232,22 @@ int StringBank::latestVoice() const
 bool StringBank::slideOffLatest (float velocity)
 {
     const auto s = latestVoice();
-    return s >= 0 && voices[(size_t)s].slideOff (velocity);
+    if (s < 0)
+        return false;
+
+    auto& v = voices[(size_t)s];
+    if (!v.slideOff (velocity))
+        return false;
+
+    placements.slideOff (s, (int)std::lround (v.glideTo) - v.setup.nutNote, placements.time() + (uint64_t)v.glideLength);
+    return true;
 }
 
 void StringBank::noteOff (int note, bool autoSustain)
 {
     for (auto& voice : voices)
         voice.noteOff (note, autoSustain);
+    placements.release (note);
 
     if (legatoVoice >= 0 && legatoVoice < stringCount)
     {
@@ -218,8 +259,48 @@ void StringBank::noteOff (int note, bool autoSustain)
 
 void StringBank::setPitchBend (float semitones)
 {
-    for (auto& voice : voices)
-        voice.setBend (semitones);
+    sharedBend = semitones;
+    for (int s = 0; s < stringCount; ++s)
+        applyBend (s);
+}
+
+void StringBank::setStringBend (int stringIndex, float semitones)
+{
+    if (stringIndex < 0 || stringIndex >= stringCount)
+        return;
+    stringBends[(size_t)stringIndex] = semitones;
+    applyBend (stringIndex);
+}
+
+void StringBank::applyBend (int stringIndex)
+{
+    const auto s = (size_t)stringIndex;
+    voices[s].setBend (sharedBend + stringBends[s]);
+}
+
+void StringBank::setFingerVibrato (int stringIndex, float depthSemitones)
+{
+    if (stringIndex >= 0 && stringIndex < stringCount)
+        voices[(size_t)stringIndex].setFingerVibrato (depthSemitones);
+}
+
+void StringBank::setTuning (const std::array<int, stringCount>& nutNotes, int capoFret)
+{
+    for (int s = 0; s < stringCount; ++s)
+    {
+        auto& v = voices[(size_t)s];
+        if (v.setup.nutNote != nutNotes[(size_t)s] || v.setup.capoFret != capoFret)
+            v.setSetup (nutNotes[(size_t)s], capoFret);
+    }
+}
+
+void StringBank::logSampleNote (int note, float velocity, int articulation)
+{
+    const auto s = chooseString (note);
+    if (s < 0)
+        return;
+    const auto fret = note - voices[(size_t)s].setup.nutNote;
+    placements.beginSample ({ 0, 0, note, s, fret, fret, velocity, articulation, NoteStart::sample });
 }
 
 void StringBank::dampReleased()

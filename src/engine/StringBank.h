@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NotePlacementLog.h"
 #include "PickupControls.h"
 #include "StringTuning.h"
 #include "StringVoice.h"
@@ -20,10 +21,20 @@ public:
 
     // Plays a note; returns the string that took it, or -1 when none can.
     int noteOn (int note, float velocity, int articulation);
+    // Plays a note on the given string (a Legato Slide glides it when it is
+    // held); a note that string cannot reach is placed by noteOn instead.
+    int noteOnString (int stringIndex, int note, float velocity, int articulation);
     void noteOff (int note, bool autoSustain);
     // Slides the most recently played string down and ends it.
     bool slideOffLatest (float velocity);
+    // The bend of every string; each string adds its own on top.
     void setPitchBend (float semitones);
+    void setStringBend (int stringIndex, float semitones);
+    void setFingerVibrato (int stringIndex, float depthSemitones);
+    // Tunes the strings (nut notes, low string first) and sets the capo.
+    void setTuning (const std::array<int, stringCount>& nutNotes, int capoFret);
+    // A note a recording plays: logged where the bank would have placed it.
+    void logSampleNote (int note, float velocity, int articulation);
     void dampReleased();
     float renderSample (int pickup, const PickupControls& controls);
 
@@ -34,15 +45,24 @@ public:
     int chooseLegatoFallback (int note) const;
     int latestVoice() const;
 
+    // What the bank did, for tablature and the fingering display; the
+    // caller sets its clock (in samples) before handing over events.
+    NotePlacementLog placements;
+
     std::array<StringVoice, stringCount> voices;
     std::array<uint64_t, stringCount> noteStamps {};
     uint64_t noteCounter = 0;
     int32_t legatoVoice = -1;
     float pickSign = 1.0f;
+    float sharedBend = 0.0f;
+    std::array<float, stringCount> stringBends {};
 
 private:
     void clearPlayingState();
     void stamp (int voice);
-    int startPicked (int voice, int note, float velocity, int articulation);
+    int placeNote (int note, float velocity, int articulation, NoteStart how);
+    int startPicked (int voice, int note, float velocity, int articulation, NoteStart how);
+    int glide (int voice, int note, float velocity);
+    void applyBend (int stringIndex);
     int latestAmong (bool heldOnly) const;
 };

@@ -41,16 +41,6 @@ float pickAmplitudeScale (int stringIndex) { return geometricInterpolation (0.00
 
 float geoAcross (int stringIndex, float lowValue, float highValue) { return geometricInterpolation (lowValue, highValue, stringPosition (stringIndex)); }
 
-// A string slackened below its open note is excited harder for the same pick.
-float slackBoost (int stringIndex, double pitch)
-{
-    const auto open = (double)openNote (stringIndex);
-    if (pitch >= open)
-        return 1.0f;
-    const auto g = std::max (0.1f, (float)std::pow (2.0, (pitch - open) / 6.0));
-    return std::clamp (1.0f / std::sqrt (g), 1.0f, 1.6f);
-}
-
 // Plucked-string spectrum of a triangle released at beta of the length.
 float pluckedAmplitude (int n, float beta, float a0)
 {
@@ -203,14 +193,14 @@ void StringVoice::excite (float v, int a)
     const auto i = stringIndex;
     const auto palm = a == Articulation::palmMute;
     const auto q = gliding ? glideFrom : notePitch;
-    const auto length = vibratingLength (i, q);
-    const auto a0 = std::pow (v, 1.35f) * (slackBoost (i, q) * pickAmplitudeScale (i));
+    const auto length = vibratingLength (setup, q);
+    const auto a0 = std::pow (v, 1.35f) * (slackFactor (setup, q) * pickAmplitudeScale (i));
 
     const auto r1 = nextRandom();
     const auto pickDistance = (palm ? 0.07f : 0.084f) + r1 * 0.0045f + (0.52f - v) * 0.006f + pickDirection * 0.0022f;
     const auto beta = std::clamp (pickDistance / (float)length, 0.035f, 0.42f);
     const auto brightnessLimit = (std::pow (v, 1.18f) * 58.0f + 7.0f) * (pickDirection * 0.045f + 1.0f);
-    const auto stiffness = inharmonicity (i, q);
+    const auto stiffness = inharmonicity (setup, q);
     const auto f0 = (float)pitchToFrequency ((double)(float)q);
     const auto limit = (float)sampleRate * modeFrequencyLimit;
 
@@ -269,7 +259,7 @@ ModeRefreshInputs StringVoice::refreshInputs (int pickup, const PickupControls& 
     const auto i = stringIndex;
     const auto palm = articulation == Articulation::palmMute;
     const auto p = currentPitch();
-    const auto length = vibratingLength (i, p);
+    const auto length = vibratingLength (setup, p);
     const auto tables = decayTables (i, palm);
     const auto contacts = palmContacts (length);
 
@@ -279,7 +269,7 @@ ModeRefreshInputs StringVoice::refreshInputs (int pickup, const PickupControls& 
     in.sampleRate = sampleRate;
     in.lengthMetres = length;
     in.f0 = (float)pitchToFrequency ((double)p);
-    in.stiffness = inharmonicity (i, p);
+    in.stiffness = inharmonicity (setup, p);
     in.baseDecay = tables.b1 + extraDamping;
     in.stiffnessDecay = tables.b2;
     in.deadNote = articulation == Articulation::deadNote;
@@ -324,7 +314,7 @@ void StringVoice::refreshIfDue (int pickup, const PickupControls& controls)
 void StringVoice::advanceFretCrossing()
 {
     const auto m = std::clamp ((float)glidePosition / (float)glideLength, 0.0f, 1.0f);
-    const auto g = (double)smootherStep (m) * (glideTo - glideFrom) + glideFrom - openNote (stringIndex);
+    const auto g = (double)smootherStep (m) * (glideTo - glideFrom) + glideFrom - setup.nutNote;
     const auto f = (int)std::floor (g);
     if (f == lastFret)
         return;

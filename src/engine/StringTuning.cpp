@@ -36,22 +36,47 @@ float openStiffness (int stringIndex)
     return openStiffnessScale * geometricInterpolation (lowOpenStiffness, highOpenStiffness, stringPosition (stringIndex));
 }
 
-double vibratingLength (int stringIndex, double pitch)
+double vibratingLength (int stringIndex, double pitch) { return vibratingLength (StringSetup::standard (stringIndex), pitch); }
+
+float inharmonicity (int stringIndex, double pitch) { return inharmonicity (StringSetup::standard (stringIndex), pitch); }
+
+StringSetup StringSetup::standard (int stringIndex) { return { stringIndex, ::openNote (stringIndex), 0 }; }
+
+double vibratingLength (const StringSetup& setup, double pitch)
 {
-    const auto open = (double)openNote (stringIndex);
-    if (pitch < open)
+    const auto nut = (double)setup.nutNote;
+    if (pitch < nut)
         return scaleLengthMetres;
-    return scaleLengthMetres * std::pow (2.0, (pitch - open) / -semitonesPerOctave);
+    return scaleLengthMetres * std::pow (2.0, (pitch - nut) / -semitonesPerOctave);
 }
 
-float inharmonicity (int stringIndex, double pitch)
+namespace
 {
-    const auto open = (double)openNote (stringIndex);
-    if (pitch < open)
-        return openStiffness (stringIndex) / std::max (slackStiffnessFloor, (float)std::pow (2.0, (pitch - open) / semitonesPerStiffnessOctave));
+// The tension relative to the standard tuning, as the stiffness sees it: a
+// string sounding below its standard open note without a fret is slackened to
+// that pitch; a fretted string keeps the tension of its nut note.
+float slackening (const StringSetup& setup, double pitch)
+{
+    const auto tensionPitch = std::min (pitch, (double)setup.nutNote);
+    return std::max (slackStiffnessFloor, (float)std::pow (2.0, (tensionPitch - (double)openNote (setup.stringIndex)) / semitonesPerStiffnessOctave));
+}
+} // namespace
 
-    const auto shortening = scaleLengthMetres / vibratingLength (stringIndex, pitch);
-    return openStiffness (stringIndex) * (float)(shortening * shortening);
+float inharmonicity (const StringSetup& setup, double pitch)
+{
+    const auto slackStiffness = openStiffness (setup.stringIndex) / slackening (setup, pitch);
+    if (pitch < (double)setup.nutNote)
+        return slackStiffness;
+
+    const auto shortening = scaleLengthMetres / vibratingLength (setup, pitch);
+    return slackStiffness * (float)(shortening * shortening);
+}
+
+float slackFactor (const StringSetup& setup, double pitch)
+{
+    if (std::min (pitch, (double)setup.nutNote) >= (double)openNote (setup.stringIndex))
+        return 1.0f;
+    return std::clamp (1.0f / std::sqrt (slackening (setup, pitch)), 1.0f, 1.6f);
 }
 
 float smootherStep (float x)

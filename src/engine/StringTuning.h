@@ -36,5 +36,31 @@ double vibratingLength (int stringIndex, double pitch);
 // the string is slackened below its open note.
 float inharmonicity (int stringIndex, double pitch);
 
+// How one string is set up: the note it is tuned to at the nut (at or below
+// its standard open note) and the fret a capo holds down (0 = none). The
+// effective open note, nut plus capo, is where playing starts; a capo also
+// makes it the lowest playable note.
+struct StringSetup
+{
+    int stringIndex = 0;
+    int nutNote = 40;
+    int capoFret = 0;
+
+    static StringSetup standard (int stringIndex);
+
+    int openNote() const { return nutNote + capoFret; }
+    int lowestNote() const { return capoFret > 0 ? openNote() : lowestPlayableNote; }
+    int highestNote() const { return nutNote + fretCount; }
+    bool isPlayable (int note) const { return note >= lowestNote() && note <= highestNote(); }
+};
+
+// The same quantities for a retuned or capoed string. Frets shorten it from
+// the nut; tuning it below its standard open note, or playing below its nut,
+// slackens it: its stiffness falls with the tension.
+double vibratingLength (const StringSetup& setup, double pitch);
+float inharmonicity (const StringSetup& setup, double pitch);
+// How much harder a slackened string swings for the same pick (1 at full tension).
+float slackFactor (const StringSetup& setup, double pitch);
+
 // The glide trajectory: 0 at x <= 0, 1 at x >= 1, flat at both ends.
 float smootherStep (float x);

@@ -28,9 +28,13 @@ constexpr float pluckRiseSeconds = 0.06f;
 // Slide Up starts two semitones below its note.
 constexpr int slideUpSemitones = 2;
 
+float vibratoPhase (float t) { return (std::sin (t * vibratoWanderRadians) * vibratoWanderCycles + t * vibratoRateHz) * twoPi; }
+
+float fingerVibratoShape (float t) { return std::sin (vibratoPhase (t)); }
+
 float vibratoCents (float t, float noteVelocity)
 {
-    const auto phase = (std::sin (t * vibratoWanderRadians) * vibratoWanderCycles + t * vibratoRateHz) * twoPi;
+    const auto phase = vibratoPhase (t);
     const auto onset = 1.0f - std::exp (-t / vibratoOnsetSeconds);
     const auto depth = noteVelocity * 9.0f + 21.0f;
     return onset * depth * (std::sin (2.0f * phase + 0.65f) * 0.15f + std::sin (phase)) / 1.15f;
@@ -90,7 +94,8 @@ void ModeTable::clear()
 }
 
 StringVoice::StringVoice (int stringIndexToUse) :
-    stringIndex (stringIndexToUse)
+    stringIndex (stringIndexToUse),
+    setup (StringSetup::standard (stringIndexToUse))
 {
     modes.clear();
 }
@@ -144,6 +149,33 @@ void StringVoice::setBend (float semitones)
     }
 }
 
+void StringVoice::setSetup (int nutNote, int capoFret)
+{
+    setup.nutNote = nutNote;
+    setup.capoFret = capoFret;
+    if (active)
+        fret = midiNote - setup.openNote();
+    refreshCountdown = 0;
+}
+
+void StringVoice::setFingerVibrato (float depthSemitones) { fingerVibratoDepth = std::max (0.0f, depthSemitones); }
+
+double StringVoice::fingerPositionFromNut() const
+{
+    auto position = notePitch;
+    if (gliding && glideLength > 0)
+        position = glideFrom + (double)smootherStep ((float)glidePosition / (float)glideLength) * (glideTo - glideFrom);
+    return position - (double)setup.nutNote;
+}
+
+float StringVoice::swingAmplitude() const
+{
+    auto sum = 0.0f;
+    for (size_t k = 0; k < (size_t)modeCount; ++k)
+        sum += std::abs (modes.polarisation1.stateRe[k]) + std::abs (modes.polarisation1.stateIm[k]);
+    return sum;
+}
+
 float StringVoice::currentPitch() const
 {
     auto base = notePitch;
@@ -153,6 +185,9 @@ float StringVoice::currentPitch() const
 
     if (articulation == Articulation::vibrato)
         base += vibratoCents (noteTime, velocity) / 100.0f;
+
+    if (fingerVibratoDepth > 0.0f)
+        base += fingerVibratoDepth * fingerVibratoShape (noteTime);
 
     const auto rise = std::pow (velocity, 1.7f) * 4.0f * (1.0f - (float)stringIndex * 0.5f / 5.0f) * std::exp (-noteTime / pluckRiseSeconds) / 100.0f;
     return (float)(((double)bendSemitones + base) + (double)rise);
@@ -167,18 +202,18 @@ void StringVoice::startGlide (double from, double to, double seconds)
 
     const auto distance = std::abs (to - from);
     gliding = distance > glideDistanceThreshold;
-    lastFret = (int)std::floor (from - openNote (stringIndex));
+    lastFret = (int)std::floor (from - setup.nutNote);
     fretClick = 0.0f;
     scrapeLevel = gliding ? (velocity * 0.55f + 0.45f) * 0.0018f * (float)std::clamp (distance / 4.5, 0.25, 1.0) : 0.0f;
 }
 
 void StringVoice::start (int note, float newVelocity, int newArticulation, float pickSign)
 {
-    if (!isPlayable (stringIndex, note))
+    if (!setup.isPlayable (note))
         return;
 
     midiNote = note;
-    fret = note - openNote (stringIndex);
+    fret = note - setup.openNote();
     velocity = newVelocity < smallestVelocity ? smallestVelocity : std::min (1.0f, newVelocity);
     pickDirection = pickSign >= 0.0f ? 1.0f : -1.0f;
     articulation = newArticulation;
@@ -193,7 +228,7 @@ void StringVoice::start (int note, float newVelocity, int newArticulation, float
     notePitch = note;
 
     if (articulation == Articulation::slideUp)
-        startGlide (std::max (note - slideUpSemitones, lowestPlayableNote), note, (1.0 - (double)velocity) * 0.09 + 0.035);
+        startGlide (std::max (note - slideUpSemitones, setup.lowestNote()), note, (1.0 - (double)velocity) * 0.09 + 0.035);
     else
         startGlide (note, note, 0.0);
 

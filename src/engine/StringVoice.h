@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PickupControls.h"
+#include "StringTuning.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -109,6 +110,17 @@ public:
     // Hand damping of a released, still ringing string.
     void dampIfReleased();
     void setBend (float semitones);
+    // Tunes the string and sets its capo; a sounding note keeps its pitch.
+    void setSetup (int nutNote, int capoFret);
+    // A fingertip rocking on the string at the vibrato's rate, on top of any
+    // articulation; 0 leaves the pitch alone.
+    void setFingerVibrato (float depthSemitones);
+
+    // Where the finger is along the neck, in semitones from the nut: the
+    // note, or the glide's position while it runs (no bend or vibrato).
+    double fingerPositionFromNut() const;
+    // A measure of how strongly the string swings now (summed mode amplitudes).
+    float swingAmplitude() const;
 
     // Sounding pitch in MIDI semitones: glide, vibrato, pluck rise and bend.
     float currentPitch() const;
@@ -126,8 +138,9 @@ public:
     float nextNoise();
 
     int32_t stringIndex;
+    StringSetup setup;
     int32_t midiNote = -1;
-    int32_t fret = 0; // negative when slackened
+    int32_t fret = 0; // from the capo (or nut); negative when slackened
     bool active = false;
     bool keyHeld = false;
     int32_t articulation = Articulation::sustain;
@@ -136,8 +149,9 @@ public:
     int32_t modeCount = 0;
     float velocity = 0.8f;
     float bendSemitones = 0.0f;
-    float pickDirection = 1.0f; // +1 down-stroke, -1 up-stroke
-    float noteTime = 0.0f;      // seconds since the note started
+    float fingerVibratoDepth = 0.0f; // semitones
+    float pickDirection = 1.0f;      // +1 down-stroke, -1 up-stroke
+    float noteTime = 0.0f;           // seconds since the note started
     double notePitch = 60.0;
     double glideFrom = 60.0;
     double glideTo = 60.0;

@@ -60,3 +60,38 @@ inline float peakOf (const std::vector<float>& signal)
         peak = std::max (peak, std::abs (x));
     return peak;
 }
+
+// The frequency of the strongest component within +/- searchCents of a guess:
+// the peak of a Hann-windowed DFT scanned on a one-cent grid, refined by a
+// parabola through the three bins around the best.
+inline double estimatePeakFrequency (const std::vector<float>& signal, double guessHz, double sampleRate, double searchCents = 60.0)
+{
+    auto at = [&] (double cents) { return componentMagnitude (signal, guessHz * std::pow (2.0, cents / 1200.0), sampleRate); };
+    auto bestCents = -searchCents;
+    auto best = 0.0;
+    for (auto cents = -searchCents; cents <= searchCents; cents += 1.0)
+        if (const auto m = at (cents); m > best)
+        {
+            best = m;
+            bestCents = cents;
+        }
+    const auto below = at (bestCents - 1.0);
+    const auto above = at (bestCents + 1.0);
+    const auto curvature = below - 2.0 * best + above;
+    const auto offset = curvature < 0.0 ? 0.5 * (below - above) / curvature : 0.0;
+    return guessHz * std::pow (2.0, (bestCents + offset) / 1200.0);
+}
+
+inline double centsBetween (double hz, double referenceHz) { return 1200.0 * std::log2 (hz / referenceHz); }
+
+// A voice set up with a tuning and capo, playing note with its pluck rise decayed.
+inline StringVoice settledTunedVoice (int stringIndex, int nutNote, int capoFret, int note, double sampleRate = 44100.0)
+{
+    StringVoice voice (stringIndex);
+    voice.prepare (sampleRate);
+    voice.setSetup (nutNote, capoFret);
+    voice.start (note, 0.8f, 0, 1.0f);
+    voice.noteTime = 10.0f;
+    voice.updateCoefficients (bridgePickup, openControls);
+    return voice;
+}

@@ -228,3 +228,148 @@ TEST (StringBankDeterminism, IdenticalRunsAreBitIdentical)
     EXPECT_EQ (std::memcmp (first.data(), second.data(), first.size() * sizeof (float)), 0);
     EXPECT_GT (peakOf (first), 0.01f);
 }
+
+namespace
+{
+void tune (StringBank& bank, Tuning tuning, int capo) { bank.setTuning (tuningInfo (tuning).openNotes, capo); }
+
+std::vector<PlacedNote> finishedNotes (const StringBank& bank)
+{
+    std::vector<PlacedNote> notes;
+    for (uint64_t i = 0; i < bank.placements.finishedCount(); ++i)
+        notes.push_back (*bank.placements.finished (i));
+    return notes;
+}
+} // namespace
+
+TEST_F (StringBankTest, TuningsAndCapoMovePlacementAsAGuitaristWould)
+{
+    struct Case
+    {
+        Tuning tuning;
+        int capo;
+        int note;
+        int string;
+        int fretFromNut;
+    };
+    const Case cases[] {
+        { Tuning::dropD, 0, 38, 0, 0 }, { Tuning::dropD, 0, 40, 0, 2 },      { Tuning::standard, 5, 45, 0, 5 },     { Tuning::standard, 5, 69, 4, 10 },
+        { Tuning::openG, 0, 43, 0, 5 }, { Tuning::dropCSharp, 0, 37, 0, 0 }, { Tuning::halfStepDown, 0, 63, 4, 5 }, { Tuning::dadgad, 2, 40, 0, 2 },
+    };
+    for (const auto& c : cases)
+    {
+        bank.reset();
+        tune (bank, c.tuning, c.capo);
+        const auto s = bank.noteOn (c.note, 0.8f, Articulation::sustain);
+        EXPECT_EQ (s, c.string) << tuningInfo (c.tuning).name << " capo " << c.capo << " note " << c.note;
+        if (s >= 0)
+            EXPECT_EQ (bank.placements.openNotes()[0].startFret, c.fretFromNut) << tuningInfo (c.tuning).name << " note " << c.note;
+    }
+
+    // Below the capo nothing can be played, not even by slackening.
+    bank.reset();
+    tune (bank, Tuning::standard, 5);
+    EXPECT_EQ (bank.chooseString (44), -1);
+    EXPECT_NEAR (bank.placementCost (0, 45), 0.6f, 1e-6f); // fret 0 counted from the capo
+}
+
+TEST_F (StringBankTest, NotesCanBeAskedForOnAString)
+{
+    // Note 64 would go to the B string; asked for on the G string it plays there at fret 9.
+    EXPECT_EQ (bank.noteOnString (3, 64, 0.8f, Articulation::palmMute), 3);
+    EXPECT_EQ (bank.voices[3].midiNote, 64);
+    EXPECT_EQ (bank.voices[3].articulation, Articulation::palmMute);
+    EXPECT_EQ (bank.placements.openNotes()[0].how, NoteStart::picked);
+
+    // A Legato Slide asked for on the held string glides it.
+    EXPECT_EQ (bank.noteOnString (3, 66, 0.8f, Articulation::legatoSlide), 3);
+    EXPECT_TRUE (bank.voices[3].gliding);
+
+    // The low string cannot reach note 70: the bank places it instead.
+    EXPECT_EQ (bank.noteOnString (0, 70, 0.8f, Articulation::sustain), bank.chooseString (70) >= 0 ? 5 : -1);
+    const auto& log = bank.placements;
+    auto fallbacks = 0;
+    for (int k = 0; k < NotePlacementLog::openCapacity; ++k)
+        fallbacks += log.isOpen (k) && log.openNotes()[k].how == NoteStart::fallback ? 1 : 0;
+    EXPECT_EQ (fallbacks, 1);
+}
+
+TEST_F (StringBankTest, EachStringAddsItsOwnBendToTheSharedOne)
+{
+    bank.setPitchBend (1.0f);
+    bank.setStringBend (2, -0.5f);
+    bank.setStringBend (7, 3.0f); // no such string: ignored
+    for (int s = 0; s < stringCount; ++s)
+        EXPECT_FLOAT_EQ (bank.voices[(size_t)s].bendSemitones, s == 2 ? 0.5f : 1.0f) << s;
+    bank.setPitchBend (0.0f);
+    EXPECT_FLOAT_EQ (bank.voices[2].bendSemitones, -0.5f);
+    EXPECT_FLOAT_EQ (bank.voices[1].bendSemitones, 0.0f);
+}
+
+TEST_F (StringBankTest, LogRecordsAPhraseAsItWasPlayed)
+{
+    // Four events at known sample times: a picked note, a legato glide on its
+    // string, a slide-up on another, and a slide-off of the latest string.
+    auto& log = bank.placements;
+    log.setTime (100);
+    ASSERT_EQ (bank.noteOn (55, 1.0f, Articulation::sustain), 2); // D string, fret 5
+    log.setTime (200);
+    ASSERT_EQ (bank.noteOn (57, 0.5f, Articulation::legatoSlide), 2);
+    log.setTime (300);
+    bank.noteOff (57, false);
+    log.setTime (400);
+    ASSERT_EQ (bank.noteOn (64, 0.8f, Articulation::slideUp), 4);
+    log.setTime (500);
+    ASSERT_TRUE (bank.slideOffLatest (1.0f));
+    const auto slideSamples = (uint64_t)bank.voices[4].glideLength;
+    log.setTime (100000);
+    bank.reset();
+
+    const auto notes = finishedNotes (bank);
+    ASSERT_EQ (notes.size(), 3u);
+    struct Row
+    {
+        uint64_t onset, end;
+        int note, string, startFret, endFret, articulation;
+        NoteStart how;
+    };
+    const Row expected[] { { 100, 200, 55, 2, 5, 5, Articulation::sustain, NoteStart::picked },
+                           { 200, 300, 57, 2, 5, 7, Articulation::legatoSlide, NoteStart::legatoGlide },
+                           { 400, 500 + slideSamples, 64, 4, 3, 0, Articulation::slideUp, NoteStart::picked } };
+    for (size_t i = 0; i < notes.size(); ++i)
+    {
+        const auto& n = notes[i];
+        const auto& e = expected[i];
+        EXPECT_EQ (n.onsetSample, e.onset) << i;
+        EXPECT_EQ (n.endSample, e.end) << i;
+        EXPECT_EQ (n.note, e.note) << i;
+        EXPECT_EQ (n.stringIndex, e.string) << i;
+        EXPECT_EQ (n.startFret, e.startFret) << i;
+        EXPECT_EQ (n.endFret, e.endFret) << i;
+        EXPECT_EQ (n.articulation, e.articulation) << i;
+        EXPECT_EQ (n.how, e.how) << i;
+    }
+}
+
+TEST_F (StringBankTest, FingerVibratoWobblesOnlyItsString)
+{
+    ASSERT_EQ (bank.noteOn (50, 0.8f, Articulation::sustain), 1);
+    ASSERT_EQ (bank.noteOn (64, 0.8f, Articulation::sustain), 4);
+    bank.setFingerVibrato (1, 0.3f);
+    auto lowest = 1e9f;
+    auto highest = -1e9f;
+    auto otherMoves = 0.0f;
+    for (auto& v : bank.voices)
+        v.noteTime = 1.0f;
+    for (int k = 0; k < 48000; k += 100)
+    {
+        for (auto& v : bank.voices)
+            v.noteTime = 1.0f + (float)k / 48000.0f;
+        lowest = std::min (lowest, bank.voices[1].currentPitch());
+        highest = std::max (highest, bank.voices[1].currentPitch());
+        otherMoves = std::max (otherMoves, std::abs (bank.voices[4].currentPitch() - 64.0f));
+    }
+    EXPECT_NEAR (highest - 50.0f, 0.3f, 0.01f);
+    EXPECT_NEAR (lowest - 50.0f, -0.3f, 0.01f);
+    EXPECT_LT (otherMoves, 1e-3f);
+}

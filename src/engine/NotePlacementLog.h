@@ -1,0 +1,90 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+// How a note came to sound on its string.
+enum class NoteStart
+{
+    picked,      // a pick stroke on the string the bank (or the note's channel) chose
+    legatoGlide, // a held string glided to the note without a new stroke
+    fallback,    // the way asked for could not play it (the channel's string, or no held string to glide), so the bank placed it
+    sample       // a recording played it; the string is where the bank would have placed it
+};
+
+inline constexpr int noteStartCount = 4;
+
+struct NoteStartInfo
+{
+    const char* name;
+    const char* tooltip;
+};
+
+inline constexpr std::array<NoteStartInfo, noteStartCount> noteStarts { {
+    { "picked", "picked on its string" },
+    { "legato glide", "a held string glided to it" },
+    { "fallback", "placed by the bank because the string or glide asked for could not play it" },
+    { "sample", "played from the sample library" },
+} };
+
+constexpr const NoteStartInfo& noteStartInfo (NoteStart how) { return noteStarts[static_cast<size_t> (how)]; }
+
+// One note as the bank played it. Frets count from the nut; a glide or
+// slide-off ends on endFret (equal to startFret for a note that stays put).
+struct PlacedNote
+{
+    uint64_t onsetSample = 0;
+    uint64_t endSample = 0;
+    int32_t note = -1;
+    int32_t stringIndex = -1; // 0 = low E ... 5 = high E
+    int32_t startFret = 0;
+    int32_t endFret = 0;
+    float velocity = 0.0f;
+    int32_t articulation = 0;
+    NoteStart how = NoteStart::picked;
+};
+
+// The record of the bank's decisions: which string and fret every note took,
+// how it started and when it ended. Notes still sounding are open; a note is
+// finished when its key is released, its string is taken by another note or
+// a glide, or the bank is reset. Finished notes go into a fixed ring that a
+// reader on the same thread drains by index; nothing allocates.
+class NotePlacementLog
+{
+public:
+    static constexpr int openCapacity = 32;
+    static constexpr int finishedCapacity = 512;
+
+    void setTime (uint64_t sample) { now = sample; }
+    uint64_t time() const { return now; }
+
+    // A new note on a string ends whatever that string played before.
+    void begin (const PlacedNote& placed);
+    // A recording has no string to take, so it ends nothing.
+    void beginSample (const PlacedNote& placed);
+    void release (int note);
+    void endString (int stringIndex);
+    // The string's note glides down to endFret and ends when the glide does.
+    void slideOff (int stringIndex, int endFret, uint64_t endSample);
+    void endAll();
+
+    uint64_t finishedCount() const { return finishedTotal; }
+    // Null when the reader fell more than finishedCapacity notes behind.
+    const PlacedNote* finished (uint64_t index) const;
+    // The notes sounding now; the array holds openCapacity slots.
+    const PlacedNote* openNotes() const { return open.data(); }
+    bool isOpen (int slot) const { return openInUse[(size_t)slot]; }
+
+private:
+    void finish (int slot, uint64_t endSample);
+    void add (const PlacedNote& placed);
+
+    uint64_t now = 0;
+    std::array<PlacedNote, openCapacity> open {};
+    std::array<bool, openCapacity> openInUse {};
+    std::array<bool, openCapacity> openIsSample {};
+    std::array<uint64_t, openCapacity> openEndsAt {}; // a slide-off's end; 0 = when released
+    std::array<PlacedNote, finishedCapacity> done {};
+    uint64_t finishedTotal = 0;
+};
