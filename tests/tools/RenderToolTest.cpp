@@ -1,4 +1,5 @@
 #include "OfflineRender.h"
+#include "processor/DunmereAudioProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -28,6 +29,39 @@ juce::MemoryBlock twoTrackMidiFile (int extraNote = -1)
     file.writeTo (out);
     return out.getMemoryBlock();
 }
+
+// A Standard MIDI File written byte by byte, so that the order of the events
+// within a tick is exactly the one given: each track is a list of (delta
+// ticks, message bytes), at 480 ticks per quarter note and the default 120 bpm.
+using TrackEvents = std::vector<std::pair<int, std::vector<juce::uint8>>>;
+constexpr int rawTicksPerQuarter = 480;
+
+juce::MemoryBlock rawMidiFile (const std::vector<TrackEvents>& tracks)
+{
+    juce::MemoryOutputStream out;
+    out.write ("MThd", 4);
+    out.writeIntBigEndian (6);
+    out.writeShortBigEndian (1);
+    out.writeShortBigEndian ((short)tracks.size());
+    out.writeShortBigEndian (rawTicksPerQuarter);
+    for (const auto& track : tracks)
+    {
+        juce::MemoryOutputStream body;
+        for (const auto& [delta, bytes] : track)
+        {
+            body.writeByte ((char)delta); // every delta here is below 128: one byte
+            body.write (bytes.data(), bytes.size());
+        }
+        body.write ("\x00\xff\x2f\x00", 4); // end of track
+        out.write ("MTrk", 4);
+        out.writeIntBigEndian ((int)body.getDataSize());
+        out << body.getMemoryBlock();
+    }
+    return out.getMemoryBlock();
+}
+
+std::vector<juce::uint8> noteOnBytes (int key, int velocity = 100) { return { 0x90, (juce::uint8)key, (juce::uint8)velocity }; }
+std::vector<juce::uint8> noteOffBytes (int key) { return { 0x80, (juce::uint8)key, 64 }; }
 
 struct ToolRun
 {
@@ -104,6 +138,54 @@ TEST (MidiPart, MergesTracksAndPlacesEventsThroughTheTempoMap)
     EXPECT_EQ (part.events[0].sample, 22050);  // beat 1 at 120 bpm: 0.5 s
     EXPECT_EQ (part.events[1].sample, 110250); // two beats at 60 bpm later: 2.5 s
     EXPECT_DOUBLE_EQ (part.lengthSeconds, 2.5);
+}
+
+// The part holds the file's events and nothing else, in the file's order
+// within a tick, the tracks of one tick in track order: what a sequencer
+// sends and a live instrument receives. No note-off is invented before a
+// repeated note-on, and a note-off written after a note-on of the same key
+// and tick stays after it.
+TEST (MidiPart, HoldsExactlyTheFilesEventsInFileOrder)
+{
+    const auto at = [] (int ticks) { return (juce::int64)std::lround (ticks * 0.5 / rawTicksPerQuarter * 48000.0); };
+    const struct
+    {
+        const char* name;
+        std::vector<TrackEvents> tracks;
+        std::vector<std::pair<juce::int64, std::vector<juce::uint8>>> expected;
+    } cases[] {
+        { "a key struck twice without release",
+          { { { 0, noteOnBytes (60) }, { 120, noteOnBytes (60, 90) } } },
+          { { 0, noteOnBytes (60) }, { at (120), noteOnBytes (60, 90) } } },
+        { "note-on before a note-off of the same key at one tick",
+          { { { 0, noteOnBytes (62) }, { 60, noteOnBytes (62, 70) }, { 0, noteOffBytes (62) } } },
+          { { 0, noteOnBytes (62) }, { at (60), noteOnBytes (62, 70) }, { at (60), noteOffBytes (62) } } },
+        { "note-off before a note-on of the same key at one tick",
+          { { { 0, noteOnBytes (62) }, { 60, noteOffBytes (62) }, { 0, noteOnBytes (62, 70) } } },
+          { { 0, noteOnBytes (62) }, { at (60), noteOffBytes (62) }, { at (60), noteOnBytes (62, 70) } } },
+        { "running status and a velocity-zero note-on",
+          { { { 0, noteOnBytes (64) }, { 10, { 64, 0 } }, { 0, { 64, 80 } } } },
+          { { 0, noteOnBytes (64) }, { at (10), { 0x90, 64, 0 } }, { at (10), { 0x90, 64, 80 } } } },
+        { "two tracks at one tick: track order",
+          { { { 30, noteOnBytes (50) }, { 0, noteOffBytes (52) } }, { { 30, noteOnBytes (52) }, { 0, noteOffBytes (50) } } },
+          { { at (30), noteOnBytes (50) }, { at (30), noteOffBytes (52) }, { at (30), noteOnBytes (52) }, { at (30), noteOffBytes (50) } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto bytes = rawMidiFile (c.tracks);
+        MidiPart part;
+        juce::String error;
+        ASSERT_TRUE (readMidiPart (bytes.getData(), bytes.getSize(), 48000.0, part, error)) << c.name << ": " << error;
+        ASSERT_EQ (part.events.size(), c.expected.size()) << c.name;
+        for (size_t i = 0; i < part.events.size(); ++i)
+        {
+            const auto& event = part.events[i].message;
+            EXPECT_EQ (part.events[i].sample, c.expected[i].first) << c.name << ", event " << i;
+            EXPECT_EQ (std::vector<juce::uint8> (event.getRawData(), event.getRawData() + event.getRawDataSize()), c.expected[i].second)
+                << c.name << ", event " << i;
+        }
+    }
 }
 
 TEST (MidiPart, RoundsEventTimesToTheNearestSample)
@@ -255,6 +337,52 @@ TEST_F (RenderTool, StateSettingsAndKeyswitchWriteBackReachTheSavedState)
     EXPECT_EQ (values["auto_sustain"], 1.0);
     EXPECT_NEAR (values["output"], -6.0, 1e-6);
     EXPECT_EQ (values["pickup"], 2.0);
+}
+
+// A key struck twice without release sounds on two strings in a host; the
+// render must be the same, sample for sample, as the instrument fed the
+// file's events block by block the way a host feeds it.
+TEST_F (RenderTool, ARepeatedKeyRingsOnTwoStringsAsInAHost)
+{
+    const auto bytes = rawMidiFile ({ { { 0, noteOnBytes (64) }, { 120, noteOnBytes (64) } } });
+    midi.replaceWithData (bytes.getData(), bytes.getSize());
+    ASSERT_EQ (runTool ({ midi.getFullPathName(), wav.getFullPathName(), "--tail", "1", "--set", "auto_sustain=1" }).exitCode, 0);
+
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (wav.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    juce::AudioBuffer<float> rendered (2, (int)reader->lengthInSamples);
+    reader->read (&rendered, 0, rendered.getNumSamples(), 0, true, true);
+
+    constexpr int blockSize = 512;
+    constexpr int secondStrike = 6000; // 120 ticks at 120 bpm, 480 ticks per quarter, 48 kHz
+    std::unique_ptr<juce::AudioProcessor> host (createPluginFilter());
+    auto& instrument = dynamic_cast<DunmereAudioProcessor&> (*host);
+    auto* autoSustain = instrument.parameters.getParameter ("auto_sustain");
+    autoSustain->setValueNotifyingHost (1.0f);
+    host->setRateAndBufferSizeDetails (48000.0, blockSize);
+    host->prepareToPlay (48000.0, blockSize);
+    juce::AudioBuffer<float> block (2, blockSize);
+    for (int start = 0; start < rendered.getNumSamples(); start += blockSize)
+    {
+        const auto length = std::min (blockSize, rendered.getNumSamples() - start);
+        block.setSize (2, length, false, false, true);
+        juce::MidiBuffer events;
+        if (start == 0)
+            events.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8)100), 0);
+        if (secondStrike >= start && secondStrike < start + length)
+            events.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8)100), secondStrike - start);
+        host->processBlock (block, events);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < length; ++i)
+                ASSERT_EQ (rendered.getSample (c, start + i), block.getSample (c, i)) << "channel " << c << ", frame " << start + i;
+        if (start <= secondStrike && secondStrike < start + length)
+        {
+            const auto sounding = std::count_if (
+                instrument.stringBank.voices.begin(), instrument.stringBank.voices.end(), [] (const StringVoice& v) { return v.active && v.midiNote == 64; });
+            EXPECT_EQ (sounding, 2) << "both strikes ring";
+        }
+    }
 }
 
 TEST_F (RenderTool, RenderingTwiceGivesIdenticalFiles)

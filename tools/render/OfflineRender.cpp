@@ -21,6 +21,74 @@ bool hasUsableTimeDivision (const juce::MidiFile& file)
     return division > 0 || (division < 0 && (division & smpteTicksPerFrameMask) > 0);
 }
 
+// The framework's MIDI file reader reorders the events of one tick (it swaps
+// a note-on with a later note-off of the same key) and, asked to, invents a
+// note-off before every repeated note-on. A render must hear the events in
+// the order the file holds them, the order a sequencer sends them and a live
+// instrument receives them. So the framework's reader only vouches for the
+// file's structure, and each track is read again here, event by event in file
+// order, the way the framework reads one (its message parser, running status
+// included).
+juce::MidiMessageSequence trackInFileOrder (const juce::uint8* data, int size)
+{
+    juce::MidiMessageSequence track;
+    double tick = 0.0;
+    juce::uint8 runningStatus = 0;
+
+    while (size > 0)
+    {
+        const auto delta = juce::MidiMessage::readVariableLengthValue (data, size);
+        if (!delta.isValid())
+            break;
+        data += delta.bytesUsed;
+        size -= delta.bytesUsed;
+        tick += delta.value;
+        if (size <= 0)
+            break;
+
+        int messageSize = 0;
+        const juce::MidiMessage message (data, size, messageSize, runningStatus, tick);
+        if (messageSize <= 0)
+            break;
+        data += messageSize;
+        size -= messageSize;
+
+        track.addEvent (message); // after every event of the same tick: file order stays
+        if (const auto status = *message.getRawData(); (status & 0xf0) != 0xf0)
+            runningStatus = status;
+    }
+    return track;
+}
+
+constexpr size_t chunkHeaderBytes = 8;
+constexpr size_t headerBodyBytesRead = 6; // format, track count, division
+
+juce::uint32 bigEndian32 (const juce::uint8* bytes) { return juce::ByteOrder::bigEndianInt (bytes); }
+
+// Replaces the tracks of a file the framework's reader accepted, found the way
+// that reader walks the file: a header (perhaps inside a RIFF wrapper), then
+// chunks of which the "MTrk" ones are tracks. The time division stays.
+void readTracksInFileOrder (const juce::uint8* data, size_t size, juce::MidiFile& file)
+{
+    file.clear();
+    size_t at = 0;
+    while (at + 4 <= size && bigEndian32 (data + at) != bigEndian32 (reinterpret_cast<const juce::uint8*> ("MThd")))
+        at += 4;
+    at += chunkHeaderBytes + headerBodyBytesRead;
+
+    while (at + chunkHeaderBytes <= size)
+    {
+        const auto isTrack = bigEndian32 (data + at) == bigEndian32 (reinterpret_cast<const juce::uint8*> ("MTrk"));
+        const auto bodySize = (size_t)bigEndian32 (data + at + 4);
+        at += chunkHeaderBytes;
+        if (bodySize > size - at)
+            break;
+        if (isTrack)
+            file.addTrack (trackInFileOrder (data + at, (int)bodySize));
+        at += bodySize;
+    }
+}
+
 juce::int64 sampleAt (double seconds, double sampleRate) { return (juce::int64)std::floor (seconds * sampleRate + 0.5); }
 
 juce::String describeRange (juce::RangedAudioParameter& parameter)
@@ -109,11 +177,12 @@ bool readMidiPart (const void* data, size_t size, double sampleRate, MidiPart& p
 {
     juce::MemoryInputStream stream (data, size, false);
     juce::MidiFile file;
-    if (!file.readFrom (stream, true) || !hasUsableTimeDivision (file))
+    if (!file.readFrom (stream, false) || !hasUsableTimeDivision (file))
     {
         error = "not a Standard MIDI File";
         return false;
     }
+    readTracksInFileOrder (static_cast<const juce::uint8*> (data), size, file);
 
     file.convertTimestampTicksToSeconds();
     if (file.getLastTimestamp() * sampleRate >= longestFrameCount)
