@@ -2,12 +2,10 @@
 // saved state.
 #include "DunmereAudioProcessor.h"
 #include "ParameterIds.h"
-#include "StateText.h"
+#include "StateCodec.h"
 
 #include <array>
 #include <cmath>
-#include <cstdlib>
-#include <string>
 
 namespace
 {
@@ -25,33 +23,6 @@ std::unique_ptr<juce::AudioParameterFloat> makeFloat (const char* id, const char
 std::unique_ptr<juce::AudioParameterChoice> makeChoice (const char* id, const char* name, juce::StringArray choices, int defaultIndex)
 {
     return std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, parameterVersionHint }, name, choices, defaultIndex);
-}
-
-bool isFiniteNumber (const juce::var& value)
-{
-    if (value.isInt() || value.isInt64() || value.isBool())
-        return true;
-    if (value.isDouble())
-        return std::isfinite ((double)value);
-
-    const auto text = value.toString().trim().toStdString();
-    char* end = nullptr;
-    const auto number = std::strtod (text.c_str(), &end);
-    return !text.empty() && end == text.c_str() + text.size() && std::isfinite (number);
-}
-
-// A restored value that is not a finite number would reach the sound as NaN
-// or as a silent zero; its child is dropped, so the parameter keeps its value
-// as it does for any parameter the state does not mention.
-void dropNonNumericValues (juce::ValueTree& state)
-{
-    static const juce::Identifier valueProperty ("value");
-    for (int i = state.getNumChildren(); --i >= 0;)
-    {
-        const auto child = state.getChild (i);
-        if (child.hasProperty (valueProperty) && !isFiniteNumber (child[valueProperty]))
-            state.removeChild (i, nullptr);
-    }
 }
 
 int roundedIndex (float value, int maxIndex) { return juce::jlimit (0, maxIndex, (int)std::lround (value)); }
@@ -136,22 +107,10 @@ float DunmereAudioProcessor::pitchBendRangeSemitones() const
     return bendRangeSemitones[(size_t)index];
 }
 
-void DunmereAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    const auto state = parameters.copyState();
-    if (auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
-}
+void DunmereAudioProcessor::getStateInformation (juce::MemoryBlock& destData) { StateCodec::write (parameters.copyState(), destData); }
 
 void DunmereAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (!isReadableStateBlob (data, sizeInBytes))
-        return;
-
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-    {
-        auto state = juce::ValueTree::fromXml (*xml);
-        dropNonNumericValues (state);
-        parameters.replaceState (state);
-    }
+    if (auto read = StateCodec::read (data, sizeInBytes); read.state)
+        parameters.replaceState (*read.state);
 }

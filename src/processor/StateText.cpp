@@ -8,8 +8,6 @@
 
 namespace
 {
-constexpr std::uint32_t binaryXmlMagic = 0x21324356;
-constexpr int binaryHeaderBytes = 8; // magic number and text length
 constexpr int deepestNesting = 64;
 constexpr std::uint32_t largestCodePoint = 0x10ffff;
 constexpr std::uint32_t firstSurrogate = 0xd800;
@@ -287,19 +285,3 @@ private:
 } // namespace
 
 bool isReadableStateText (const char* text, std::size_t length) { return StrictReader (text, length).readDocument(); }
-
-bool isReadableStateBlob (const void* data, int sizeInBytes)
-{
-    if (sizeInBytes <= binaryHeaderBytes || juce::ByteOrder::littleEndianInt (data) != binaryXmlMagic)
-        return true;
-
-    const auto* bytes = static_cast<const char*> (data);
-    const auto declaredLength = (int)juce::ByteOrder::littleEndianInt (bytes + 4);
-    if (declaredLength <= 0)
-        return true;
-
-    // The parser reads up to the first zero byte.
-    const auto* text = bytes + binaryHeaderBytes;
-    const auto* textEnd = text + std::min (sizeInBytes - binaryHeaderBytes, declaredLength);
-    return isReadableStateText (text, (std::size_t) (std::find (text, textEnd, '\0') - text));
-}

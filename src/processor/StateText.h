@@ -14,8 +14,4 @@
 
 #include <cstddef>
 
-// The binary state form: a 32-bit magic number, the text length, the text.
-// Blobs the framework refuses before reading any text count as readable.
-bool isReadableStateBlob (const void* data, int sizeInBytes);
-
 bool isReadableStateText (const char* text, std::size_t length);

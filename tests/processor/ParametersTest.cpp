@@ -1,3 +1,4 @@
+#include "processor/StateCodec.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -259,6 +260,54 @@ TEST (SavedState, UnacceptableBlobsChangeNothing)
         h.processor->setStateInformation (blob.getData(), (int)blob.getSize());
         EXPECT_EQ (rawValues (h), before) << what;
         EXPECT_EQ (h.processor->currentPickup.load(), 1) << what;
+    }
+
+    // The codec the tools share says why.
+    const std::vector<std::pair<size_t, const char*>> reasons {
+        { 0, "8-byte header" }, { 1, "magic number" }, { 2, "length of zero" }, { 3, "length of zero" }, { 4, "not well-formed XML" }, { 5, "8-byte header" },
+    };
+    for (const auto& [index, reason] : reasons)
+    {
+        const auto read = StateCodec::read (blobs[index].second.getData(), (int)blobs[index].second.getSize());
+        EXPECT_FALSE (read.state.has_value()) << blobs[index].first;
+        EXPECT_TRUE (read.error.contains (reason)) << blobs[index].first << ": " << read.error;
+    }
+}
+
+// A save names its revision; a state without one was saved before revisions
+// were written and loads as it always did; one the instrument does not know
+// is refused and changes nothing.
+TEST (SavedState, CarriesItsRevisionAndRefusesOnesItCannotRead)
+{
+    ProcessorHarness fresh;
+    const auto saved = stateOf (*fresh.processor);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int)saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("revision"), juce::String (StateCodec::currentRevision));
+
+    const struct
+    {
+        const char* revisionAttribute;
+        bool restored;
+    } cases[] { { "", true },
+                { R"( revision="0")", true },
+                { R"( revision="1")", true },
+                { R"( revision="2")", false },
+                { R"( revision="-1")", false },
+                { R"( revision="one")", false },
+                { R"( revision="")", false } };
+    for (const auto& c : cases)
+    {
+        ProcessorHarness h;
+        const auto state = stateFromXml (juce::String ("<DunmereState") + c.revisionAttribute + R"(><PARAM id="pickup" value="2"/></DunmereState>)");
+        const auto read = StateCodec::read (state.getData(), (int)state.getSize());
+        h.processor->setStateInformation (state.getData(), (int)state.getSize());
+        EXPECT_EQ (read.state.has_value(), c.restored) << c.revisionAttribute;
+        EXPECT_EQ (h.processor->currentPickup.load(), c.restored ? 2 : 0) << c.revisionAttribute;
+        if (!c.restored)
+            EXPECT_TRUE (read.error.contains ("revision")) << c.revisionAttribute << ": " << read.error;
+        else
+            EXPECT_FALSE (read.state->hasProperty ("revision")) << "the revision is the form's, not a property of the tree";
     }
 }
 

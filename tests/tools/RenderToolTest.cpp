@@ -1,5 +1,6 @@
 #include "OfflineRender.h"
 #include "processor/DunmereAudioProcessor.h"
+#include "processor/StateCodec.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -69,6 +70,8 @@ struct ToolRun
     juce::String output;
 };
 
+constexpr double runTimeLimitMs = 60000.0;
+
 ToolRun runTool (const juce::StringArray& args)
 {
     juce::StringArray command;
@@ -78,8 +81,37 @@ ToolRun runTool (const juce::StringArray& args)
     ToolRun run;
     if (!child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
         return run;
-    run.output = child.readAllProcessOutput();
-    child.waitForProcessToFinish (60000);
+    // Read as the output comes, so that a run that hangs is ended and fails.
+    // (The framework's child process reads the exit status once only: asking
+    // whether it still runs after it has ended turns the status into 0.)
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + runTimeLimitMs;
+    juce::MemoryOutputStream output;
+    char chunk[4096];
+    bool ended = false;
+    while (!ended && juce::Time::getMillisecondCounterHiRes() < deadline)
+    {
+        const auto got = child.readProcessOutput (chunk, sizeof (chunk));
+        if (got > 0)
+            output.write (chunk, (size_t)got);
+        else if (!child.isRunning())
+            ended = true;
+        else
+            juce::Thread::sleep (5);
+    }
+    while (ended)
+    {
+        const auto got = child.readProcessOutput (chunk, sizeof (chunk));
+        if (got <= 0)
+            break;
+        output.write (chunk, (size_t)got);
+    }
+    run.output = output.toString();
+    if (!ended)
+    {
+        child.kill();
+        run.output << "\n(ended after " << (int)(runTimeLimitMs / 1000.0) << " s)";
+        return run;
+    }
     run.exitCode = (int)child.getExitCode();
     return run;
 }
@@ -382,6 +414,54 @@ TEST_F (RenderTool, ARepeatedKeyRingsOnTwoStringsAsInAHost)
                 instrument.stringBank.voices.begin(), instrument.stringBank.voices.end(), [] (const StringVoice& v) { return v.active && v.midiNote == 64; });
             EXPECT_EQ (sounding, 2) << "both strikes ring";
         }
+    }
+}
+
+// Every committed saved-state fuzz seed as --state: the render either plays
+// with the state (status 0, exactly when the instrument would restore it) or
+// refuses it with the codec's reason (status 2), and neither hangs nor trips
+// a sanitizer.
+TEST_F (RenderTool, EveryStateSeedRendersOrIsRefusedWithItsReason)
+{
+    const auto seeds = juce::File (DUNMERE_STATE_SEEDS_DIR).findChildFiles (juce::File::findFiles, false);
+    ASSERT_FALSE (seeds.isEmpty());
+    for (const auto& seed : seeds)
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (seed.loadFileAsData (bytes));
+        const auto read = StateCodec::read (bytes.getData(), (int)bytes.getSize());
+
+        const auto run = runTool ({ midi.getFullPathName(), wav.getFullPathName(), "--tail", "0", "--state", seed.getFullPathName() });
+        EXPECT_FALSE (run.output.contains ("Sanitizer")) << seed.getFileName() << ": " << run.output;
+        if (read.state)
+        {
+            EXPECT_EQ (run.exitCode, 0) << seed.getFileName() << ": " << run.output;
+            EXPECT_TRUE (run.output.contains ("frames written")) << seed.getFileName() << ": " << run.output;
+        }
+        else
+        {
+            EXPECT_EQ (run.exitCode, 2) << seed.getFileName() << ": " << run.output;
+            EXPECT_TRUE (run.output.contains ("is not a saved instrument state: " + read.error)) << seed.getFileName() << ": " << run.output;
+            EXPECT_FALSE (wav.exists()) << seed.getFileName();
+        }
+        wav.deleteFile();
+    }
+}
+
+// The seeds that once overflowed the heap, hung, or were dropped while the
+// render carried on as if they had been applied.
+TEST_F (RenderTool, StatesTheInstrumentWouldNotRestoreAreRefused)
+{
+    for (const char* name : { "unterminated-character-reference", "malformed-utf8", "processing-instruction-inside-an-element", "repeated-attribute" })
+    {
+        const auto run = runTool ({ midi.getFullPathName(),
+                                    wav.getFullPathName(),
+                                    "--tail",
+                                    "0",
+                                    "--state",
+                                    juce::File (DUNMERE_STATE_SEEDS_DIR).getChildFile (name).getFullPathName() });
+        EXPECT_EQ (run.exitCode, 2) << name << ": " << run.output;
+        EXPECT_TRUE (run.output.contains ("not well-formed XML")) << name << ": " << run.output;
     }
 }
 

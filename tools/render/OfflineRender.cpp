@@ -3,6 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "processor/DunmereAudioProcessor.h"
+#include "processor/StateCodec.h"
 
 #include <cmath>
 
@@ -235,9 +236,10 @@ bool applyStateAndSettings (juce::AudioProcessor& processor, const RenderOptions
             error = "cannot read state file " + options.stateFile->getFullPathName();
             return false;
         }
-        if (juce::AudioProcessor::getXmlFromBinary (state.getData(), (int)state.getSize()) == nullptr)
+        // The instrument ignores a state it cannot read; a render refuses it.
+        if (const auto read = StateCodec::read (state.getData(), (int)state.getSize()); !read.state)
         {
-            error = options.stateFile->getFullPathName() + " is not a saved instrument state";
+            error = options.stateFile->getFullPathName() + " is not a saved instrument state: " + read.error;
             return false;
         }
         processor.setStateInformation (state.getData(), (int)state.getSize());
