@@ -5,7 +5,8 @@
 
 // The two hot loops of a string voice, over every live mode at once: the
 // per-sample advance and read-out, and the coefficient refresh. Each is built
-// twice, for baseline x86-64 and for AVX2 with FMA, and the processor's own
+// for the target's baseline and, on x86-64 (where the build defines
+// DUNMERE_AVX2_KERNELS), once more for AVX2 with FMA; the processor's own
 // capabilities choose one when the program starts.
 
 // The loops run over whole blocks of this many modes. The slots past the live
@@ -65,8 +66,13 @@ ModeSums advanceModes (ModeTable& modes, int count);
 void refreshModes (const ModeRefreshInputs& inputs, ModeTable& modes);
 } // namespace baselineKernels
 
+#if DUNMERE_AVX2_KERNELS
 namespace avx2Kernels
 {
 ModeSums advanceModes (ModeTable& modes, int count);
 void refreshModes (const ModeRefreshInputs& inputs, ModeTable& modes);
 } // namespace avx2Kernels
+
+// Whether this processor has AVX2 and FMA, so that the functions above use avx2Kernels.
+bool processorRunsAvx2Kernels();
+#endif

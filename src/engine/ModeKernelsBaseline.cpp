@@ -1,3 +1,3 @@
-// The mode loops for any x86-64 processor.
+// The mode loops for any processor of the target architecture.
 #define MODE_KERNELS_NAMESPACE baselineKernels
 #include "ModeKernels.inl"

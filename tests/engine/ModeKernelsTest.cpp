@@ -12,17 +12,13 @@ struct KernelSet
     void (*refresh) (const ModeRefreshInputs&, ModeTable&);
 };
 
-bool cpuRunsAvx2()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-}
-
 std::vector<KernelSet> kernelSets()
 {
     std::vector<KernelSet> sets { { "baseline", baselineKernels::advanceModes, baselineKernels::refreshModes } };
-    if (cpuRunsAvx2())
+#if DUNMERE_AVX2_KERNELS
+    if (processorRunsAvx2Kernels())
         sets.push_back ({ "avx2", avx2Kernels::advanceModes, avx2Kernels::refreshModes });
+#endif
     return sets;
 }
 
