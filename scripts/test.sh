@@ -7,16 +7,22 @@
 #             UndefinedBehaviorSanitizer (build-sanitize/), fuzz targets
 #             included for a bounded time
 #   thread    the two-thread test under ThreadSanitizer (build-thread/)
+#   cross     the engine and its tests alone, without JUCE: built for 64-bit
+#             ARM Linux and run under qemu-user (build-aarch64/), and built
+#             for Windows x64 with mingw-w64, linked but not run
+#             (build-mingw64/)
 # Any failure or sanitizer report stops the run with a non-zero status.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${DUNMERE_BUILD_DIR:-$ROOT/build}"
 SANITIZE_DIR="${DUNMERE_SANITIZE_BUILD_DIR:-$ROOT/build-sanitize}"
 THREAD_DIR="${DUNMERE_THREAD_BUILD_DIR:-$ROOT/build-thread}"
+AARCH64_DIR="${DUNMERE_AARCH64_BUILD_DIR:-$ROOT/build-aarch64}"
+MINGW_DIR="${DUNMERE_MINGW_BUILD_DIR:-$ROOT/build-mingw64}"
 CLANG_ARGS="-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++"
 CLANG_FORMAT="${CLANG_FORMAT:-clang-format-14}"
 
-ALL_STAGES=(format release sanitize thread)
+ALL_STAGES=(format release sanitize thread cross)
 
 usage() {
     echo "usage: scripts/test.sh [STAGE...]; stages: ${ALL_STAGES[*]}" >&2
@@ -66,6 +72,21 @@ stage_thread() {
     DUNMERE_BUILD_DIR="$THREAD_DIR" DUNMERE_CMAKE_ARGS="-DDUNMERE_THREAD_SANITIZE=ON $CLANG_ARGS" "$ROOT/scripts/build.sh" dunmere_thread_tests
     TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/tests/support/tsan.supp" \
         run_suite "$THREAD_DIR" "ThreadSanitizer" -R '^Threads\.'
+}
+
+engine_only_build() {
+    local dir="$1" toolchain="$2"
+    DUNMERE_BUILD_DIR="$dir" DUNMERE_CMAKE_ARGS="-DDUNMERE_ENGINE_ONLY=ON -DCMAKE_TOOLCHAIN_FILE=$ROOT/cmake/toolchains/$toolchain.cmake" \
+        "$ROOT/scripts/build.sh"
+}
+
+stage_cross() {
+    engine_only_build "$AARCH64_DIR" aarch64-linux-gnu
+    echo "test: running the engine suite for aarch64 under qemu-user"
+    ctest --test-dir "$AARCH64_DIR" --output-on-failure -j "$(nproc)" --timeout 1200 \
+        || { echo "test: the engine suite for aarch64 failed" >&2; exit 1; }
+    engine_only_build "$MINGW_DIR" x86_64-w64-mingw32
+    echo "test: the engine and its tests compiled and linked for Windows x64"
 }
 
 stages=("$@")
