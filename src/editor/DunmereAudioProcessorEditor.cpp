@@ -33,8 +33,8 @@ constexpr float settingsSpinMinimumSpeed = 0.002f;   // radians per second; slow
 constexpr float settingsSpinStepsPerSecond = 60.0f;
 constexpr float fullTurn = 6.2831855f;
 
-constexpr int maximumPickup = 2;
-constexpr int maximumArticulation = 8;
+constexpr int maximumPickup = Pickup::count - 1;
+constexpr int maximumArticulation = Articulation::count - 1;
 
 constexpr int outputTrimTextBoxWidth = 70;
 constexpr int outputTrimTextBoxHeight = 24;
@@ -47,11 +47,27 @@ const juce::Colour selectedCellFill { 0xFFD78448 };
 const juce::Colour cellFill { 0xFF272A2F };
 const juce::Colour statusBarFill { 0xFF15171A };
 
-constexpr std::array<const char*, 3> pickupLabels { "BRIDGE", "BOTH", "NECK" };
-constexpr std::array<const char*, 9> articulationStatusLabels { "SUSTAIN",  "PALM MUTE",  "DEAD NOTE", "NATURAL HARMONICS", "PINCH HARMONICS",
-                                                                "SLIDE UP", "SLIDE DOWN", "VIBRATO",   "LEGATO SLIDE" };
-constexpr std::array<const char*, 9> articulationCellLabels { "SUSTAIN",  "PALM MUTE",  "DEAD NOTE", "NAT HARM", "PINCH HARM",
-                                                              "SLIDE UP", "SLIDE DOWN", "VIBRATO",   "LEGATO" };
+// The articulation grid: cells in rows of three, left to right.
+constexpr int gridColumns = 3;
+constexpr float firstCellX = 560.0f;
+constexpr float cellColumnStep = 142.0f; // less than a cell's width: neighbours overlap
+constexpr float firstCellY = 245.0f;
+constexpr float cellRowStep = 60.0f;
+
+// "C0-G#0"
+juce::String articulationKeyRange()
+{
+    return juce::String (keyName (firstArticulationKeyswitchNote)) + "-" + juce::String (keyName (lastArticulationKeyswitchNote));
+}
+
+// "F#-1 SHORT / G-1 LONG"
+juce::String pickScrapeKeys()
+{
+    juce::StringArray keys;
+    for (const auto& scrape : pickScrapeDescriptions)
+        keys.add (juce::String (keyName (scrape.keyswitchNote)) + " " + scrape.settingsLabel);
+    return keys.joinIntoString (" / ");
+}
 
 juce::Colour whiteAt (juce::uint8 alpha) { return juce::Colours::white.withAlpha (alpha); }
 
@@ -141,8 +157,7 @@ void DunmereAudioProcessorEditor::configureOutputTrim()
 void DunmereAudioProcessorEditor::configurePitchBendRangeBox()
 {
     constexpr int firstItemId = 1;
-    pitchBendRangeBox.addItemList (
-        { "+/- 1 semitone", "+/- 2 semitones", "+/- 3 semitones", "+/- 5 semitones", "+/- 7 semitones", "+/- 12 semitones", "+/- 24 semitones" }, firstItemId);
+    pitchBendRangeBox.addItemList (DunmereAudioProcessor::pitchBendRangeChoices(), firstItemId);
     pitchBendRangeBox.setTooltip ("MIDI pitch wheel range");
     pitchBendRangeBox.setColour (juce::ComboBox::backgroundColourId, juce::Colour (0xFF272A2F));
     pitchBendRangeBox.setColour (juce::ComboBox::textColourId, juce::Colour (0xFFFFFFFF));
@@ -174,14 +189,13 @@ void DunmereAudioProcessorEditor::attachParameters()
 
 void DunmereAudioProcessorEditor::configureKeyboard()
 {
-    constexpr int lowestKey = 12;  // C-1, the lowest keyswitch
+    constexpr int lowestKey = lowestKeyswitchNote;
     constexpr int highestKey = 88; // E6
-    constexpr int octaveForMiddleC = 3;
     constexpr float designKeyWidth = 22.0f;
 
     keyboard.setAvailableRange (lowestKey, highestKey);
     keyboard.setLowestVisibleKey (lowestKey);
-    keyboard.setOctaveForMiddleC (octaveForMiddleC);
+    keyboard.setOctaveForMiddleC (keyswitchOctaveForMiddleC);
     keyboard.setKeyWidth (designKeyWidth);
 
     keyboard.setColour (juce::MidiKeyboardComponent::whiteNoteColourId, juce::Colour (0xFFF4F1E9));
@@ -227,10 +241,12 @@ void DunmereAudioProcessorEditor::resized()
 
     settingsPanelArea = { R (535), R (125), R (525), R (570) };
 
-    constexpr std::array<float, 3> cellColumnX { 560.0f, 702.0f, 844.0f };
-    constexpr std::array<float, 3> cellRowY { 245.0f, 305.0f, 365.0f };
     for (size_t i = 0; i < articulationCells.size(); ++i)
-        articulationCells[i] = { R (cellColumnX[i % 3]), R (cellRowY[i / 3]), R (152), R (47) };
+    {
+        const auto column = (float)(i % gridColumns);
+        const auto row = (float)(i / gridColumns);
+        articulationCells[i] = { R (firstCellX + column * cellColumnStep), R (firstCellY + row * cellRowStep), R (152), R (47) };
+    }
 
     outputTrimArea = { R (565), R (500), R (465), R (34) };
     autoSustainArea = { R (565), R (600), R (465), R (44) };
@@ -245,17 +261,17 @@ int DunmereAudioProcessorEditor::clampedPickup() const { return juce::jlimit (0,
 
 int DunmereAudioProcessorEditor::clampedArticulation() const { return juce::jlimit (0, maximumArticulation, audioProcessor.currentArticulation.load()); }
 
-juce::String DunmereAudioProcessorEditor::pickupLabel() const { return pickupLabels[(size_t)clampedPickup()]; }
+juce::String DunmereAudioProcessorEditor::pickupLabel() const { return describe ((Pickup::Index)clampedPickup()).statusLabel; }
 
-juce::String DunmereAudioProcessorEditor::articulationLabel() const { return articulationStatusLabels[(size_t)clampedArticulation()]; }
+juce::String DunmereAudioProcessorEditor::articulationLabel() const { return describe ((Articulation::Index)clampedArticulation()).statusLabel; }
 
 const juce::Image& DunmereAudioProcessorEditor::backgroundForPickup() const
 {
     switch (clampedPickup())
     {
-    case 1:
+    case Pickup::both:
         return bothBackground;
-    case 2:
+    case Pickup::neck:
         return neckBackground;
     default:
         return bridgeBackground;
@@ -336,11 +352,11 @@ void DunmereAudioProcessorEditor::paintSettingsPanel (juce::Graphics& g, float s
 
     g.setColour (whiteAt (166));
     g.setFont (plainFont (11.5f * s));
-    g.drawText ("Articulations / C0-G#0 keyswitches", textArea (565, 195, 440, 26), left, false);
+    g.drawText ("Articulations / " + articulationKeyRange() + " keyswitches", textArea (565, 195, 440, 26), left, false);
 
     g.setColour (pickScrapeHintColour);
     g.setFont (boldFont (10.5f * s));
-    g.drawText ("PICK SCRAPE: F#-1 SHORT / G-1 LONG", textArea (565, 218, 440, 22), left, false);
+    g.drawText ("PICK SCRAPE: " + pickScrapeKeys(), textArea (565, 218, 440, 22), left, false);
 
     // Adjacent cells overlap; later (higher) indices are painted over earlier ones.
     const auto selected = clampedArticulation();
@@ -353,7 +369,7 @@ void DunmereAudioProcessorEditor::paintSettingsPanel (juce::Graphics& g, float s
         g.fillRoundedRectangle (cell.toFloat(), 7.0f * s);
         g.setColour (whiteAt (isSelected ? 255 : 199));
         g.setFont (boldFont (9.5f * s));
-        g.drawFittedText (articulationCellLabels[(size_t)i], cell, juce::Justification::centred, 1);
+        g.drawFittedText (describe ((Articulation::Index)i).gridLabel, cell, juce::Justification::centred, 1);
     }
 
     g.setColour (whiteAt (173));

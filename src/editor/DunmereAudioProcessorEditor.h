@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 
+#include "engine/Vocabulary.h"
 #include "keyboard/ToberinKeyboard.h"
 
 class DunmereAudioProcessor;
@@ -64,7 +65,7 @@ private:
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
     using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
 
-    static constexpr int articulationCount = 9;
+    static constexpr int articulationCount = Articulation::count;
 
     void configureKnob (juce::Slider& knob);
     void configureOutputTrim();

@@ -13,3 +13,4 @@
 #include "StringTuning.h"
 #include "StringVoice.h"
 #include "Tuning.h"
+#include "Vocabulary.h"

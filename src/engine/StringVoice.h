@@ -2,23 +2,10 @@
 
 #include "PickupControls.h"
 #include "StringTuning.h"
+#include "Vocabulary.h"
 
 #include <cstddef>
 #include <cstdint>
-
-// Articulation indices, shared with the parameter and the keyswitches.
-namespace Articulation
-{
-inline constexpr int sustain = 0;
-inline constexpr int palmMute = 1;
-inline constexpr int deadNote = 2;
-inline constexpr int naturalHarmonics = 3;
-inline constexpr int pinchHarmonics = 4;
-inline constexpr int slideUp = 5;
-inline constexpr int slideDown = 6;
-inline constexpr int vibrato = 7;
-inline constexpr int legatoSlide = 8;
-} // namespace Articulation
 
 inline constexpr int maxModes = 192;
 

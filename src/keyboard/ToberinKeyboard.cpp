@@ -1,41 +1,49 @@
 #include "ToberinKeyboard.h"
 
-#include <array>
+#include <optional>
+
+#include "engine/Vocabulary.h"
 
 namespace toberin
 {
 namespace
 {
-struct Keyswitch
+// How a keyswitch key is drawn and explained.
+struct KeyswitchKey
 {
-    int note;
     juce::uint32 fill;
     const char* label;
-    const char* tooltip;
+    const char* tooltip; // "{key}" stands for the key's name
+    bool articulation;   // articulation keys get a thick dark outline, the others a thin one
 };
 
-constexpr juce::uint32 articulationFill = 0xfff09a32;
+std::optional<KeyswitchKey> keyswitchKey (int note)
+{
+    const auto keyswitch = keyswitchFor (note);
+    switch (keyswitch.role)
+    {
+    case Keyswitch::Role::pickup:
+    {
+        const auto& pickup = describe (keyswitch.pickup());
+        return KeyswitchKey { pickup.keyColour, pickup.keyLabel, pickup.keyTooltip, false };
+    }
+    case Keyswitch::Role::pickScrape:
+    {
+        const auto& scrape = describe (keyswitch.pickScrapeKind());
+        return KeyswitchKey { scrape.keyColour, scrape.keyLabel, scrape.keyTooltip, false };
+    }
+    case Keyswitch::Role::articulation:
+    {
+        const auto& articulation = describe (keyswitch.articulation());
+        return KeyswitchKey { articulationKeyColour, articulation.keyLabel, articulation.keyTooltip, true };
+    }
+    case Keyswitch::Role::none:
+        break;
+    }
+    return std::nullopt;
+}
 
-// Pickups and pick scrapes below C0, the nine articulations from C0 up.
-constexpr std::array<Keyswitch, 14> keyswitches { {
-    { 12, 0xffd95a3f, "B", "Bridge pickup - C-1" },
-    { 13, 0xffd6b347, "B+N", "Both pickups - C#-1" },
-    { 14, 0xff4da58d, "N", "Neck pickup - D-1" },
-    { 18, 0xffb45ac9, "PS", "Pick Scrape Short - F#-1\nPress once to trigger the short pick scrape." },
-    { 19, 0xff8e6bd6, "PL", "Pick Scrape Long - G-1\nPress once to trigger the long pick scrape." },
-    { 24, articulationFill, "SUS", "Sustain\nPress C0, then play notes." },
-    { 25, articulationFill, "PM", "Palm Mute\nPress C#0, then play notes." },
-    { 26, articulationFill, "DEAD", "Dead Note\nPress D0, then play short notes." },
-    { 27, articulationFill, "NH", "Natural Harmonics\nPress D#0, then play the target note." },
-    { 28, articulationFill, "PH", "Pinch Harmonics\nPress E0, then play the target note." },
-    { 29, articulationFill, "UP", "Slide Up\nPress F0, then play the target note." },
-    { 30, articulationFill, "DN", "Slide Down\nWhile a note sounds, press F#0 to slide it down and end it." },
-    { 31, articulationFill, "VIB", "Vibrato\nPress G0, then play notes." },
-    { 32, articulationFill, "LEG", "Legato Slide\nPress G#0. Overlap two notes to slide without a new pick attack." },
-} };
-
-constexpr int firstArticulationNote = 24;
-constexpr int firstPlayingNote = 33; // A0, just above the keyswitch zone
+constexpr int firstPlayingNote = highestKeyswitchNote + 1; // just above the keyswitch zone
 
 struct Brightening
 {
@@ -69,19 +77,10 @@ constexpr float playingZoneBandMaxHeight = 5.0f;
 constexpr float playingZoneBandHeightPerKeyHeight = 0.1f;
 constexpr float playingZoneTextHeight = 8.0f;
 
-const Keyswitch* findKeyswitch (int note)
-{
-    for (const auto& keyswitch : keyswitches)
-        if (keyswitch.note == note)
-            return &keyswitch;
-
-    return nullptr;
-}
-
 // A pressed key shows brighter than a hovered one.
-juce::Colour keyColour (const Keyswitch& keyswitch, bool isDown, bool isOver, Brightening brightening)
+juce::Colour keyColour (const KeyswitchKey& key, bool isDown, bool isOver, Brightening brightening)
 {
-    const juce::Colour fill (keyswitch.fill);
+    const juce::Colour fill (key.fill);
 
     if (isDown)
         return fill.brighter (brightening.down);
@@ -97,12 +96,12 @@ juce::Colour labelColourOn (juce::Colour keyColour)
     return keyColour.getPerceivedBrightness() < whiteLabelBelowBrightness ? juce::Colours::white : juce::Colours::black;
 }
 
-juce::Colour outlineColour (int note, juce::uint32 utilityOutline)
+juce::Colour outlineColour (const KeyswitchKey& key, juce::uint32 utilityOutline)
 {
-    return juce::Colour (note < firstArticulationNote ? utilityOutline : articulationOutline);
+    return juce::Colour (key.articulation ? articulationOutline : utilityOutline);
 }
 
-float outlineThickness (int note) { return note < firstArticulationNote ? utilityOutlineThickness : articulationOutlineThickness; }
+float outlineThickness (const KeyswitchKey& key) { return key.articulation ? articulationOutlineThickness : utilityOutlineThickness; }
 
 juce::Font boldFont (float height) { return juce::FontOptions (height, juce::Font::bold); }
 
@@ -130,7 +129,7 @@ void drawPlayingZoneMarker (juce::Graphics& g, juce::Rectangle<float> area)
 
     g.setColour (juce::Colour (playingZoneTextColour));
     g.setFont (boldFont (playingZoneTextHeight));
-    drawLabel (g, "A0", insetNonNegative (area, 1.0f, bandHeight).toNearestInt());
+    drawLabel (g, juce::String (keyName (firstPlayingNote)), insetNonNegative (area, 1.0f, bandHeight).toNearestInt());
 }
 } // namespace
 
@@ -145,8 +144,9 @@ void ToberinKeyboard::mouseMove (const juce::MouseEvent& event)
 {
     juce::MidiKeyboardComponent::mouseMove (event);
 
-    const auto* keyswitch = findKeyswitch (getNoteAndVelocityAtPosition (event.position).note);
-    setTooltip (keyswitch != nullptr ? juce::String (keyswitch->tooltip) : juce::String());
+    const auto note = getNoteAndVelocityAtPosition (event.position).note;
+    const auto key = keyswitchKey (note);
+    setTooltip (key.has_value() ? juce::String (withKeyName (key->tooltip, note)) : juce::String());
 }
 
 void ToberinKeyboard::mouseExit (const juce::MouseEvent& event)
@@ -158,9 +158,9 @@ void ToberinKeyboard::mouseExit (const juce::MouseEvent& event)
 void ToberinKeyboard::drawWhiteNote (
     int midiNoteNumber, juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver, juce::Colour lineColour, juce::Colour textColour)
 {
-    const auto* keyswitch = findKeyswitch (midiNoteNumber);
+    const auto key = keyswitchKey (midiNoteNumber);
 
-    if (keyswitch == nullptr)
+    if (!key.has_value())
     {
         juce::MidiKeyboardComponent::drawWhiteNote (midiNoteNumber, g, area, isDown, isOver, lineColour, textColour);
 
@@ -170,38 +170,38 @@ void ToberinKeyboard::drawWhiteNote (
         return;
     }
 
-    const auto fill = keyColour (*keyswitch, isDown, isOver, whiteKeyBrightening);
+    const auto fill = keyColour (*key, isDown, isOver, whiteKeyBrightening);
     g.setColour (fill);
     g.fillRect (area);
 
-    g.setColour (outlineColour (midiNoteNumber, utilityOutlineOnWhite));
-    g.drawRect (area, outlineThickness (midiNoteNumber));
+    g.setColour (outlineColour (*key, utilityOutlineOnWhite));
+    g.drawRect (area, outlineThickness (*key));
 
     g.setColour (labelColourOn (fill));
     g.setFont (boldFont (juce::jlimit (whiteLabelMinHeight, whiteLabelMaxHeight, getKeyWidth() * whiteLabelHeightPerKeyWidth)));
-    drawLabel (g, keyswitch->label, insetNonNegative (area, 1.0f).toNearestInt());
+    drawLabel (g, key->label, insetNonNegative (area, 1.0f).toNearestInt());
 }
 
 void ToberinKeyboard::drawBlackNote (int midiNoteNumber, juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver, juce::Colour noteFillColour)
 {
-    const auto* keyswitch = findKeyswitch (midiNoteNumber);
+    const auto key = keyswitchKey (midiNoteNumber);
 
-    if (keyswitch == nullptr)
+    if (!key.has_value())
     {
         juce::MidiKeyboardComponent::drawBlackNote (midiNoteNumber, g, area, isDown, isOver, noteFillColour);
         return;
     }
 
-    const auto fill = keyColour (*keyswitch, isDown, isOver, blackKeyBrightening);
+    const auto fill = keyColour (*key, isDown, isOver, blackKeyBrightening);
     g.setColour (fill);
     g.fillRoundedRectangle (area, blackKeyCornerSize);
 
     const auto outline = insetNonNegative (area, 0.5f);
-    g.setColour (outlineColour (midiNoteNumber, utilityOutlineOnBlack));
-    g.drawRoundedRectangle (outline, blackKeyCornerSize, outlineThickness (midiNoteNumber));
+    g.setColour (outlineColour (*key, utilityOutlineOnBlack));
+    g.drawRoundedRectangle (outline, blackKeyCornerSize, outlineThickness (*key));
 
     g.setColour (labelColourOn (fill));
     g.setFont (boldFont (juce::jlimit (blackLabelMinHeight, blackLabelMaxHeight, getKeyWidth() * blackLabelHeightPerKeyWidth)));
-    drawLabel (g, keyswitch->label, outline.toNearestInt());
+    drawLabel (g, key->label, outline.toNearestInt());
 }
 } // namespace toberin

@@ -74,8 +74,8 @@ bool DunmereAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
     return output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo();
 }
 
-int DunmereAudioProcessor::livePickup() const { return juce::jlimit (0, 2, currentPickup.load()); }
-int DunmereAudioProcessor::liveArticulation() const { return juce::jlimit (0, 8, currentArticulation.load()); }
+int DunmereAudioProcessor::livePickup() const { return juce::jlimit (0, Pickup::count - 1, currentPickup.load()); }
+int DunmereAudioProcessor::liveArticulation() const { return juce::jlimit (0, Articulation::count - 1, currentArticulation.load()); }
 
 void DunmereAudioProcessor::prepareToPlay (double sampleRate, int)
 {

@@ -57,6 +57,8 @@ public:
     int liveArticulation() const;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    // The "pitch_bend_range" choices, also listed by the editor's box.
+    static juce::StringArray pitchBendRangeChoices();
 
     StringBank stringBank;
     PickScrapePlayer pickScrapePlayer;

@@ -10,8 +10,6 @@
 namespace
 {
 constexpr int parameterVersionHint = 1;
-constexpr int defaultBendRangeIndex = 1;
-constexpr std::array<float, 7> bendRangeSemitones { 1.0f, 2.0f, 3.0f, 5.0f, 7.0f, 12.0f, 24.0f };
 
 juce::NormalisableRange<float> linearRange (float start, float end, float step) { return { start, end, step, 1.0f }; }
 
@@ -26,7 +24,24 @@ std::unique_ptr<juce::AudioParameterChoice> makeChoice (const char* id, const ch
 }
 
 int roundedIndex (float value, int maxIndex) { return juce::jlimit (0, maxIndex, (int)std::lround (value)); }
+
+template <typename Descriptions>
+juce::StringArray namesOf (const Descriptions& descriptions)
+{
+    juce::StringArray names;
+    for (const auto& description : descriptions)
+        names.add (description.name);
+    return names;
+}
 } // namespace
+
+juce::StringArray DunmereAudioProcessor::pitchBendRangeChoices()
+{
+    juce::StringArray choices;
+    for (int i = 0; i < (int)pitchBendRangesSemitones.size(); ++i)
+        choices.add (pitchBendRangeName (i));
+    return choices;
+}
 
 juce::AudioProcessorValueTreeState::ParameterLayout DunmereAudioProcessor::createParameterLayout()
 {
@@ -34,33 +49,25 @@ juce::AudioProcessorValueTreeState::ParameterLayout DunmereAudioProcessor::creat
     const auto knobRange = linearRange (0.0f, 10.0f, 0.01f);
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (makeChoice (id::pickup, "Pickup", { "Bridge", "Both", "Neck" }, 0));
-    layout.add (
-        makeChoice (id::articulation,
-                    "Articulation",
-                    { "Sustain", "Palm Mute", "Dead Note", "Natural Harmonics", "Pinch Harmonics", "Slide Up", "Slide Down", "Vibrato", "Legato Slide" },
-                    0));
+    layout.add (makeChoice (id::pickup, "Pickup", namesOf (pickupDescriptions), Pickup::bridge));
+    layout.add (makeChoice (id::articulation, "Articulation", namesOf (articulationDescriptions), Articulation::sustain));
     layout.add (makeFloat (id::bridgeVolume, "Bridge Volume", knobRange, 10.0f));
     layout.add (makeFloat (id::bridgeTone, "Bridge Tone", knobRange, 10.0f));
     layout.add (makeFloat (id::neckVolume, "Neck Volume", knobRange, 10.0f));
     layout.add (makeFloat (id::neckTone, "Neck Tone", knobRange, 10.0f));
     layout.add (makeFloat (id::output, "Output Trim", linearRange (-24.0f, 6.0f, 0.1f), -2.0f));
     layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id::autoSustain, parameterVersionHint }, "Auto Sustain", false));
-    layout.add (
-        makeChoice (id::pitchBendRange,
-                    "Pitch Bend Range",
-                    { "+/- 1 semitone", "+/- 2 semitones", "+/- 3 semitones", "+/- 5 semitones", "+/- 7 semitones", "+/- 12 semitones", "+/- 24 semitones" },
-                    defaultBendRangeIndex));
+    layout.add (makeChoice (id::pitchBendRange, "Pitch Bend Range", pitchBendRangeChoices(), defaultPitchBendRangeIndex));
     return layout;
 }
 
 void DunmereAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
     if (parameterID == ParameterIds::pickup)
-        currentPickup.exchange (roundedIndex (newValue, 2));
+        currentPickup.exchange (roundedIndex (newValue, Pickup::count - 1));
 
     if (parameterID == ParameterIds::articulation)
-        currentArticulation.exchange (roundedIndex (newValue, 8));
+        currentArticulation.exchange (roundedIndex (newValue, Articulation::count - 1));
 
     if (parameterID == ParameterIds::autoSustain)
         autoSustain.exchange (newValue >= 0.5f);
@@ -103,8 +110,8 @@ void DunmereAudioProcessor::handleAsyncUpdate()
 
 float DunmereAudioProcessor::pitchBendRangeSemitones() const
 {
-    const auto index = bendRangeIndex != nullptr ? roundedIndex (bendRangeIndex->load(), (int)bendRangeSemitones.size() - 1) : defaultBendRangeIndex;
-    return bendRangeSemitones[(size_t)index];
+    const auto index = bendRangeIndex != nullptr ? roundedIndex (bendRangeIndex->load(), (int)pitchBendRangesSemitones.size() - 1) : defaultPitchBendRangeIndex;
+    return (float)pitchBendRangesSemitones[(size_t)index];
 }
 
 void DunmereAudioProcessor::getStateInformation (juce::MemoryBlock& destData) { StateCodec::write (parameters.copyState(), destData); }

@@ -4,33 +4,16 @@
 
 namespace
 {
-namespace Keyswitch
-{
-constexpr int bridgePickup = 12;
-constexpr int neckPickup = 14;
-constexpr int shortScrape = 18;
-constexpr int longScrape = 19;
-constexpr int firstArticulation = 24;
-constexpr int slideDown = 30;
-constexpr int lastArticulation = 32;
-} // namespace Keyswitch
-
 constexpr int allSoundOff = 120;
 constexpr int allNotesOff = 123;
 constexpr float velocityScale = 1.0f / 127.0f;
 constexpr int pitchWheelCentre = 8192;
 
-bool isPickupKeyswitch (int note) { return note >= Keyswitch::bridgePickup && note <= Keyswitch::neckPickup; }
-bool isScrapeKeyswitch (int note) { return note == Keyswitch::shortScrape || note == Keyswitch::longScrape; }
-bool isArticulationKeyswitch (int note) { return note >= Keyswitch::firstArticulation && note <= Keyswitch::lastArticulation; }
-
-PickScrapeKind scrapeKind (int note) { return note == Keyswitch::shortScrape ? PickScrapeKind::shortScrape : PickScrapeKind::longScrape; }
-
 // Note-on with velocity above 0; a velocity-0 note-on is a note-off.
 bool isSoundingNoteOn (const juce::MidiMessage& m) { return m.isNoteOn (false); }
 } // namespace
 
-bool DunmereAudioProcessor::isKeyswitch (int note) { return isPickupKeyswitch (note) || isScrapeKeyswitch (note) || isArticulationKeyswitch (note); }
+bool DunmereAudioProcessor::isKeyswitch (int note) { return ::isKeyswitch (note); }
 
 void DunmereAudioProcessor::handleEventGroup (const juce::Array<juce::MidiMessage>& events)
 {
@@ -80,26 +63,31 @@ void DunmereAudioProcessor::handleEvent (const juce::MidiMessage& event)
 
     if (isSoundingNoteOn (event))
     {
-        const auto note = event.getNoteNumber();
+        const auto keyswitch = keyswitchFor (event.getNoteNumber());
         const auto velocity = (float)event.getVelocity() * velocityScale;
 
-        if (isScrapeKeyswitch (note))
+        switch (keyswitch.role)
         {
-            pickScrapePlayer.trigger (scrapeKind (note), velocity);
-        }
-        else if (isPickupKeyswitch (note))
-        {
-            currentPickup.exchange (note - Keyswitch::bridgePickup);
+        case Keyswitch::Role::pickScrape:
+            pickScrapePlayer.trigger (keyswitch.pickScrapeKind(), velocity);
+            break;
+        case Keyswitch::Role::pickup:
+            currentPickup.exchange (keyswitch.pickup());
             requestWriteBack (writeBackPickupBit);
-        }
-        else if (note == Keyswitch::slideDown)
-        {
-            stringBank.slideOffLatest (velocity);
-        }
-        else if (isArticulationKeyswitch (note))
-        {
-            currentArticulation.exchange (note - Keyswitch::firstArticulation);
-            requestWriteBack (writeBackArticulationBit);
+            break;
+        case Keyswitch::Role::articulation:
+            if (describe (keyswitch.articulation()).keyswitchAction == KeyswitchAction::slideOffLatestString)
+            {
+                stringBank.slideOffLatest (velocity);
+            }
+            else
+            {
+                currentArticulation.exchange (keyswitch.articulation());
+                requestWriteBack (writeBackArticulationBit);
+            }
+            break;
+        case Keyswitch::Role::none:
+            break;
         }
         return;
     }
@@ -107,9 +95,10 @@ void DunmereAudioProcessor::handleEvent (const juce::MidiMessage& event)
     if (event.isNoteOff (true))
     {
         const auto note = event.getNoteNumber();
-        if (isScrapeKeyswitch (note))
-            pickScrapePlayer.release (scrapeKind (note));
-        else if (!isKeyswitch (note))
+        const auto keyswitch = keyswitchFor (note);
+        if (keyswitch.role == Keyswitch::Role::pickScrape)
+            pickScrapePlayer.release (keyswitch.pickScrapeKind());
+        else if (!keyswitch.isKeyswitch())
             stringBank.noteOff (note, autoSustain.load());
         return;
     }

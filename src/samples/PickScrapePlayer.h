@@ -4,13 +4,10 @@
 
 #include <array>
 
-// The two pick-scrape recordings built into the program, played in stereo on
-// top of the instrument by two keyswitches.
-enum class PickScrapeKind
-{
-    shortScrape,
-    longScrape
-};
+#include "engine/Vocabulary.h"
+
+// The two pick-scrape recordings built into the program (PickScrapeKind),
+// played in stereo on top of the instrument by two keyswitches.
 
 // One embedded recording, decoded to floats once.
 struct PickScrapeSample

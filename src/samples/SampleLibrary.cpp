@@ -1,6 +1,7 @@
 #include "SampleLibrary.h"
 
-#include <array>
+#include "engine/Vocabulary.h"
+
 #include <cstdlib>
 
 namespace
@@ -12,9 +13,6 @@ constexpr const char* resourcesFolderName = "Resources";
 constexpr int layerCount = 4;
 constexpr int roundRobinCount = 4;
 constexpr int furthestMatchDistance = 3;
-
-constexpr std::array<const char*, 9> prefixesByArticulation { "sustain", "palm_mute", "dead_note", "natural_harmonic", "pinch_harmonic", "slide_up",
-                                                              nullptr,   "vibrato",   nullptr };
 
 juce::File resourcesFolder (const juce::File& executableFolder) { return executableFolder.getParentDirectory().getChildFile (resourcesFolderName); }
 
@@ -61,10 +59,10 @@ juce::File findSampleLibraryFolder (const juce::File& executableFolder)
 
 const char* sampleFilePrefix (int articulation)
 {
-    if (articulation < 0 || articulation >= (int)prefixesByArticulation.size())
+    if (articulation < 0 || articulation >= Articulation::count)
         return nullptr;
 
-    return prefixesByArticulation[(size_t)articulation];
+    return describe ((Articulation::Index)articulation).samplePrefix;
 }
 
 juce::String sampleFileName (const char* prefix, int note, int layer, int roundRobin)

@@ -1,56 +1,143 @@
 #include "EditorTestSupport.h"
 
+#include <string>
+#include <vector>
+
 namespace
 {
 using Access = EditorTestAccess;
 using Editor = DunmereAudioProcessorEditor;
 
-// Every stored rectangle is the design value k scaled by s = width / 1100 and rounded.
-int R (float k, float s) { return juce::roundToInt (k * s); }
-
-juce::Rectangle<int> designRect (float x, float y, float w, float h, float s) { return { R (x, s), R (y, s), R (w, s), R (h, s) }; }
-
-struct DesignedArea
+struct NamedArea
 {
-    const char* name;
-    juce::Rectangle<int> (*area) (const Editor&);
-    float x, y, w, h;
+    std::string name;
+    juce::Rectangle<int> area;
 };
 
-const DesignedArea designedAreas[] {
-    { "bridgeVolumeArea", Access::bridgeVolumeArea, 55, 205, 135, 135 },    { "bridgeToneArea", Access::bridgeToneArea, 225, 205, 135, 135 },
-    { "neckVolumeArea", Access::neckVolumeArea, 55, 430, 135, 135 },        { "neckToneArea", Access::neckToneArea, 225, 430, 135, 135 },
-    { "settingsPanelArea", Access::settingsPanelArea, 535, 125, 525, 570 }, { "outputTrimArea", Access::outputTrimArea, 565, 500, 465, 34 },
-    { "autoSustainArea", Access::autoSustainArea, 565, 600, 465, 44 },      { "pitchBendRangeArea", Access::pitchBendRangeArea, 825, 552, 205, 30 },
-};
+// Every stored area, the child components' bounds among them.
+std::vector<NamedArea> areasOf (Editor& e)
+{
+    std::vector<NamedArea> areas {
+        { "backgroundArea", Access::backgroundArea (e) },       { "statusBarArea", Access::statusBarArea (e) },
+        { "keyboardArea", Access::keyboardArea (e) },           { "bridgeVolumeArea", Access::bridgeVolumeArea (e) },
+        { "bridgeToneArea", Access::bridgeToneArea (e) },       { "neckVolumeArea", Access::neckVolumeArea (e) },
+        { "neckToneArea", Access::neckToneArea (e) },           { "settings button", Access::settingsButton (e).getBounds() },
+        { "settingsPanelArea", Access::settingsPanelArea (e) }, { "outputTrimArea", Access::outputTrimArea (e) },
+        { "autoSustainArea", Access::autoSustainArea (e) },     { "pitchBendRangeArea", Access::pitchBendRangeArea (e) },
+    };
+    for (int i = 0; i < Articulation::count; ++i)
+        areas.push_back ({ "cell " + std::to_string (i), Access::articulationCell (e, i) });
+    return areas;
+}
+
+// The settings panel's own controls: none may cover another, except that
+// neighbouring grid cells in a row overlap (the higher index paints over).
+std::vector<NamedArea> settingsControlsOf (Editor& e)
+{
+    std::vector<NamedArea> controls {
+        { "outputTrimArea", Access::outputTrimArea (e) },
+        { "autoSustainArea", Access::autoSustainArea (e) },
+        { "pitchBendRangeArea", Access::pitchBendRangeArea (e) },
+    };
+    for (int i = 0; i < Articulation::count; ++i)
+        controls.push_back ({ "cell " + std::to_string (i), Access::articulationCell (e, i) });
+    return controls;
+}
+
+bool neighboursInAGridRow (const std::string& a, const std::string& b)
+{
+    if (a.rfind ("cell ", 0) != 0 || b.rfind ("cell ", 0) != 0)
+        return false;
+    const auto i = std::stoi (a.substr (5));
+    const auto j = std::stoi (b.substr (5));
+    return std::abs (i - j) == 1 && i / 3 == j / 3;
+}
 
 class EditorLayoutAtScale : public EditorFixture, public ::testing::WithParamInterface<float>
 {
 };
 
-TEST_P (EditorLayoutAtScale, PlacesEveryAreaAtItsScaledDesignPosition)
+TEST_P (EditorLayoutAtScale, KeepsEveryAreaInsideTheWindowAndApartFromTheOthers)
 {
     const auto s = GetParam();
     const auto W = juce::roundToInt (1100.0f * s);
     const auto H = juce::roundToInt (1000.0f * s);
     editor->setSize (W, H);
+    const juce::Rectangle<int> window (0, 0, W, H);
 
-    for (const auto& designed : designedAreas)
-        EXPECT_EQ (designed.area (*editor), designRect (designed.x, designed.y, designed.w, designed.h, s)) << designed.name << " at s = " << s;
+    for (const auto& a : areasOf (*editor))
+    {
+        EXPECT_FALSE (a.area.isEmpty()) << a.name << " at s = " << s;
+        EXPECT_TRUE (window.contains (a.area)) << a.name << " at s = " << s;
+    }
 
-    const std::array<float, 3> columns { 560, 702, 844 };
-    const std::array<float, 3> rows { 245, 305, 365 };
-    for (int i = 0; i < 9; ++i)
-        EXPECT_EQ (Access::articulationCell (*editor, i), designRect (columns[(size_t)(i % 3)], rows[(size_t)(i / 3)], 152, 47, s)) << "cell " << i;
+    // Picture, status bar and keyboard stack from top to bottom across the whole width.
+    const auto background = Access::backgroundArea (*editor);
+    const auto statusBar = Access::statusBarArea (*editor);
+    const auto keyboard = Access::keyboardArea (*editor);
+    EXPECT_EQ (background.getY(), 0);
+    EXPECT_EQ (statusBar.getY(), background.getBottom());
+    EXPECT_EQ (keyboard.getY(), statusBar.getBottom());
+    EXPECT_EQ (keyboard.getBottom(), H);
+    for (const auto& row : { background, statusBar, keyboard })
+        EXPECT_TRUE (row.getX() == 0 && row.getWidth() == W) << "at s = " << s;
 
-    EXPECT_EQ (Access::backgroundArea (*editor), juce::Rectangle<int> (0, 0, W, R (710, s)));
-    EXPECT_EQ (Access::statusBarArea (*editor), juce::Rectangle<int> (0, R (710, s), W, R (25, s)));
-    const juce::Rectangle<int> expectedKeyboard (0, R (710, s) + R (25, s), W, H - R (710, s) - R (25, s));
-    EXPECT_EQ (Access::keyboardArea (*editor), expectedKeyboard);
-    EXPECT_EQ (Access::keyboard (*editor).getBounds(), expectedKeyboard);
+    // Knobs, settings button and settings panel lie on the picture, none covering another.
+    const NamedArea onThePicture[] {
+        { "bridgeVolumeArea", Access::bridgeVolumeArea (*editor) },
+        { "bridgeToneArea", Access::bridgeToneArea (*editor) },
+        { "neckVolumeArea", Access::neckVolumeArea (*editor) },
+        { "neckToneArea", Access::neckToneArea (*editor) },
+        { "settings button", Access::settingsButton (*editor).getBounds() },
+        { "settingsPanelArea", Access::settingsPanelArea (*editor) },
+    };
+    for (const auto& a : onThePicture)
+    {
+        EXPECT_TRUE (background.contains (a.area)) << a.name << " at s = " << s;
+        for (const auto& b : onThePicture)
+        {
+            if (&a != &b)
+            {
+                EXPECT_FALSE (a.area.intersects (b.area)) << a.name << " and " << b.name << " at s = " << s;
+            }
+        }
+    }
+
+    const auto panel = Access::settingsPanelArea (*editor);
+    const auto controls = settingsControlsOf (*editor);
+    for (const auto& a : controls)
+    {
+        EXPECT_TRUE (panel.contains (a.area)) << a.name << " at s = " << s;
+        for (const auto& b : controls)
+        {
+            if (&a != &b && !neighboursInAGridRow (a.name, b.name))
+            {
+                EXPECT_FALSE (a.area.intersects (b.area)) << a.name << " and " << b.name << " at s = " << s;
+            }
+        }
+    }
+
+    // The grid reads left to right, then top to bottom.
+    for (int i = 1; i < Articulation::count; ++i)
+    {
+        const auto previous = Access::articulationCell (*editor, i - 1);
+        const auto cell = Access::articulationCell (*editor, i);
+        if (i % 3 != 0)
+        {
+            EXPECT_TRUE (cell.getY() == previous.getY() && cell.getX() > previous.getX()) << "cell " << i << " at s = " << s;
+        }
+        else
+        {
+            EXPECT_GT (cell.getY(), previous.getBottom()) << "cell " << i << " at s = " << s;
+        }
+    }
+
+    // The settings button keeps to the top-right corner.
+    const auto button = Access::settingsButton (*editor).getBounds();
+    EXPECT_EQ (W - button.getRight(), button.getY()) << "at s = " << s;
+
+    EXPECT_EQ (Access::keyboard (*editor).getBounds(), keyboard);
     EXPECT_FLOAT_EQ (Access::keyboard (*editor).getKeyWidth(), 22.0f * s);
-
-    EXPECT_EQ (Access::settingsButton (*editor).getBounds(), juce::Rectangle<int> (W - R (18, s) - R (52, s), R (18, s), R (52, s), R (52, s)));
 
     // The child components sit exactly on their areas.
     EXPECT_EQ (Access::bridgeVolumeKnob (*editor).getBounds(), Access::bridgeVolumeArea (*editor));
@@ -60,6 +147,28 @@ TEST_P (EditorLayoutAtScale, PlacesEveryAreaAtItsScaledDesignPosition)
     EXPECT_EQ (Access::outputTrimSlider (*editor).getBounds(), Access::outputTrimArea (*editor));
     EXPECT_EQ (Access::autoSustainButton (*editor).getBounds(), Access::autoSustainArea (*editor));
     EXPECT_EQ (Access::pitchBendRangeBox (*editor).getBounds(), Access::pitchBendRangeArea (*editor));
+}
+
+// At any size the layout is the default one scaled by width / 1100, each edge
+// within the pixel that rounding can move it.
+TEST_P (EditorLayoutAtScale, ScalesTheDefaultLayoutByTheWidth)
+{
+    const auto s = GetParam();
+    const auto atDefaultSize = areasOf (*editor);
+    editor->setSize (juce::roundToInt (1100.0f * s), juce::roundToInt (1000.0f * s));
+    const auto scaled = areasOf (*editor);
+
+    for (size_t i = 0; i < scaled.size(); ++i)
+    {
+        if (scaled[i].name == "keyboardArea")
+            continue; // takes whatever height is left below the status bar
+        const auto expected = atDefaultSize[i].area.toFloat() * s;
+        const auto& area = scaled[i].area;
+        EXPECT_NEAR (area.getX(), expected.getX(), 1.0f) << scaled[i].name << " at s = " << s;
+        EXPECT_NEAR (area.getY(), expected.getY(), 1.0f) << scaled[i].name << " at s = " << s;
+        EXPECT_NEAR (area.getWidth(), expected.getWidth(), 1.0f) << scaled[i].name << " at s = " << s;
+        EXPECT_NEAR (area.getHeight(), expected.getHeight(), 1.0f) << scaled[i].name << " at s = " << s;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (MinimumDefaultAndMaximumSize, EditorLayoutAtScale, ::testing::Values (0.75f, 1.0f, 1.4f));

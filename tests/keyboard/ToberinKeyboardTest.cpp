@@ -1,8 +1,11 @@
 #include "keyboard/ToberinKeyboard.h"
 #include "editor/BareXServer.h"
 #include "editor/SyntheticMouse.h"
+#include "engine/Vocabulary.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace
 {
@@ -11,25 +14,28 @@ struct KeyswitchKey
     int note;
     bool black;
     juce::uint32 fill;
-    const char* tooltip;
+    bool articulation;
 };
 
-const KeyswitchKey keyswitchKeys[] {
-    { 12, false, 0xffd95a3f, "Bridge pickup - C-1" },
-    { 13, true, 0xffd6b347, "Both pickups - C#-1" },
-    { 14, false, 0xff4da58d, "Neck pickup - D-1" },
-    { 18, true, 0xffb45ac9, "Pick Scrape Short - F#-1\nPress once to trigger the short pick scrape." },
-    { 19, false, 0xff8e6bd6, "Pick Scrape Long - G-1\nPress once to trigger the long pick scrape." },
-    { 24, false, 0xfff09a32, "Sustain\nPress C0, then play notes." },
-    { 25, true, 0xfff09a32, "Palm Mute\nPress C#0, then play notes." },
-    { 26, false, 0xfff09a32, "Dead Note\nPress D0, then play short notes." },
-    { 27, true, 0xfff09a32, "Natural Harmonics\nPress D#0, then play the target note." },
-    { 28, false, 0xfff09a32, "Pinch Harmonics\nPress E0, then play the target note." },
-    { 29, false, 0xfff09a32, "Slide Up\nPress F0, then play the target note." },
-    { 30, true, 0xfff09a32, "Slide Down\nWhile a note sounds, press F#0 to slide it down and end it." },
-    { 31, false, 0xfff09a32, "Vibrato\nPress G0, then play notes." },
-    { 32, true, 0xfff09a32, "Legato Slide\nPress G#0. Overlap two notes to slide without a new pick attack." },
-};
+KeyswitchKey keyAt (int note, juce::uint32 fill, bool articulation) { return { note, juce::MidiMessage::isMidiNoteBlack (note), fill, articulation }; }
+
+KeyswitchKey plainKey (int note) { return keyAt (note, 0, false); }
+
+// Every keyswitch key with the fill the instrument's vocabulary gives it.
+const std::vector<KeyswitchKey> keyswitchKeys = []
+{
+    std::vector<KeyswitchKey> keys;
+    for (const auto& pickup : pickupDescriptions)
+        keys.push_back (keyAt (pickup.keyswitchNote, pickup.keyColour, false));
+    for (const auto& scrape : pickScrapeDescriptions)
+        keys.push_back (keyAt (scrape.keyswitchNote, scrape.keyColour, false));
+    for (const auto& articulation : articulationDescriptions)
+        keys.push_back (keyAt (articulation.keyswitchNote, articulationKeyColour, true));
+    return keys;
+}();
+
+// The key's name as the keyboard itself numbers its keys (middle C = C3).
+juce::String frameworkKeyName (int note) { return juce::MidiMessage::getMidiNoteName (note, true, true, 3); }
 
 const juce::Colour whiteKeyColour { 0xFFF4F1E9 };
 
@@ -118,7 +124,7 @@ struct KeyboardFixture : ::testing::Test
 
 TEST_F (KeyboardFixture, KeyswitchKeysAreFilledBrighterWhenHoveredAndBrighterStillWhenDown)
 {
-    const auto ordinaryKey = fillProbe ({ 40, false, 0, "" });
+    const auto ordinaryKey = fillProbe (plainKey (40));
 
     for (const auto& key : keyswitchKeys)
     {
@@ -170,7 +176,7 @@ TEST_F (KeyboardFixture, KeyswitchKeysAreFilledBrighterWhenHoveredAndBrighterSti
 
 TEST_F (KeyboardFixture, OrdinaryKeysKeepTheFrameworksOverlays)
 {
-    const auto probe = fillProbe ({ 40, false, 0, "" });
+    const auto probe = fillProbe (plainKey (40));
     EXPECT_EQ (paint().getPixelAt (probe.x, probe.y), whiteKeyColour);
 
     state.noteOn (1, 40, 1.0f);
@@ -196,7 +202,7 @@ TEST_F (KeyboardFixture, PickupAndScrapeKeysHaveAThinOutlineArticulationKeysAThi
             // Along the top edge of a black key.
             const auto x = juce::roundToInt (area.getCentreX());
             const auto edge = image.getPixelAt (x, juce::roundToInt (area.getY()));
-            const auto expected = key.note < 24 ? fill.overlaidWith (juce::Colour (0xf2ffffff)) : brown;
+            const auto expected = !key.articulation ? fill.overlaidWith (juce::Colour (0xf2ffffff)) : brown;
             EXPECT_TRUE (coloursClose (edge, expected, 3)) << "note " << key.note << ": " << describe (edge);
         }
         else
@@ -206,7 +212,7 @@ TEST_F (KeyboardFixture, PickupAndScrapeKeysHaveAThinOutlineArticulationKeysAThi
             const auto y = juce::roundToInt (area.getY() + area.getHeight() * 0.8f);
             const auto outer = image.getPixelAt (x, y);
             const auto inner = image.getPixelAt (x + 1, y);
-            if (key.note < 24)
+            if (!key.articulation)
             {
                 EXPECT_TRUE (coloursClose (outer, fill.overlaidWith (juce::Colour (0xa6000000)), 2)) << "note " << key.note << ": " << describe (outer);
                 EXPECT_EQ (inner, fill) << "note " << key.note;
@@ -222,17 +228,22 @@ TEST_F (KeyboardFixture, PickupAndScrapeKeysHaveAThinOutlineArticulationKeysAThi
 
 TEST_F (KeyboardFixture, HoveringAKeyswitchExplainsItAndOtherPlacesClearTheTooltip)
 {
+    // Each keyswitch key has a tooltip of its own that names the key as the keyboard does.
+    juce::StringArray tooltips;
     for (const auto& key : keyswitchKeys)
     {
         hover (fillProbe (key));
-        EXPECT_EQ (keyboard.getTooltip(), key.tooltip) << "note " << key.note;
+        const auto tooltip = keyboard.getTooltip();
+        EXPECT_TRUE (tooltip.contains (frameworkKeyName (key.note))) << "note " << key.note << ": " << tooltip;
+        EXPECT_FALSE (tooltip.containsAnyOf ("{}")) << "note " << key.note << ": " << tooltip;
+        EXPECT_FALSE (tooltips.contains (tooltip)) << "note " << key.note << ": " << tooltip;
+        tooltips.add (tooltip);
     }
 
     for (const auto ordinaryNote : { 15, 16, 17, 20, 21, 22, 23, 33, 60 })
     {
         hover (fillProbe (keyswitchKeys[0]));
-        const auto isBlack = juce::MidiMessage::isMidiNoteBlack (ordinaryNote);
-        hover (fillProbe ({ ordinaryNote, isBlack, 0, "" }));
+        hover (fillProbe (plainKey (ordinaryNote)));
         EXPECT_EQ (keyboard.getTooltip(), "") << "note " << ordinaryNote;
     }
 
@@ -244,6 +255,13 @@ TEST_F (KeyboardFixture, HoveringAKeyswitchExplainsItAndOtherPlacesClearTheToolt
     ASSERT_NE (keyboard.getTooltip(), "");
     leave();
     EXPECT_EQ (keyboard.getTooltip(), "");
+}
+
+// Tooltips and the "A0" marker name keys the way the keyboard labels them.
+TEST (KeyboardKeyNames, MatchTheKeyboardsOwnNumbering)
+{
+    for (int note = 0; note < 128; ++note)
+        EXPECT_EQ (juce::String (keyName (note)), frameworkKeyName (note)) << note;
 }
 
 TEST_F (KeyboardFixture, FirstPlayingKeyCarriesAnA0BandAboveItsBottomEdge)

@@ -1,5 +1,7 @@
 #include "Workloads.h"
 
+#include "engine/Vocabulary.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,14 +10,7 @@ namespace
 constexpr double workloadSeconds = 30.0;
 constexpr int channel = 1;
 
-namespace Keyswitch
-{
-constexpr int sustain = 24;
-constexpr int slideUp = 29;
-constexpr int slideDown = 30;
-constexpr int vibrato = 31;
-constexpr int legatoSlide = 32;
-} // namespace Keyswitch
+constexpr int keyFor (Articulation::Index articulation) { return describe (articulation).keyswitchNote; }
 
 long long at (double seconds, double sampleRate) { return (long long)std::llround (seconds * sampleRate); }
 
@@ -61,7 +56,7 @@ Workload leadWorkload (double sampleRate)
     constexpr double sixteenth = 0.125; // 120 bpm
     constexpr double bar = 16 * sixteenth;
     constexpr int line[] { 52, 55, 57, 59, 62, 64, 67, 69, 71, 69, 67, 64, 62, 59, 57, 55 };
-    constexpr int beatKeyswitches[] { Keyswitch::vibrato, Keyswitch::slideUp, Keyswitch::legatoSlide, Keyswitch::sustain };
+    constexpr Articulation::Index beatArticulations[] { Articulation::vibrato, Articulation::slideUp, Articulation::legatoSlide, Articulation::sustain };
 
     for (double barStart = 0.0; barStart + bar <= workloadSeconds; barStart += bar)
     {
@@ -70,15 +65,15 @@ Workload leadWorkload (double sampleRate)
             const auto beat = step / 4;
             const auto time = barStart + step * sixteenth;
             if (step % 4 == 0)
-                addKeyswitch (w, time, beatKeyswitches[beat]);
+                addKeyswitch (w, time, keyFor (beatArticulations[beat]));
 
             // Legato notes overlap the next one so that each glides from the last.
-            const auto legato = beatKeyswitches[beat] == Keyswitch::legatoSlide;
+            const auto legato = beatArticulations[beat] == Articulation::legatoSlide;
             const auto length = legato ? sixteenth * 1.1 : sixteenth * 0.9;
             addNote (w, time, length, line[step], (juce::uint8) (80 + 10 * (step % 4)));
 
             if (step == 15)
-                addNote (w, time + sixteenth * 0.5, 0.01, Keyswitch::slideDown, 100);
+                addNote (w, time + sixteenth * 0.5, 0.01, keyFor (Articulation::slideDown), 100);
         }
 
         // The wheel rises a semitone and returns over the second half of the bar.

@@ -1,0 +1,259 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The instrument's vocabulary: its pickups, articulations, pick scrapes and
+// pitch-bend ranges, each an index into one table that gives its names,
+// labels and keyswitch note. The parameters, the performance controller, the
+// sample library, the editor and the on-screen keyboard all take their words
+// and notes from here, so a new entry is one row (and, for an articulation,
+// its sound in the string voice).
+//
+// Keyswitch notes are MIDI note numbers, named with middle C (note 60) as C3,
+// the numbering the on-screen keyboard shows. In the texts below "{key}"
+// stands for the name of the row's keyswitch key.
+
+inline constexpr int keyswitchOctaveForMiddleC = 3;
+
+// Selector positions, the same for the "pickup" parameter, the keyswitches
+// and the pickup circuit.
+namespace Pickup
+{
+enum Index : int
+{
+    bridge,
+    both,
+    neck,
+    count
+};
+} // namespace Pickup
+
+// Articulation indices, the same for the "articulation" parameter, the
+// keyswitches, the string voices and the sample-file prefixes.
+namespace Articulation
+{
+enum Index : int
+{
+    sustain,
+    palmMute,
+    deadNote,
+    naturalHarmonics,
+    pinchHarmonics,
+    slideUp,
+    slideDown,
+    vibrato,
+    legatoSlide,
+    count
+};
+} // namespace Articulation
+
+// The two embedded pick-scrape recordings.
+enum class PickScrapeKind
+{
+    shortScrape,
+    longScrape
+};
+inline constexpr int pickScrapeKindCount = 2;
+
+// Key fills of the on-screen keyboard, ARGB.
+using KeyColour = std::uint32_t;
+
+struct PickupDescription
+{
+    const char* name;        // parameter choice
+    const char* statusLabel; // the editor's status bar
+    const char* keyLabel;    // on the keyswitch key
+    const char* keyTooltip;  // the keyswitch key's tooltip
+    int keyswitchNote;
+    KeyColour keyColour;
+};
+
+inline constexpr std::array<PickupDescription, Pickup::count> pickupDescriptions { {
+    { "Bridge", "BRIDGE", "B", "Bridge pickup - {key}", 12, 0xffd95a3f },
+    { "Both", "BOTH", "B+N", "Both pickups - {key}", 13, 0xffd6b347 },
+    { "Neck", "NECK", "N", "Neck pickup - {key}", 14, 0xff4da58d },
+} };
+
+// What an articulation's keyswitch does when pressed.
+enum class KeyswitchAction
+{
+    selectArticulation,
+    // Slides the latest sounding string down and ends it; the articulation
+    // stays as it was (it can still be chosen through the parameter).
+    slideOffLatestString
+};
+
+struct ArticulationDescription
+{
+    const char* name;         // parameter choice
+    const char* statusLabel;  // the editor's status bar
+    const char* gridLabel;    // the settings panel's articulation grid
+    const char* keyLabel;     // on the keyswitch key
+    const char* keyTooltip;   // the keyswitch key's tooltip
+    const char* samplePrefix; // sample-library file prefix; nullptr: never played from recordings
+    int keyswitchNote;
+    KeyswitchAction keyswitchAction;
+};
+
+inline constexpr std::array<ArticulationDescription, Articulation::count> articulationDescriptions { {
+    { "Sustain", "SUSTAIN", "SUSTAIN", "SUS", "Sustain\nPress {key}, then play notes.", "sustain", 24, KeyswitchAction::selectArticulation },
+    { "Palm Mute", "PALM MUTE", "PALM MUTE", "PM", "Palm Mute\nPress {key}, then play notes.", "palm_mute", 25, KeyswitchAction::selectArticulation },
+    { "Dead Note", "DEAD NOTE", "DEAD NOTE", "DEAD", "Dead Note\nPress {key}, then play short notes.", "dead_note", 26, KeyswitchAction::selectArticulation },
+    { "Natural Harmonics",
+      "NATURAL HARMONICS",
+      "NAT HARM",
+      "NH",
+      "Natural Harmonics\nPress {key}, then play the target note.",
+      "natural_harmonic",
+      27,
+      KeyswitchAction::selectArticulation },
+    { "Pinch Harmonics",
+      "PINCH HARMONICS",
+      "PINCH HARM",
+      "PH",
+      "Pinch Harmonics\nPress {key}, then play the target note.",
+      "pinch_harmonic",
+      28,
+      KeyswitchAction::selectArticulation },
+    { "Slide Up", "SLIDE UP", "SLIDE UP", "UP", "Slide Up\nPress {key}, then play the target note.", "slide_up", 29, KeyswitchAction::selectArticulation },
+    { "Slide Down",
+      "SLIDE DOWN",
+      "SLIDE DOWN",
+      "DN",
+      "Slide Down\nWhile a note sounds, press {key} to slide it down and end it.",
+      nullptr,
+      30,
+      KeyswitchAction::slideOffLatestString },
+    { "Vibrato", "VIBRATO", "VIBRATO", "VIB", "Vibrato\nPress {key}, then play notes.", "vibrato", 31, KeyswitchAction::selectArticulation },
+    { "Legato Slide",
+      "LEGATO SLIDE",
+      "LEGATO",
+      "LEG",
+      "Legato Slide\nPress {key}. Overlap two notes to slide without a new pick attack.",
+      nullptr,
+      32,
+      KeyswitchAction::selectArticulation },
+} };
+
+// Every articulation key has the same fill.
+inline constexpr KeyColour articulationKeyColour = 0xfff09a32;
+
+struct PickScrapeDescription
+{
+    const char* keyLabel;      // on the keyswitch key
+    const char* keyTooltip;    // the keyswitch key's tooltip
+    const char* settingsLabel; // the settings panel's keyswitch hint
+    int keyswitchNote;
+    KeyColour keyColour;
+};
+
+inline constexpr std::array<PickScrapeDescription, pickScrapeKindCount> pickScrapeDescriptions { {
+    { "PS", "Pick Scrape Short - {key}\nPress once to trigger the short pick scrape.", "SHORT", 18, 0xffb45ac9 },
+    { "PL", "Pick Scrape Long - {key}\nPress once to trigger the long pick scrape.", "LONG", 19, 0xff8e6bd6 },
+} };
+
+// The "pitch_bend_range" parameter's choices.
+inline constexpr std::array<int, 7> pitchBendRangesSemitones { 1, 2, 3, 5, 7, 12, 24 };
+inline constexpr int defaultPitchBendRangeIndex = 1;
+
+constexpr const PickupDescription& describe (Pickup::Index pickup) { return pickupDescriptions[(std::size_t)pickup]; }
+constexpr const ArticulationDescription& describe (Articulation::Index articulation) { return articulationDescriptions[(std::size_t)articulation]; }
+constexpr const PickScrapeDescription& describe (PickScrapeKind kind) { return pickScrapeDescriptions[(std::size_t)kind]; }
+
+// What a note does as a keyswitch: none, or the entry of one table.
+struct Keyswitch
+{
+    enum class Role
+    {
+        none,
+        pickup,
+        pickScrape,
+        articulation
+    };
+
+    Role role = Role::none;
+    int index = 0; // into the role's table
+
+    constexpr bool isKeyswitch() const { return role != Role::none; }
+    constexpr Pickup::Index pickup() const { return (Pickup::Index)index; }
+    constexpr Articulation::Index articulation() const { return (Articulation::Index)index; }
+    constexpr PickScrapeKind pickScrapeKind() const { return (PickScrapeKind)index; }
+};
+
+constexpr Keyswitch keyswitchFor (int note)
+{
+    for (std::size_t i = 0; i < pickupDescriptions.size(); ++i)
+        if (pickupDescriptions[i].keyswitchNote == note)
+            return { Keyswitch::Role::pickup, (int)i };
+
+    for (std::size_t i = 0; i < pickScrapeDescriptions.size(); ++i)
+        if (pickScrapeDescriptions[i].keyswitchNote == note)
+            return { Keyswitch::Role::pickScrape, (int)i };
+
+    for (std::size_t i = 0; i < articulationDescriptions.size(); ++i)
+        if (articulationDescriptions[i].keyswitchNote == note)
+            return { Keyswitch::Role::articulation, (int)i };
+
+    return {};
+}
+
+constexpr bool isKeyswitch (int note) { return keyswitchFor (note).isKeyswitch(); }
+
+// Every keyswitch note, pickups first, then pick scrapes, then articulations.
+inline constexpr auto keyswitchNotes = []
+{
+    std::array<int, Pickup::count + pickScrapeKindCount + Articulation::count> notes {};
+    std::size_t next = 0;
+    for (const auto& d : pickupDescriptions)
+        notes[next++] = d.keyswitchNote;
+    for (const auto& d : pickScrapeDescriptions)
+        notes[next++] = d.keyswitchNote;
+    for (const auto& d : articulationDescriptions)
+        notes[next++] = d.keyswitchNote;
+    return notes;
+}();
+
+// The keyswitch zone at the bottom of the keyboard: every keyswitch note lies
+// in it, and every note above it plays.
+inline constexpr int lowestKeyswitchNote = []
+{
+    auto lowest = keyswitchNotes[0];
+    for (const auto note : keyswitchNotes)
+        lowest = note < lowest ? note : lowest;
+    return lowest;
+}();
+
+inline constexpr int highestKeyswitchNote = []
+{
+    auto highest = keyswitchNotes[0];
+    for (const auto note : keyswitchNotes)
+        highest = note > highest ? note : highest;
+    return highest;
+}();
+
+// The articulation keys lie in one run, named as a range in the editor.
+inline constexpr int firstArticulationKeyswitchNote = articulationDescriptions.front().keyswitchNote;
+inline constexpr int lastArticulationKeyswitchNote = articulationDescriptions.back().keyswitchNote;
+
+static_assert (
+    []
+    {
+        for (std::size_t i = 0; i < keyswitchNotes.size(); ++i)
+            for (std::size_t j = i + 1; j < keyswitchNotes.size(); ++j)
+                if (keyswitchNotes[i] == keyswitchNotes[j])
+                    return false;
+        return true;
+    }(),
+    "two vocabulary entries share a keyswitch note");
+
+// A keyswitch key's name in the keyboard's numbering: "C-1", "F#0", "A0".
+std::string keyName (int note);
+
+// A vocabulary text with "{key}" replaced by the name of that note.
+std::string withKeyName (const char* text, int note);
+
+// The "pitch_bend_range" choice of that index: "+/- 2 semitones".
+std::string pitchBendRangeName (int index);

@@ -1,0 +1,122 @@
+#include "engine/Vocabulary.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace
+{
+// Users' MIDI files and controllers play these keys: they never move.
+TEST (Vocabulary, KeyswitchNotesAreTheLowestTwoOctavesKeys)
+{
+    const std::set<int> expected { 12, 13, 14, 18, 19, 24, 25, 26, 27, 28, 29, 30, 31, 32 };
+    std::set<int> found;
+    for (int note = 0; note < 128; ++note)
+        if (isKeyswitch (note))
+            found.insert (note);
+    EXPECT_EQ (found, expected);
+
+    EXPECT_EQ (lowestKeyswitchNote, 12);
+    EXPECT_EQ (highestKeyswitchNote, 32);
+}
+
+// Each keyswitch note leads back to the entry that names it, and articulation
+// n is chosen by note 24 + n, as the parameter counts them.
+TEST (Vocabulary, EveryKeyswitchFindsItsOwnEntry)
+{
+    for (int i = 0; i < Pickup::count; ++i)
+    {
+        const auto keyswitch = keyswitchFor (describe ((Pickup::Index)i).keyswitchNote);
+        EXPECT_EQ (keyswitch.role, Keyswitch::Role::pickup) << "pickup " << i;
+        EXPECT_EQ (keyswitch.pickup(), i);
+    }
+
+    for (const auto kind : { PickScrapeKind::shortScrape, PickScrapeKind::longScrape })
+    {
+        const auto keyswitch = keyswitchFor (describe (kind).keyswitchNote);
+        EXPECT_EQ (keyswitch.role, Keyswitch::Role::pickScrape);
+        EXPECT_EQ (keyswitch.pickScrapeKind(), kind);
+    }
+
+    for (int i = 0; i < Articulation::count; ++i)
+    {
+        const auto& articulation = describe ((Articulation::Index)i);
+        EXPECT_EQ (articulation.keyswitchNote, 24 + i) << articulation.name;
+        const auto keyswitch = keyswitchFor (articulation.keyswitchNote);
+        EXPECT_EQ (keyswitch.role, Keyswitch::Role::articulation) << articulation.name;
+        EXPECT_EQ (keyswitch.articulation(), i) << articulation.name;
+    }
+
+    EXPECT_EQ (keyswitchFor (15).role, Keyswitch::Role::none);
+    EXPECT_EQ (keyswitchFor (33).role, Keyswitch::Role::none);
+}
+
+// Only Slide Down's key acts on the sounding string instead of choosing.
+TEST (Vocabulary, OnlySlideDownsKeyPlaysAGesture)
+{
+    for (int i = 0; i < Articulation::count; ++i)
+    {
+        const auto expected = i == Articulation::slideDown ? KeyswitchAction::slideOffLatestString : KeyswitchAction::selectArticulation;
+        EXPECT_EQ (describe ((Articulation::Index)i).keyswitchAction, expected) << describe ((Articulation::Index)i).name;
+    }
+}
+
+// Every entry has every text a reader shows, and a key's tooltip names the key.
+TEST (Vocabulary, EveryEntryHasItsTexts)
+{
+    const auto filled = [] (const char* text) { return text != nullptr && text[0] != '\0'; };
+    const auto namesItsKey = [] (const char* tooltip, int note) { return withKeyName (tooltip, note).find (keyName (note)) != std::string::npos; };
+
+    for (const auto& pickup : pickupDescriptions)
+    {
+        EXPECT_TRUE (filled (pickup.name) && filled (pickup.statusLabel) && filled (pickup.keyLabel)) << pickup.keyswitchNote;
+        EXPECT_TRUE (namesItsKey (pickup.keyTooltip, pickup.keyswitchNote)) << pickup.keyTooltip;
+    }
+
+    for (const auto& scrape : pickScrapeDescriptions)
+    {
+        EXPECT_TRUE (filled (scrape.keyLabel) && filled (scrape.settingsLabel)) << scrape.keyswitchNote;
+        EXPECT_TRUE (namesItsKey (scrape.keyTooltip, scrape.keyswitchNote)) << scrape.keyTooltip;
+    }
+
+    for (const auto& articulation : articulationDescriptions)
+    {
+        EXPECT_TRUE (filled (articulation.name) && filled (articulation.statusLabel) && filled (articulation.gridLabel) && filled (articulation.keyLabel))
+            << articulation.keyswitchNote;
+        EXPECT_TRUE (namesItsKey (articulation.keyTooltip, articulation.keyswitchNote)) << articulation.keyTooltip;
+        EXPECT_EQ (std::string (articulation.keyTooltip).rfind (articulation.name, 0), 0u) << "a tooltip starts with its articulation's name";
+    }
+}
+
+TEST (Vocabulary, KeyNamesCountMiddleCAsC3)
+{
+    struct Case
+    {
+        int note;
+        const char* name;
+    };
+    for (const auto c : { Case { 0, "C-2" },
+                          Case { 12, "C-1" },
+                          Case { 13, "C#-1" },
+                          Case { 19, "G-1" },
+                          Case { 24, "C0" },
+                          Case { 30, "F#0" },
+                          Case { 32, "G#0" },
+                          Case { 33, "A0" },
+                          Case { 60, "C3" },
+                          Case { 127, "G8" } })
+        EXPECT_EQ (keyName (c.note), c.name) << c.note;
+
+    EXPECT_EQ (withKeyName ("Press {key}, then {key}.", 25), "Press C#0, then C#0.");
+    EXPECT_EQ (withKeyName ("no key here", 25), "no key here");
+}
+
+TEST (Vocabulary, PitchBendRangesReadAsSemitones)
+{
+    EXPECT_EQ (pitchBendRangeName (0), "+/- 1 semitone");
+    EXPECT_EQ (pitchBendRangeName (1), "+/- 2 semitones");
+    EXPECT_EQ (pitchBendRangeName (6), "+/- 24 semitones");
+    EXPECT_EQ (pitchBendRangesSemitones[(size_t)defaultPitchBendRangeIndex], 2);
+}
+} // namespace
