@@ -4,14 +4,19 @@
 #include "StringVoice.h"
 
 // The two hot loops of a string voice, over every live mode at once: the
-// per-sample advance and read-out, and the coefficient refresh. Each is built
-// for the target's baseline and, on x86-64 (where the build defines
-// DUNMERE_AVX2_KERNELS), once more for AVX2 with FMA; the processor's own
-// capabilities choose one when the program starts.
+// advance and read-out through a run of samples, and the coefficient refresh.
+// Each is built for the target's baseline and, on x86-64 (where the build
+// defines DUNMERE_X86_KERNELS), once more for AVX2 with FMA and for AVX-512;
+// the processor's own capabilities choose one when the program starts.
 
-// The loops run over whole blocks of this many modes. The slots past the live
-// modes up to the end of their block hold zero states, so they add nothing.
-inline constexpr int modeBlockSize = 8;
+// The loops run over whole blocks of this many modes (one AVX-512 vector). The
+// slots past the live modes up to the end of their block hold zero states, so
+// they add nothing.
+inline constexpr int modeBlockSize = 16;
+
+// The longest run of samples the modes are advanced through at once: a run
+// never spans a coefficient refresh.
+inline constexpr int longestModeRun = 32;
 
 struct ModeSums
 {
@@ -44,7 +49,11 @@ struct ModeRefreshInputs
     PickupControls controls;
 };
 
-// Advances every live mode by one sample; returns their read-out and energy.
+// Advances every live mode through a run of length samples (1..longestModeRun),
+// writing each sample's read-out to out. Returns the index of the first sample
+// whose summed state magnitudes fall below silence, or length when none does.
+int advanceModeRun (ModeTable& modes, int count, int length, float silence, float* out);
+// One sample; returns the read-out and the summed state magnitudes.
 ModeSums advanceModes (ModeTable& modes, int count);
 // Frequencies, decays, radii, rotations and couplings of every live mode.
 void refreshModes (const ModeRefreshInputs& inputs, ModeTable& modes);
@@ -59,20 +68,32 @@ struct HarmonicTables
 
 const HarmonicTables& harmonicTables();
 
-// The same two loops for one instruction set, chosen by the functions above.
-namespace baselineKernels
+enum class InstructionSet
 {
-ModeSums advanceModes (ModeTable& modes, int count);
-void refreshModes (const ModeRefreshInputs& inputs, ModeTable& modes);
-} // namespace baselineKernels
+    baseline,
+    avx2,
+    avx512,
+};
 
-#if DUNMERE_AVX2_KERNELS
-namespace avx2Kernels
-{
-ModeSums advanceModes (ModeTable& modes, int count);
-void refreshModes (const ModeRefreshInputs& inputs, ModeTable& modes);
-} // namespace avx2Kernels
+const char* instructionSetName (InstructionSet set);
+bool processorRuns (InstructionSet set);
+// The set the loops above use: the widest the processor runs, unless a
+// benchmark chose another with useInstructionSet (false when the processor
+// cannot run it; nothing changes then).
+InstructionSet activeInstructionSet();
+bool useInstructionSet (InstructionSet set);
 
-// Whether this processor has AVX2 and FMA, so that the functions above use avx2Kernels.
-bool processorRunsAvx2Kernels();
+// The same loops for one instruction set, chosen by the functions above.
+#define DUNMERE_DECLARE_MODE_KERNELS(space)                                                                                                                    \
+    namespace space                                                                                                                                            \
+    {                                                                                                                                                          \
+    int advanceModeRun (ModeTable& modes, int count, int length, float silence, float* out);                                                                   \
+    ModeSums advanceModes (ModeTable& modes, int count);                                                                                                       \
+    void refreshModes (const ModeRefreshInputs& inputs, ModeTable& modes);                                                                                     \
+    }
+
+DUNMERE_DECLARE_MODE_KERNELS (baselineKernels)
+#if DUNMERE_X86_KERNELS
+DUNMERE_DECLARE_MODE_KERNELS (avx2Kernels)
+DUNMERE_DECLARE_MODE_KERNELS (avx512Kernels)
 #endif

@@ -1,5 +1,7 @@
 #include "StringBank.h"
+
 #include "StringTuning.h"
+#include <algorithm>
 
 #include <cmath>
 #include <cstdlib>
@@ -311,8 +313,16 @@ void StringBank::dampReleased()
 
 float StringBank::renderSample (int pickup, const PickupControls& controls)
 {
-    auto sum = 0.0f;
-    for (auto& voice : voices)
-        sum += voice.renderSample (pickup, controls);
+    float sum = 0.0f;
+    renderRun (pickup, controls, &sum, 1);
     return sum;
+}
+
+// Voice by voice through the whole run: each sample's sum still adds the
+// voices in string order.
+void StringBank::renderRun (int pickup, const PickupControls& controls, float* out, int length)
+{
+    std::fill (out, out + length, 0.0f);
+    for (auto& voice : voices)
+        voice.renderRun (pickup, controls, out, length);
 }

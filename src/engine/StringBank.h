@@ -37,6 +37,8 @@ public:
     void logSampleNote (int note, float velocity, int articulation);
     void dampReleased();
     float renderSample (int pickup, const PickupControls& controls);
+    // The next length samples of the six strings, summed, written to out.
+    void renderRun (int pickup, const PickupControls& controls, float* out, int length);
 
     // Cost of placing a note on a string as it is now; lower is better.
     float placementCost (int stringIndex, int note) const;

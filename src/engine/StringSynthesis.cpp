@@ -1,5 +1,6 @@
 #include "StringSynthesis.h"
 #include "ModeKernels.h"
+#include "ModeLaws.h"
 #include "PickupCircuit.h"
 #include "StringTuning.h"
 #include "StringVoice.h"
@@ -13,10 +14,8 @@ namespace
 {
 constexpr float pi = 3.1415927f;
 constexpr float piSquared = 9.869605f;
-constexpr float halfPi = 1.5707964f;
 
-constexpr float fadeStart = 0.4f; // of the sample rate
-constexpr float fadeEnd = 0.48f;
+static_assert (longestModeRun == refreshIntervalSamples, "a run of the mode loop never spans a refresh");
 
 constexpr std::array<float, 8> shelfBreakpoints { 1, 2, 3, 4, 6, 8, 12, 16 };
 constexpr std::array<std::array<float, 8>, 2> shelfLevelsDb { std::array<float, 8> { 0, -6.6392937f, -12, -12, -12, -12, -12, -12 },
@@ -128,33 +127,6 @@ float decayNoiseFactor (float dt, float timeConstant) { return std::exp (-dt / t
 
 } // namespace
 
-float partialFrequency (int harmonic, float f0, float stiffness)
-{
-    const auto n = (float)harmonic;
-    return std::sqrt ((n * stiffness * n + 1.0f) / (stiffness + 1.0f)) * (n * f0);
-}
-
-float nyquistFade (float x)
-{
-    if (x >= fadeEnd)
-        return 0.0f;
-    if (x <= fadeStart)
-        return 1.0f;
-    const auto c = std::cos (std::clamp ((x - fadeStart) / (fadeEnd - fadeStart), 0.0f, 1.0f) * halfPi);
-    return c * c;
-}
-
-float bodyDamping (float f, int stringIndex)
-{
-    const auto peak = [f] (float centre, float halfWidth)
-    {
-        const auto u = (f - centre) / halfWidth;
-        return 1.0f / (u * u + 1.0f);
-    };
-    return (0.115f * peak (96.0f, 28.0f) + 0.016f + 0.09f * peak (188.0f, 48.0f) + 0.07f * peak (315.0f, 72.0f) + 0.05f * peak (510.0f, 120.0f)) *
-           ((float)stringIndex / 5.0f * 0.2f + 0.9f);
-}
-
 float palmMuteShelfDb (int row, float harmonic)
 {
     const auto& levels = shelfLevelsDb[(size_t)std::clamp (row, 0, 1)];
@@ -207,7 +179,7 @@ void StringVoice::excite (float v, int a)
     modeCount = 0;
     for (int n = 1; n <= maxModes; ++n)
     {
-        const auto fn = partialFrequency (n, f0, stiffness);
+        const auto fn = partialFrequency ((float)n, f0, stiffness);
         if (fn >= limit)
             break;
 
@@ -395,22 +367,48 @@ float StringVoice::renderNoise()
 
 float StringVoice::renderSample (int pickup, const PickupControls& controls)
 {
-    if (!active)
-        return 0.0f;
+    float out = 0.0f;
+    renderRun (pickup, controls, &out, 1);
+    return out;
+}
 
-    refreshIfDue (pickup, controls);
+void StringVoice::renderRun (int pickup, const PickupControls& controls, float* out, int length)
+{
+    for (int done = 0; done < length && active;)
+    {
+        refreshIfDue (pickup, controls);
+        // Up to the next refresh, and never past the end of a glide, which forces one.
+        auto span = std::min ({ length - done, refreshCountdown, longestModeRun });
+        if (gliding)
+            span = std::min (span, std::max (1, glideLength - glidePosition));
+        renderSpan (out + done, std::max (1, span));
+        done += std::max (1, span);
+    }
+}
 
-    const auto sums = advanceModes (modes, modeCount);
-    auto out = sums.out;
+void StringVoice::renderSpan (float* out, int length)
+{
+    float modesOut[longestModeRun];
+    const auto silentAt = advanceModeRun (modes, modeCount, length, silenceEnergy, modesOut);
 
-    if (gliding && glideLength > 0)
-        advanceFretCrossing();
+    // The samples after the first one of the span pass their refresh test without refreshing.
+    refreshCountdown -= length - 1;
 
-    out += renderNoise();
-    noteTime += 1.0f / (float)sampleRate;
+    const auto gain = articulation == Articulation::palmMute ? palmMuteOutputBoost : 1.0f;
+    for (int t = 0; t < length; ++t)
+    {
+        auto sample = modesOut[t];
+        if (gliding && glideLength > 0)
+            advanceFretCrossing();
 
-    const auto result = out * outputGain * (articulation == Articulation::palmMute ? palmMuteOutputBoost : 1.0f);
-    if (sums.energy < silenceEnergy || noteTime > longestNoteSeconds)
-        reset();
-    return result;
+        sample += renderNoise();
+        noteTime += 1.0f / (float)sampleRate;
+
+        out[t] += sample * outputGain * gain;
+        if (t == silentAt || noteTime > longestNoteSeconds)
+        {
+            reset();
+            return;
+        }
+    }
 }

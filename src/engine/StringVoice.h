@@ -114,6 +114,8 @@ public:
     void startGlide (double from, double to, double seconds);
 
     float renderSample (int pickup, const PickupControls& controls);
+    // Adds the voice's next length samples to out, as length calls of renderSample would give.
+    void renderRun (int pickup, const PickupControls& controls, float* out, int length);
     void updateCoefficients (int pickup, const PickupControls& controls);
     // What a refresh with this pickup and these knobs needs, for the mode loops.
     ModeRefreshInputs refreshInputs (int pickup, const PickupControls& controls) const;
@@ -173,6 +175,7 @@ private:
     void refreshIfDue (int pickup, const PickupControls& controls);
     void advanceFretCrossing();
     float renderNoise();
+    void renderSpan (float* out, int length);
     void endGlide();
     void clearBlockPadding();
 };

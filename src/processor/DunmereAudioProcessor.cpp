@@ -5,6 +5,7 @@
 #include "ProductIdentity.h"
 #include "editor/DunmereAudioProcessorEditor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -13,6 +14,7 @@ constexpr int reservedEventsPerSample = 32;
 constexpr double tailSeconds = 45.0; // a string voice ends by itself 45 s after its note started
 constexpr float bendChangeThreshold = 0.000001f;
 constexpr int maxChannelMessageBytes = 3;
+constexpr int stringRunSamples = 256; // the longest run the strings render into one buffer on the stack
 constexpr int writeBackPollMs = 10;
 constexpr float fullyOpenControl = 10.0f; // the pickup controls' default
 
@@ -151,17 +153,26 @@ void DunmereAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     auto next = midi.cbegin();
     const auto end = midi.cend();
 
-    for (int i = 0; i < numSamples; ++i)
+    // The strings render in runs from one event position to the next; the
+    // events of a position are handled before its sample is computed.
+    for (int i = 0; i < numSamples;)
     {
         handleEventsUpTo (next, end, i);
 
-        const auto strings = stringBank.renderSample (livePickup(), pickupControls);
-        const auto x = sampleVoiceBank.renderNextSample() + strings;
-        const auto y = OutputStage::blockDc (x, dcLastInput, dcLastOutput);
+        const auto nextEvent = next != end ? (*next).samplePosition : numSamples;
+        const auto length = std::min ({ nextEvent, numSamples, i + stringRunSamples }) - i;
+        float strings[stringRunSamples];
+        stringBank.renderRun (livePickup(), pickupControls, strings, length);
 
-        float scrape[2] {};
-        pickScrapePlayer.renderNextFrame (scrape);
+        for (int k = 0; k < length; ++k, ++i)
+        {
+            const auto x = sampleVoiceBank.renderNextSample() + strings[k];
+            const auto y = OutputStage::blockDc (x, dcLastInput, dcLastOutput);
 
-        OutputStage::writeFrame (buffer, i, y * outputGain, scrape[0] * outputGain, scrape[1] * outputGain);
+            float scrape[2] {};
+            pickScrapePlayer.renderNextFrame (scrape);
+
+            OutputStage::writeFrame (buffer, i, y * outputGain, scrape[0] * outputGain, scrape[1] * outputGain);
+        }
     }
 }

@@ -15,9 +15,11 @@ struct KernelSet
 std::vector<KernelSet> kernelSets()
 {
     std::vector<KernelSet> sets { { "baseline", baselineKernels::advanceModes, baselineKernels::refreshModes } };
-#if DUNMERE_AVX2_KERNELS
-    if (processorRunsAvx2Kernels())
+#if DUNMERE_X86_KERNELS
+    if (processorRuns (InstructionSet::avx2))
         sets.push_back ({ "avx2", avx2Kernels::advanceModes, avx2Kernels::refreshModes });
+    if (processorRuns (InstructionSet::avx512))
+        sets.push_back ({ "avx512", avx512Kernels::advanceModes, avx512Kernels::refreshModes });
 #endif
     return sets;
 }

@@ -1,4 +1,6 @@
 #include "EngineTestSupport.h"
+#include "ScalarReference.h"
+#include "engine/ModeLaws.h"
 
 #include <gtest/gtest.h>
 
@@ -74,12 +76,12 @@ TEST (PickupCircuit, SinglePickupCouplingIsPositionTimesTransfer)
     for (int coil : { bridgeCoil, neckCoil })
     {
         const auto selector = coil == bridgeCoil ? bridgePickup : neckPickup;
-        const auto expected = (double)(positionResponse (3, length, coil) * pickupGain (coil)) * singleTransfer (coil, openControls, 700.0);
+        const auto expected = (double)(positionResponse (3, length, coil) * pickupLevels[(size_t)coil]) * singleTransfer (coil, openControls, 700.0);
         const auto coupling = pickupCoupling (selector, openControls, 3, length, omega);
         EXPECT_NEAR (coupling.real(), expected.real(), 1e-12);
         EXPECT_NEAR (coupling.imag(), expected.imag(), 1e-12);
     }
-    EXPECT_FLOAT_EQ (pickupGain (neckCoil), 0.9025f);
+    EXPECT_FLOAT_EQ (pickupLevels[neckCoil], 0.9025f);
 }
 
 TEST (PickupCircuit, ChainGainIsClampedForSinglePickupsAndFullForBoth)

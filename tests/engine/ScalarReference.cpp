@@ -1,12 +1,28 @@
 #include "ScalarReference.h"
+#include "engine/ModeLaws.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
 namespace
 {
 constexpr float pi = 3.1415927f;
+const Complex j { 0.0, 1.0 };
+
+double referenceKnobFraction (float knob) { return std::clamp ((double)knob / 10.0, 0.0, 1.0); }
+double referenceVolumeTaper (float knob) { return std::pow (referenceKnobFraction (knob), volumeTaperExponent); }
+
+double sourceGain (int coil, const PickupControls& controls, float position)
+{
+    return referenceVolumeTaper (coil == neckCoil ? controls.neckVolume : controls.bridgeVolume) * (double)(position * pickupLevels[(size_t)coil]);
+}
+
+Complex singlePickupTransfer (int coil, const PickupControls& controls, double omega)
+{
+    return 1.0 / (1.0 + coilImpedance (coil, omega) * loadAdmittance (controls, omega, coil == bridgeCoil, coil == neckCoil));
+}
 
 float geo (int stringIndex, float low, float high) { return geometricInterpolation (low, high, stringPosition (stringIndex)); }
 
@@ -22,7 +38,7 @@ float modeDecay (const StringVoice& v, int n, float fn, double length)
     const auto wavenumber = (double)n * std::numbers::pi / length;
     const auto k2 = (float)(wavenumber * wavenumber);
 
-    auto s = bodyDamping (fn, i) + (b2 * k2 + b1 + v.extraDamping);
+    auto s = bodyDamping (fn, bodyScale (i)) + (b2 * k2 + b1 + v.extraDamping);
     if (palm)
     {
         const auto sb = std::sin ((float)n * pi * pB);
@@ -79,6 +95,63 @@ float advance (float& x, float& y, float co, float si, float r, float sigma, flo
 }
 } // namespace
 
+Complex coilImpedance (int coil, double omega)
+{
+    const auto& c = pickupCoils[(size_t)std::clamp (coil, 0, 1)];
+    const auto series = (double)c.resistance + j * omega * (double)c.inductance;
+    return 1.0 / (1.0 / series + j * omega * (double)c.capacitance);
+}
+
+Complex toneAdmittance (int coil, const PickupControls& controls, double omega)
+{
+    const auto tau = referenceKnobFraction (coil == neckCoil ? controls.neckTone : controls.bridgeTone);
+    return 1.0 / (tau * tonePotOhms + toneSeriesOhms + 1.0 / (j * omega * toneCapacitance));
+}
+
+Complex loadAdmittance (const PickupControls& controls, double omega, bool bridgeOn, bool neckOn)
+{
+    auto y = inputConductance + j * omega * cableCapacitance;
+    if (bridgeOn)
+        y += volumePotConductance + toneAdmittance (bridgeCoil, controls, omega);
+    if (neckOn)
+        y += volumePotConductance + toneAdmittance (neckCoil, controls, omega);
+    return y;
+}
+
+float positionResponse (int harmonic, double lengthMetres, int coil)
+{
+    const auto centre = pickupCentreMetres[(size_t)std::clamp (coil, 0, 1)];
+    const auto x1 = std::clamp ((centre - coilOffsetMetres) / lengthMetres, 0.001, 0.999);
+    const auto x2 = std::clamp ((centre + coilOffsetMetres) / lengthMetres, 0.001, 0.999);
+    const auto modeAngle = (double)harmonic * std::numbers::pi;
+    const auto pair = ((float)std::sin (modeAngle * x2) + (float)std::sin (modeAngle * x1)) * 0.5f;
+    const auto a = (float)(apertureMetres / lengthMetres * modeAngle * 0.5);
+    const auto aperture = std::abs (a) < 1e-7f ? 1.0f : std::sin (a) / a;
+    return pair * aperture;
+}
+
+Complex pickupCoupling (int pickup, const PickupControls& controls, int harmonic, double lengthMetres, double omega)
+{
+    const auto bridgeSource = sourceGain (bridgeCoil, controls, positionResponse (harmonic, lengthMetres, bridgeCoil));
+    const auto neckSource = sourceGain (neckCoil, controls, positionResponse (harmonic, lengthMetres, neckCoil));
+    switch (pickup)
+    {
+    case bridgePickup:
+        return bridgeSource * singlePickupTransfer (bridgeCoil, controls, omega);
+    case neckPickup:
+        return neckSource * singlePickupTransfer (neckCoil, controls, omega);
+    case bothPickups:
+    {
+        const auto bridgeAdmittance = 1.0 / coilImpedance (bridgeCoil, omega);
+        const auto neckAdmittance = 1.0 / coilImpedance (neckCoil, omega);
+        const auto total = bridgeAdmittance + neckAdmittance + loadAdmittance (controls, omega, true, true);
+        return bridgeSource * bridgeAdmittance / total + neckSource * neckAdmittance / total;
+    }
+    default:
+        return {};
+    }
+}
+
 std::vector<StringMode> referenceRefresh (const StringVoice& v, int pickup, const PickupControls& controls)
 {
     std::vector<StringMode> modes;
@@ -95,7 +168,7 @@ std::vector<StringMode> referenceRefresh (const StringVoice& v, int pickup, cons
     {
         auto m = v.modes.get (k);
         const auto n = m.harmonic;
-        const auto fn = partialFrequency (n, f0, stiffness);
+        const auto fn = partialFrequency ((float)n, f0, stiffness);
         const auto s = modeDecay (v, n, fn, length);
 
         const auto omega1 = fn * 6.2831855f;

@@ -1,4 +1,5 @@
 #include "EngineTestSupport.h"
+#include "engine/ModeLaws.h"
 
 #include <gtest/gtest.h>
 
@@ -154,11 +155,12 @@ TEST (StringSynthesis, NyquistFadeAndBodyDamping)
     EXPECT_EQ (nyquistFade (0.4f), 1.0f);
     EXPECT_NEAR (nyquistFade (0.44f), 0.5f, 1e-6f);
     EXPECT_EQ (nyquistFade (0.48f), 0.0f);
-    EXPECT_NEAR (bodyDamping (10000.0f, 0), 0.016f * 0.9f, 1e-4f);
+    EXPECT_NEAR (bodyDamping (10000.0f, bodyScale (0)), 0.016f * 0.9f, 1e-4f);
     const auto tail = [] (float d, float w) { return 1.0f / ((d / w) * (d / w) + 1.0f); };
-    EXPECT_NEAR (bodyDamping (96.0f, 0), (0.115f + 0.016f + 0.09f * tail (92, 48) + 0.07f * tail (219, 72) + 0.05f * tail (414, 120)) * 0.9f, 1e-6f);
-    EXPECT_NEAR (bodyDamping (96.0f, 5) / bodyDamping (96.0f, 0), 1.1f / 0.9f, 1e-5f);
-    EXPECT_FLOAT_EQ (partialFrequency (1, 82.0f, 1e-3f), 82.0f);
+    EXPECT_NEAR (
+        bodyDamping (96.0f, bodyScale (0)), (0.115f + 0.016f + 0.09f * tail (92, 48) + 0.07f * tail (219, 72) + 0.05f * tail (414, 120)) * 0.9f, 1e-6f);
+    EXPECT_NEAR (bodyDamping (96.0f, bodyScale (5)) / bodyDamping (96.0f, bodyScale (0)), 1.1f / 0.9f, 1e-5f);
+    EXPECT_FLOAT_EQ (partialFrequency (1.0f, 82.0f, 1e-3f), 82.0f);
 }
 
 TEST (StringSynthesis, CoefficientsRefreshEvery32SamplesOrAtOnceOnAKnobChange)
@@ -255,4 +257,46 @@ TEST (StringSynthesis, VoiceEndsAfter45Seconds)
     EXPECT_FALSE (voice.active);
     EXPECT_NE (last, 0.0f); // the sample of the ending call still sounds
     EXPECT_EQ (voice.renderSample (bridgePickup, openControls), 0.0f);
+}
+
+// Rendering in runs is what rendering sample by sample gives, to the bit:
+// through refreshes, knob changes, the end of a glide and the silence test.
+TEST (StringSynthesis, RunsRenderExactlyWhatSingleSamplesRender)
+{
+    struct Case
+    {
+        const char* name;
+        int string;
+        int note;
+        int articulation;
+        int pickup;
+        int samples;
+        bool released;
+    };
+    const Case cases[] { { "sustain", 0, 40, Articulation::sustain, bridgePickup, 3000, false },
+                         { "slide up ends its glide", 4, 66, Articulation::slideUp, bothPickups, 6000, false },
+                         { "vibrato", 3, 62, Articulation::vibrato, neckPickup, 3000, false },
+                         { "dead note falls silent", 2, 50, Articulation::deadNote, bridgePickup, 48000, true } };
+    const int runLengths[] { 1, 7, 32, 61, 256 };
+    for (const auto& c : cases)
+        for (auto runLength : runLengths)
+        {
+            StringVoice single (c.string);
+            single.prepare (48000.0);
+            single.start (c.note, 0.9f, c.articulation, 1.0f);
+            if (c.released)
+                single.noteOff (c.note, false);
+            auto inRuns = single;
+
+            const auto expected = renderVoice (single, c.samples, c.pickup);
+            std::vector<float> got ((size_t)c.samples, 0.0f);
+            for (int i = 0; i < c.samples; i += runLength)
+                inRuns.renderRun (c.pickup, openControls, got.data() + i, std::min (runLength, c.samples - i));
+
+            for (int i = 0; i < c.samples; ++i)
+                ASSERT_EQ (got[(size_t)i], expected[(size_t)i]) << c.name << ", runs of " << runLength << ", sample " << i;
+            EXPECT_EQ (inRuns.active, single.active) << c.name;
+            EXPECT_EQ (inRuns.noteTime, single.noteTime) << c.name;
+            EXPECT_EQ (inRuns.refreshCountdown, single.refreshCountdown) << c.name;
+        }
 }
