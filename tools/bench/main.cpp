@@ -2,6 +2,7 @@
 // processor, one core, and prints how much faster than real time it runs.
 #include "Workloads.h"
 
+#include "engine/ModeKernels.h"
 #include "processor/DunmereAudioProcessor.h"
 
 #include <juce_events/juce_events.h>
@@ -9,8 +10,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace
@@ -125,16 +129,56 @@ void printDecayProfile (const std::vector<ProfileWindow>& profile)
                      modes > 0.0 ? microsecondsPerBlock / modes : 0.0);
     }
 }
-} // namespace
 
-int main()
+// What one run of one workload measured, in the form both builds print.
+struct Figures
 {
-    juce::ScopedJuceInitialiser_GUI juce;
+    std::string name;
+    double audioSeconds = 0.0;
+    double cpuSeconds = 0.0;
+    double meanLiveModes = 0.0;
+    double idleMicrosecondsPerBlock = -1.0; // over the silent stretches; negative when there are none
+};
 
-    const Workload workloads[] { strumWorkload ("strum", 48000.0), leadWorkload (48000.0), strumWorkload ("hires", 96000.0), decayWorkload (48000.0) };
-    for (const auto& workload : workloads)
+double realTime (const Figures& f) { return f.audioSeconds / f.cpuSeconds; }
+
+double sampleRateOf (const std::string& workload) { return workload == "hires" ? 96000.0 : 48000.0; }
+
+// CPU per live mode and 256-sample block.
+double microsecondsPerModeBlock (const Figures& f)
+{
+    const auto blocks = f.audioSeconds * sampleRateOf (f.name) / blockSize;
+    return f.meanLiveModes > 0.0 ? f.cpuSeconds * 1e6 / blocks / f.meanLiveModes : 0.0;
+}
+
+double idleOf (const std::vector<ProfileWindow>& profile)
+{
+    double cpu = 0.0;
+    long long blocks = 0;
+    for (const auto& w : profile)
+        if (w.blocks > 0 && w.liveModes <= 0.0)
+        {
+            cpu += w.cpuSeconds;
+            blocks += w.blocks;
+        }
+    return blocks > 0 ? cpu / (double)blocks * 1e6 : -1.0;
+}
+
+std::vector<Workload> allWorkloads()
+{
+    return { strumWorkload ("strum", 48000.0), leadWorkload (48000.0), strumWorkload ("hires", 96000.0), decayWorkload (48000.0) };
+}
+
+// Runs every workload once, printing the figures as it goes when asked to.
+std::vector<Figures> runAll (bool print)
+{
+    std::vector<Figures> all;
+    for (const auto& workload : allWorkloads())
     {
         const auto r = run (workload);
+        all.push_back ({ workload.name, r.audioSeconds, r.cpuSeconds, r.meanLiveModes, idleOf (r.profile) });
+        if (!print)
+            continue;
         std::printf ("%-6s audio %6.2f s  cpu %7.3f s  real-time %6.2fx  mean live modes %6.1f  output rms %.9f\n",
                      workload.name,
                      r.audioSeconds,
@@ -146,5 +190,243 @@ int main()
             printDecayProfile (r.profile);
         std::fflush (stdout);
     }
+    return all;
+}
+
+// Reads the figures another build of this bench printed (the same lines as runAll).
+std::vector<Figures> parseFigures (const std::string& text)
+{
+    std::vector<Figures> all;
+    std::istringstream lines (text);
+    std::string line;
+    double idleCpu = 0.0;
+    int idleWindows = 0;
+    while (std::getline (lines, line))
+    {
+        char name[32] {};
+        Figures f;
+        double rms = 0.0;
+        if (std::sscanf (line.c_str(),
+                         "%31s audio %lf s cpu %lf s real-time %*fx mean live modes %lf output rms %lf",
+                         name,
+                         &f.audioSeconds,
+                         &f.cpuSeconds,
+                         &f.meanLiveModes,
+                         &rms) == 5)
+        {
+            f.name = name;
+            all.push_back (f);
+            continue;
+        }
+        double from = 0.0;
+        double to = 0.0;
+        double micros = 0.0;
+        double modes = 0.0;
+        if (!all.empty() && std::sscanf (line.c_str(), " %lf-%lf s %lf us/block %lf live modes", &from, &to, &micros, &modes) == 4 && modes <= 0.0)
+        {
+            idleCpu += micros;
+            ++idleWindows;
+            all.back().idleMicrosecondsPerBlock = idleCpu / idleWindows;
+        }
+    }
+    return all;
+}
+
+std::string quotedForShell (const std::string& path)
+{
+    std::string quoted = "'";
+    for (auto c : path)
+        quoted += c == '\'' ? std::string ("'\\''") : std::string (1, c);
+    return quoted + "'";
+}
+
+bool runOther (const std::string& binary, std::vector<Figures>& figures)
+{
+    auto* pipe = popen ((quotedForShell (binary) + " 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr)
+        return false;
+    std::string text;
+    char chunk[4096];
+    while (auto n = std::fread (chunk, 1, sizeof chunk, pipe))
+        text.append (chunk, n);
+    const auto status = pclose (pipe);
+    figures = parseFigures (text);
+    return status == 0 && !figures.empty();
+}
+
+const Figures* find (const std::vector<Figures>& all, const std::string& name)
+{
+    for (const auto& f : all)
+        if (f.name == name)
+            return &f;
+    return nullptr;
+}
+
+// The median of each workload's CPU time over the rounds, which a burst of
+// load from elsewhere on the machine moves least.
+std::vector<Figures> medianOf (const std::vector<std::vector<Figures>>& rounds)
+{
+    std::vector<Figures> result;
+    if (rounds.empty())
+        return result;
+    for (const auto& first : rounds.front())
+    {
+        std::vector<double> cpu;
+        std::vector<double> idle;
+        for (const auto& round : rounds)
+            if (const auto* f = find (round, first.name))
+            {
+                cpu.push_back (f->cpuSeconds);
+                idle.push_back (f->idleMicrosecondsPerBlock);
+            }
+        std::sort (cpu.begin(), cpu.end());
+        std::sort (idle.begin(), idle.end());
+        auto median = first;
+        median.cpuSeconds = cpu[cpu.size() / 2];
+        median.idleMicrosecondsPerBlock = idle[idle.size() / 2];
+        result.push_back (median);
+    }
+    return result;
+}
+
+std::vector<InstructionSet> runnableSets()
+{
+    std::vector<InstructionSet> sets;
+    for (auto set : { InstructionSet::baseline, InstructionSet::avx2, InstructionSet::avx512 })
+        if (processorRuns (set))
+            sets.push_back (set);
+    return sets;
+}
+
+int compare (const std::string& other, int rounds)
+{
+    const auto sets = runnableSets();
+    const auto widest = activeInstructionSet();
+    std::vector<std::vector<Figures>> otherRounds;
+    std::vector<std::vector<std::vector<Figures>>> ownRounds (sets.size());
+    for (int round = 0; round < rounds; ++round)
+    {
+        std::fprintf (stderr, "compare: round %d of %d\n", round + 1, rounds);
+        std::vector<Figures> figures;
+        if (!runOther (other, figures))
+        {
+            std::fprintf (stderr, "dunmere-bench: %s did not run or printed no figures\n", other.c_str());
+            return 1;
+        }
+        otherRounds.push_back (figures);
+        for (size_t s = 0; s < sets.size(); ++s)
+        {
+            useInstructionSet (sets[s]);
+            ownRounds[s].push_back (runAll (false));
+        }
+        useInstructionSet (widest);
+    }
+
+    const auto old = medianOf (otherRounds);
+    std::vector<std::vector<Figures>> own;
+    for (const auto& r : ownRounds)
+        own.push_back (medianOf (r));
+
+    std::printf ("median of %d alternating rounds; other build: %s\n\n", rounds, other.c_str());
+    std::printf ("real-time factor (x) and speed-up over the other build\n%-7s %9s", "", "other");
+    for (auto set : sets)
+        std::printf (" %19s", instructionSetName (set));
+    std::printf ("\n");
+    for (const auto& o : old)
+    {
+        std::printf ("%-7s %8.2fx", o.name.c_str(), realTime (o));
+        for (const auto& figures : own)
+            if (const auto* f = find (figures, o.name))
+                std::printf (" %8.2fx (%5.2fx)", realTime (*f), o.cpuSeconds / f->cpuSeconds);
+        std::printf ("\n");
+    }
+
+    std::printf ("\nus per live mode and %d-sample block\n", blockSize);
+    for (const auto& o : old)
+    {
+        if (o.meanLiveModes <= 0.0)
+            continue;
+        std::printf ("%-7s %9.4f", o.name.c_str(), microsecondsPerModeBlock (o));
+        for (const auto& figures : own)
+            if (const auto* f = find (figures, o.name))
+                std::printf (" %19.4f", microsecondsPerModeBlock (*f));
+        std::printf ("\n");
+    }
+
+    std::printf ("\nidle instrument, us per %d-sample block (and speed-up)\n", blockSize);
+    for (const auto& o : old)
+    {
+        if (o.idleMicrosecondsPerBlock < 0.0)
+            continue;
+        std::printf ("%-7s %9.2f", o.name.c_str(), o.idleMicrosecondsPerBlock);
+        for (const auto& figures : own)
+            if (const auto* f = find (figures, o.name); f != nullptr && f->idleMicrosecondsPerBlock > 0.0)
+                std::printf (" %10.2f (%5.2fx)", f->idleMicrosecondsPerBlock, o.idleMicrosecondsPerBlock / f->idleMicrosecondsPerBlock);
+        std::printf ("\n");
+    }
+    return 0;
+}
+
+int usage()
+{
+    std::fprintf (stderr,
+                  "usage: dunmere-bench [--isa baseline|avx2|avx512]\n"
+                  "       dunmere-bench --compare OTHER_BENCH_BINARY [--rounds N]\n"
+                  "  --isa      run the mode loops built for that instruction set\n"
+                  "  --compare  run the other build's workloads and this build's (each instruction set)\n"
+                  "             alternately, and print the ratios\n");
+    return 2;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    std::string other;
+    int rounds = 3;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        const auto hasValue = i + 1 < argc;
+        if (arg == "--isa" && hasValue)
+        {
+            const std::string name = argv[++i];
+            auto chosen = false;
+            for (auto set : { InstructionSet::baseline, InstructionSet::avx2, InstructionSet::avx512 })
+                if (name == instructionSetName (set))
+                {
+                    if (!useInstructionSet (set))
+                    {
+                        std::fprintf (stderr, "dunmere-bench: this processor does not run %s\n", name.c_str());
+                        return 1;
+                    }
+                    chosen = true;
+                }
+            if (!chosen)
+                return usage();
+        }
+        else if (arg == "--compare" && hasValue)
+        {
+            other = argv[++i];
+        }
+        else if (arg == "--rounds" && hasValue)
+        {
+            char* end = nullptr;
+            const auto n = std::strtol (argv[++i], &end, 10);
+            if (*end != '\0' || n < 1 || n > 100)
+                return usage();
+            rounds = (int)n;
+        }
+        else
+        {
+            return usage();
+        }
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    if (!other.empty())
+        return compare (other, rounds);
+
+    std::printf ("mode loops: %s\n", instructionSetName (activeInstructionSet()));
+    runAll (true);
     return 0;
 }
