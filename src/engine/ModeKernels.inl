@@ -181,14 +181,53 @@ void addGlideFriction (const ModeRefreshInputs& in, const ModeTable& modes, cons
         s.decay[k] += (harmonicRoots[modes.harmonic[k]] * 0.055f + 0.18f) * in.glideFrictionWeight;
 }
 
-void computePositions (const ModeRefreshInputs& in, const ModeTable& modes, int coil, RefreshScratch& s)
+// sin (n angle) for n = 1..count (whole blocks): a block of phases rotated by
+// a block's worth of angle at a time, a few multiplications per mode instead
+// of a sine. In double precision the rounding of the few rotations stays far
+// below what the single-precision couplings keep.
+void harmonicSines (double angle, int count, double* out)
+{
+    alignas (64) double sine[modeBlockSize];
+    alignas (64) double cosine[modeBlockSize];
+    for (int j = 0; j < modeBlockSize; ++j)
+    {
+        const auto first = sineCosine ((double)(j + 1) * angle);
+        sine[j] = first.sine;
+        cosine[j] = first.cosine;
+    }
+    const auto step = sineCosine ((double)modeBlockSize * angle);
+    for (int block = 0; block < count; block += modeBlockSize)
+    {
+#pragma omp simd
+        for (int j = 0; j < modeBlockSize; ++j)
+        {
+            out[block + j] = sine[j];
+            const auto nextSine = sine[j] * step.cosine + cosine[j] * step.sine;
+            const auto nextCosine = cosine[j] * step.cosine - sine[j] * step.sine;
+            sine[j] = nextSine;
+            cosine[j] = nextCosine;
+        }
+    }
+}
+
+// The modes are numbered 1..modeCount in slot order (the excitation writes them so).
+void computePositions (const ModeRefreshInputs& in, int coil, RefreshScratch& s)
 {
     const auto at = coilPositions (coil, in.lengthMetres);
     const auto apertureScale = apertureMetres / in.lengthMetres;
     const auto gain = pickupLevels[(unsigned)coil];
+    alignas (64) double farSines[maxModes];
+    alignas (64) double nearSines[maxModes];
+    alignas (64) double apertureSines[maxModes];
+    harmonicSines (piDouble * at.far, in.modeCount, farSines);
+    harmonicSines (piDouble * at.near, in.modeCount, nearSines);
+    harmonicSines (apertureScale * piDouble * 0.5, in.modeCount, apertureSines);
 #pragma omp simd
     for (int k = 0; k < in.modeCount; ++k)
-        s.position[coil][k] = positionOf ((double)modes.harmonic[k], at, apertureScale) * gain;
+    {
+        const auto apertureAngle = (float)(apertureScale * ((double)(k + 1) * piDouble) * 0.5);
+        s.position[coil][k] = positionOf (farSines[k], nearSines[k], apertureAngle, apertureSines[k]) * gain;
+    }
 }
 
 // One polarisation's decay, radius and rotation.
@@ -372,9 +411,9 @@ void refreshModes (const ModeRefreshInputs& live, ModeTable& modes)
     writeOscillators (modes.polarisation2, s.frequency2, s, in.polarisation2DecayRatio, in.modeCount, in.sampleRate);
 
     if (usesCoil (in.pickup, bridgeCoil))
-        computePositions (in, modes, bridgeCoil, s);
+        computePositions (in, bridgeCoil, s);
     if (usesCoil (in.pickup, neckCoil))
-        computePositions (in, modes, neckCoil, s);
+        computePositions (in, neckCoil, s);
 
     writeCouplings (modes.polarisation1, s.frequency1, s, in, 1.0);
     writeCouplings (modes.polarisation2, s.frequency2, s, in, (double)polarisation2Level);

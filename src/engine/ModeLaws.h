@@ -244,14 +244,13 @@ inline CoilPositions coilPositions (int coil, double lengthMetres)
     return { clampOf ((centre - coilOffsetMetres) / lengthMetres, 0.001, 0.999), clampOf ((centre + coilOffsetMetres) / lengthMetres, 0.001, 0.999) };
 }
 
-// The mode shape averaged over the two coils, times the aperture's sinc
-// (apertureScale = apertureMetres / sounding length).
-inline float positionOf (double harmonic, const CoilPositions& at, double apertureScale)
+// The mode shape averaged over the two coils, times the aperture's sinc: from
+// sin (n pi x) at the two coils and sin (a), a the aperture's half angle
+// n pi apertureMetres / (2 L).
+inline float positionOf (double farSine, double nearSine, float apertureAngle, double apertureSine)
 {
-    const auto modeAngle = harmonic * piDouble;
-    const auto pair = ((float)sineCosine (modeAngle * at.far).sine + (float)sineCosine (modeAngle * at.near).sine) * 0.5f;
-    const auto a = (float)(apertureScale * modeAngle * 0.5);
-    const auto aperture = __builtin_fabsf (a) < 1e-7f ? 1.0f : sineOf (a) / a;
+    const auto pair = ((float)farSine + (float)nearSine) * 0.5f;
+    const auto aperture = __builtin_fabsf (apertureAngle) < 1e-7f ? 1.0f : (float)apertureSine / apertureAngle;
     return pair * aperture;
 }
 } // namespace

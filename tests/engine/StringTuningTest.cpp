@@ -1,4 +1,5 @@
 #include "EngineTestSupport.h"
+#include "engine/ModeLaws.h"
 
 #include <gtest/gtest.h>
 
@@ -144,7 +145,7 @@ TEST (StringTuning, RetunedStringsPartialsFollowItsTensionAndLength)
     };
     const auto standardStretch = stretchOf (settledTunedVoice (0, 40, 0, 40, rate));
     const auto droppedStretch = stretchOf (settledTunedVoice (0, 38, 0, 40, rate));
-    const auto expected = [&] (float stiffness) { return centsBetween (partialFrequency (n, (float)f0, stiffness), n * f0); };
+    const auto expected = [&] (float stiffness) { return centsBetween (partialFrequency ((float)n, (float)f0, stiffness), n * f0); };
     EXPECT_NEAR (standardStretch, expected (inharmonicity (0, 40.0)), 1.0);
     EXPECT_NEAR (droppedStretch, expected (inharmonicity (StringSetup { 0, 38, 0 }, 40.0)), 1.0);
     EXPECT_GT (droppedStretch - standardStretch, 3.0);
