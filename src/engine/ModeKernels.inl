@@ -189,6 +189,7 @@ void harmonicSines (double angle, int count, double* out)
 {
     alignas (64) double sine[modeBlockSize];
     alignas (64) double cosine[modeBlockSize];
+#pragma omp simd
     for (int j = 0; j < modeBlockSize; ++j)
     {
         const auto first = sineCosine ((double)(j + 1) * angle);
@@ -344,11 +345,7 @@ void advanceBoth (ModeTable& modes, int count, int length, float* out, float* en
 {
     RunSums sums;
     for (int t = 0; t < length; ++t)
-    {
         sums.readOut[t] = Lanes (0.0f);
-        sums.magnitude[0][t] = Lanes (0.0f);
-        sums.magnitude[1][t] = Lanes (0.0f);
-    }
     if (energies == nullptr)
     {
         advancePolarisation<false> (modes.polarisation1, count, length, sums.readOut, nullptr);
@@ -356,6 +353,11 @@ void advanceBoth (ModeTable& modes, int count, int length, float* out, float* en
     }
     else
     {
+        for (int t = 0; t < length; ++t)
+        {
+            sums.magnitude[0][t] = Lanes (0.0f);
+            sums.magnitude[1][t] = Lanes (0.0f);
+        }
         advancePolarisation<true> (modes.polarisation1, count, length, sums.readOut, sums.magnitude[0]);
         advancePolarisation<true> (modes.polarisation2, count, length, sums.readOut, sums.magnitude[1]);
         for (int t = 0; t < length; ++t)

@@ -211,8 +211,13 @@ inline ComplexValue pairCoupling (const CircuitConstants& k, double omega, doubl
 // A knob's travel as 0..1.
 inline double knobFraction (float knob) { return clampOf ((double)knob / (double)knobTop, 0.0, 1.0); }
 
-// Audio-taper volume pot: knob 0..10 to gain 0..1.
-inline double volumeTaper (double knob) { return __builtin_pow (clampOf (knob / (double)knobTop, 0.0, 1.0), volumeTaperExponent); }
+// Audio-taper volume pot: knob 0..10 to gain 0..1. The ends of its travel are
+// exact without the power, and a fully open pot is the common case.
+inline double volumeTaper (double knob)
+{
+    const auto travel = clampOf (knob / (double)knobTop, 0.0, 1.0);
+    return travel == 1.0 || travel == 0.0 ? travel : __builtin_pow (travel, volumeTaperExponent);
+}
 
 inline double volumeOf (int coil, const PickupControls& controls) { return volumeTaper (coil == neckCoil ? controls.neckVolume : controls.bridgeVolume); }
 
