@@ -226,6 +226,15 @@ void StringVoice::clearBlockPadding()
         }
 }
 
+float StringVoice::swingLevel() const
+{
+    constexpr float freshPickSwing = 2.5f; // summed amplitudes of a fresh note, in units of its pick amplitude
+    auto sum = 0.0f;
+    for (size_t k = 0; k < (size_t)modeCount; ++k)
+        sum += std::abs (modes.polarisation1.stateRe[k]) + std::abs (modes.polarisation1.stateIm[k]);
+    return sum / (freshPickSwing * pickAmplitudeScale (stringIndex));
+}
+
 ModeRefreshInputs StringVoice::refreshInputs (int pickup, const PickupControls& controls) const
 {
     const auto i = stringIndex;

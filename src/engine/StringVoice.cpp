@@ -168,14 +168,6 @@ double StringVoice::fingerPositionFromNut() const
     return position - (double)setup.nutNote;
 }
 
-float StringVoice::swingAmplitude() const
-{
-    auto sum = 0.0f;
-    for (size_t k = 0; k < (size_t)modeCount; ++k)
-        sum += std::abs (modes.polarisation1.stateRe[k]) + std::abs (modes.polarisation1.stateIm[k]);
-    return sum;
-}
-
 float StringVoice::currentPitch() const
 {
     auto base = notePitch;

@@ -106,8 +106,9 @@ public:
     // Where the finger is along the neck, in semitones from the nut: the
     // note, or the glide's position while it runs (no bend or vibrato).
     double fingerPositionFromNut() const;
-    // A measure of how strongly the string swings now (summed mode amplitudes).
-    float swingAmplitude() const;
+    // How strongly the string swings now: its summed mode amplitudes against
+    // those of a fresh, hard-picked note (about 1 then, falling as it decays).
+    float swingLevel() const;
 
     // Sounding pitch in MIDI semitones: glide, vibrato, pluck rise and bend.
     float currentPitch() const;

@@ -39,6 +39,9 @@ DunmereAudioProcessor::DunmereAudioProcessor() :
     neckVolume = parameters.getRawParameterValue (ParameterIds::neckVolume);
     neckTone = parameters.getRawParameterValue (ParameterIds::neckTone);
     bendRangeIndex = parameters.getRawParameterValue (ParameterIds::pitchBendRange);
+    midiModeIndex = parameters.getRawParameterValue (ParameterIds::midiMode);
+    tuningIndex = parameters.getRawParameterValue (ParameterIds::tuning);
+    capoFret = parameters.getRawParameterValue (ParameterIds::capo);
 
     for (auto* id : listenedParameters)
         parameters.addParameterListener (id, this);
@@ -79,6 +82,33 @@ bool DunmereAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
 int DunmereAudioProcessor::livePickup() const { return juce::jlimit (0, Pickup::count - 1, currentPickup.load()); }
 int DunmereAudioProcessor::liveArticulation() const { return juce::jlimit (0, Articulation::count - 1, currentArticulation.load()); }
 
+namespace
+{
+int rawIndex (const std::atomic<float>* value, int maxIndex)
+{
+    const auto v = value != nullptr ? value->load() : 0.0f;
+    return std::isfinite (v) ? juce::jlimit (0, maxIndex, (int)std::lround (v)) : 0;
+}
+} // namespace
+
+MidiInputMode DunmereAudioProcessor::liveMidiMode() const { return midiInputModeFromIndex (rawIndex (midiModeIndex, midiInputModeCount - 1)); }
+
+int DunmereAudioProcessor::liveCapo() const { return rawIndex (capoFret, highestCapoFret); }
+
+// A new tuning or capo takes effect at the start of a block; ringing strings
+// keep their notes and sound them on the new setup from the next refresh.
+void DunmereAudioProcessor::applyStringSetup()
+{
+    const auto tuning = tuningFromIndex (rawIndex (tuningIndex, tuningCount - 1));
+    const auto capo = liveCapo();
+    if (tuning == appliedTuning && capo == appliedCapo)
+        return;
+
+    appliedTuning = tuning;
+    appliedCapo = capo;
+    stringBank.setTuning (tuningInfo (tuning).openNotes, capo);
+}
+
 void DunmereAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     stringBank.prepare (sampleRate);
@@ -87,6 +117,8 @@ void DunmereAudioProcessor::prepareToPlay (double sampleRate, int)
     dcLastInput = 0.0f;
     dcLastOutput = 0.0f;
     autoSustainSeen = autoSustain.load();
+    samplesRendered = 0;
+    fingering.clear();
 }
 
 void DunmereAudioProcessor::releaseResources()
@@ -111,6 +143,7 @@ void DunmereAudioProcessor::handleEventsUpTo (juce::MidiBufferIterator& next, co
     {
         const auto groupPosition = (*next).samplePosition;
         pendingEvents.clearQuick();
+        stringBank.placements.setTime (samplesRendered + (uint64_t)std::max (0, groupPosition));
 
         while (next != end && (*next).samplePosition == groupPosition)
         {
@@ -142,6 +175,10 @@ void DunmereAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     if (autoSustainSeen && !autoSustainNow)
         stringBank.dampReleased();
     autoSustainSeen = autoSustainNow;
+
+    if (const auto mode = liveMidiMode(); mode != expression.mode())
+        expression.setMode (mode, stringBank);
+    applyStringSetup();
 
     const auto bend = pitchBendRangeSemitones() * pitchWheel;
     if (std::abs (bend - appliedBend) > bendChangeThreshold)
@@ -175,4 +212,7 @@ void DunmereAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
             OutputStage::writeFrame (buffer, i, y * outputGain, scrape[0] * outputGain, scrape[1] * outputGain);
         }
     }
+
+    samplesRendered += (uint64_t)numSamples;
+    fingering.publish (stringBank);
 }

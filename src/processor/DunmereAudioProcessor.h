@@ -5,6 +5,8 @@
 
 #include <atomic>
 
+#include "ExpressionChannels.h"
+#include "PublishedFingering.h"
 #include "engine/Engine.h"
 #include "samples/Samples.h"
 
@@ -55,6 +57,8 @@ public:
     // Live values, clamped the way every reader must clamp them.
     int livePickup() const;
     int liveArticulation() const;
+    MidiInputMode liveMidiMode() const;
+    int liveCapo() const;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
     // The "pitch_bend_range" choices, also listed by the editor's box.
@@ -66,6 +70,8 @@ public:
     juce::Array<juce::MidiMessage> pendingEvents;
     juce::MidiKeyboardState keyboardState;
     juce::AudioProcessorValueTreeState parameters;
+    ExpressionChannels expression;
+    PublishedFingering fingering;
 
     std::atomic<int> currentPickup { 0 };
     std::atomic<int> currentArticulation { 0 };
@@ -78,6 +84,8 @@ public:
     bool autoSustainSeen = false;
     float pitchWheel = 0.0f;
     float appliedBend = 0.0f;
+    // Samples rendered since prepareToPlay: the clock of the bank's placement record.
+    uint64_t samplesRendered = 0;
 
     static constexpr int writeBackPickupBit = 1;
     static constexpr int writeBackArticulationBit = 2;
@@ -89,6 +97,8 @@ private:
     void handleEventGroup (const juce::Array<juce::MidiMessage>& events);
     void handleEvent (const juce::MidiMessage& event);
     void playNote (int note, float velocity, int articulation);
+    void playNoteFrom (int channel, int note, float velocity, int articulation);
+    void applyStringSetup();
     void requestWriteBack (int bit);
     void timerCallback() override;
 
@@ -102,6 +112,11 @@ private:
     std::atomic<float>* neckVolume = nullptr;
     std::atomic<float>* neckTone = nullptr;
     std::atomic<float>* bendRangeIndex = nullptr;
+    std::atomic<float>* midiModeIndex = nullptr;
+    std::atomic<float>* tuningIndex = nullptr;
+    std::atomic<float>* capoFret = nullptr;
+    Tuning appliedTuning = Tuning::standard;
+    int appliedCapo = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DunmereAudioProcessor)
 };

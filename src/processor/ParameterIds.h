@@ -12,4 +12,7 @@ inline constexpr const char* neckTone = "neck_tone";
 inline constexpr const char* output = "output";
 inline constexpr const char* autoSustain = "auto_sustain";
 inline constexpr const char* pitchBendRange = "pitch_bend_range";
+inline constexpr const char* midiMode = "midi_mode";
+inline constexpr const char* tuning = "tuning";
+inline constexpr const char* capo = "capo";
 } // namespace ParameterIds

@@ -23,6 +23,15 @@ std::unique_ptr<juce::AudioParameterChoice> makeChoice (const char* id, const ch
     return std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id, parameterVersionHint }, name, choices, defaultIndex);
 }
 
+// The capo's fret is its index: "None", then frets 1 to 12.
+juce::StringArray capoChoices()
+{
+    juce::StringArray names { "None" };
+    for (int fret = 1; fret <= highestCapoFret; ++fret)
+        names.add ("Fret " + juce::String (fret));
+    return names;
+}
+
 int roundedIndex (float value, int maxIndex) { return juce::jlimit (0, maxIndex, (int)std::lround (value)); }
 
 template <typename Descriptions>
@@ -58,6 +67,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout DunmereAudioProcessor::creat
     layout.add (makeFloat (id::output, "Output Trim", linearRange (-24.0f, 6.0f, 0.1f), -2.0f));
     layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id::autoSustain, parameterVersionHint }, "Auto Sustain", false));
     layout.add (makeChoice (id::pitchBendRange, "Pitch Bend Range", pitchBendRangeChoices(), defaultPitchBendRangeIndex));
+    layout.add (makeChoice (id::midiMode, "MIDI Mode", namesOf (midiInputModes), 0));
+    layout.add (makeChoice (id::tuning, "Tuning", namesOf (tunings), 0));
+    layout.add (makeChoice (id::capo, "Capo", capoChoices(), 0));
     return layout;
 }
 

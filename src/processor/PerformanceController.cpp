@@ -39,7 +39,7 @@ void DunmereAudioProcessor::handleEventGroup (const juce::Array<juce::MidiMessag
         if (isSoundingNoteOn (event))
         {
             if (!isKeyswitch (event.getNoteNumber()))
-                playNote (event.getNoteNumber(), (float)event.getVelocity() * velocityScale, articulation);
+                playNoteFrom (event.getChannel(), event.getNoteNumber(), (float)event.getVelocity() * velocityScale, articulation);
         }
         else
         {
@@ -52,6 +52,9 @@ void DunmereAudioProcessor::requestWriteBack (int bit) { pendingWriteBack.fetch_
 
 void DunmereAudioProcessor::handleEvent (const juce::MidiMessage& event)
 {
+    if (expression.handle (event, stringBank, pitchBendRangeSemitones()))
+        return;
+
     if (event.isPitchWheel())
     {
         const auto w = juce::jlimit (-1.0f, 1.0f, (float)(event.getPitchWheelValue() - pitchWheelCentre) * (1.0f / (float)pitchWheelCentre));
@@ -119,7 +122,31 @@ void DunmereAudioProcessor::playNote (int note, float velocity, int articulation
     if (sampleVoiceBank.shouldUseSamples (
             autoSustain.load(), livePickup(), bend, controls.bridgeVolume, controls.bridgeTone, controls.neckVolume, controls.neckTone, articulation) &&
         sampleVoiceBank.startNote (note, velocity, articulation))
+    {
+        stringBank.logSampleNote (note, velocity, articulation);
         return;
+    }
 
     stringBank.noteOn (note, velocity, articulation);
+}
+
+// A note on a string's own channel goes to that string; a note on an MPE
+// member channel is placed by the bank and takes its channel's bend and
+// pressure. Neither asks the sample layer: recordings cannot follow one
+// string's bend. Every other note plays as from a keyboard.
+void DunmereAudioProcessor::playNoteFrom (int channel, int note, float velocity, int articulation)
+{
+    if (const auto s = expression.requestedString (channel); s >= 0)
+    {
+        stringBank.noteOnString (s, note, velocity, articulation);
+        return;
+    }
+
+    if (expression.playsPerNote (channel))
+    {
+        expression.notePlaced (channel, stringBank.noteOn (note, velocity, articulation), stringBank);
+        return;
+    }
+
+    playNote (note, velocity, articulation);
 }

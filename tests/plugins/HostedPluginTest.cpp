@@ -48,6 +48,14 @@ const std::vector<ExpectedParameter> expectedParameters {
       6.0f,
       1.0f,
       { "+/- 1 semitone", "+/- 2 semitones", "+/- 3 semitones", "+/- 5 semitones", "+/- 7 semitones", "+/- 12 semitones", "+/- 24 semitones" } },
+    { "midi_mode", "MIDI Mode", 0.0f, 2.0f, 0.0f, { "Keyboard", "String per channel", "MPE" } },
+    { "tuning", "Tuning", 0.0f, 6.0f, 0.0f, { "Standard", "Half step down", "Drop D", "Drop C#", "Open G", "Open D", "DADGAD" } },
+    { "capo",
+      "Capo",
+      0.0f,
+      12.0f,
+      0.0f,
+      { "None", "Fret 1", "Fret 2", "Fret 3", "Fret 4", "Fret 5", "Fret 6", "Fret 7", "Fret 8", "Fret 9", "Fret 10", "Fret 11", "Fret 12" } },
 };
 
 float normalised (const ExpectedParameter& parameter, float raw) { return (raw - parameter.start) / (parameter.end - parameter.start); }
@@ -201,7 +209,7 @@ TEST_P (HostedPluginTest, ReportsTheInstrumentsNameMidiAndBuses)
     EXPECT_TRUE (output->isEnabled());
 }
 
-TEST_P (HostedPluginTest, ListsTheNineParametersWithTheirRangesDefaultsAndChoices)
+TEST_P (HostedPluginTest, ListsTheParametersWithTheirRangesDefaultsAndChoices)
 {
     for (const auto& wanted : expectedParameters)
     {
@@ -229,7 +237,7 @@ TEST_P (HostedPluginTest, ListsTheNineParametersWithTheirRangesDefaultsAndChoice
             EXPECT_EQ (parameter->getText ((float)index / (float)(count - 1), 100), wanted.choices[(size_t)index]) << "choice " << index;
     }
 
-    // Beside the nine, only what the format wrapper adds: a bypass switch,
+    // Beside the instrument's own, only what the format wrapper adds: a bypass switch,
     // and for VST3 the stand-ins through which MIDI controllers and the
     // pitch wheel reach the instrument, which no host may automate.
     int ours = 0;

@@ -84,8 +84,8 @@ juce::StringArray parametersAfter (const juce::String& turtle, const juce::Strin
     return ids;
 }
 
-const juce::StringArray nineParameterIds { "pickup",    "articulation", "bridge_volume", "bridge_tone",     "neck_volume",
-                                           "neck_tone", "output",       "auto_sustain",  "pitch_bend_range" };
+const juce::StringArray parameterIds { "pickup", "articulation", "bridge_volume",    "bridge_tone", "neck_volume", "neck_tone",
+                                       "output", "auto_sustain", "pitch_bend_range", "midi_mode",   "tuning",      "capo" };
 
 bool sameMembers (juce::StringArray a, juce::StringArray b)
 {
@@ -94,7 +94,7 @@ bool sameMembers (juce::StringArray a, juce::StringArray b)
     return a == b;
 }
 
-TEST (Lilv, ListsThePluginWithItsPortsAndTheNineParameters)
+TEST (Lilv, ListsThePluginWithItsPortsAndParameters)
 {
     ScratchFolder scratch;
     const auto environment = lv2Environment();
@@ -120,8 +120,8 @@ TEST (Lilv, ListsThePluginWithItsPortsAndTheNineParameters)
     ASSERT_EQ (written.exitCode, 0) << written.output;
     const auto turtle = description.loadFileAsString();
     EXPECT_TRUE (turtle.contains ("<http://lv2plug.in/ns/ext/midi#MidiEvent>")) << "the input port takes no MIDI";
-    EXPECT_TRUE (sameMembers (parametersAfter (turtle, "http://lv2plug.in/ns/ext/patch#writable"), nineParameterIds)) << turtle;
-    EXPECT_TRUE (sameMembers (parametersAfter (turtle, "http://lv2plug.in/ns/ext/patch#readable"), nineParameterIds)) << turtle;
+    EXPECT_TRUE (sameMembers (parametersAfter (turtle, "http://lv2plug.in/ns/ext/patch#writable"), parameterIds)) << turtle;
+    EXPECT_TRUE (sameMembers (parametersAfter (turtle, "http://lv2plug.in/ns/ext/patch#readable"), parameterIds)) << turtle;
     // LV2 carries the last two of the version's three numbers.
     const auto version = juce::StringArray::fromTokens (pluginVersion, ".", "");
     ASSERT_EQ (version.size(), 3);

@@ -40,6 +40,15 @@ const std::vector<ParameterRow>& parameterTable()
           1,
           1,
           { "+/- 1 semitone", "+/- 2 semitones", "+/- 3 semitones", "+/- 5 semitones", "+/- 7 semitones", "+/- 12 semitones", "+/- 24 semitones" } },
+        { "midi_mode", "MIDI Mode", 0, 2, 1, 0, { "Keyboard", "String per channel", "MPE" } },
+        { "tuning", "Tuning", 0, 6, 1, 0, { "Standard", "Half step down", "Drop D", "Drop C#", "Open G", "Open D", "DADGAD" } },
+        { "capo",
+          "Capo",
+          0,
+          12,
+          1,
+          0,
+          { "None", "Fret 1", "Fret 2", "Fret 3", "Fret 4", "Fret 5", "Fret 6", "Fret 7", "Fret 8", "Fret 9", "Fret 10", "Fret 11", "Fret 12" } },
     };
     return table;
 }

@@ -119,6 +119,59 @@ BlockScript performanceScript()
         block();
     return script;
 }
+
+// A guitar controller and an MPE controller at work: bend-range and zone
+// messages, notes on the strings' own channels and on member channels, each
+// with its bends and pressure, and the keyboard channels beside them.
+BlockScript expressionScript()
+{
+    BlockScript script;
+    auto block = [&script]() -> std::vector<Event>& { return script.emplace_back(); };
+    auto cc = [] (int channel, int number, int value) { return juce::MidiMessage::controllerEvent (channel, number, value); };
+
+    for (int round = 0; round < 2; ++round)
+    {
+        auto& setup = block();
+        for (int channel : { 1, 2, 3, 6 })
+        {
+            setup.push_back ({ cc (channel, 101, 0), channel });
+            setup.push_back ({ cc (channel, 100, 0), channel });
+            setup.push_back ({ cc (channel, 6, 12 + channel), channel });
+            setup.push_back ({ cc (channel, 38, 50), channel });
+        }
+        setup.push_back ({ cc (1, 101, 0), 40 });
+        setup.push_back ({ cc (1, 100, 6), 40 });
+        setup.push_back ({ cc (1, 6, 7 + round), 40 });
+
+        auto& chord = block();
+        const int notes[] { 64, 59, 55, 50, 45, 40 };
+        for (int channel = 1; channel <= 8; ++channel)
+        {
+            chord.push_back ({ juce::MidiMessage::pitchWheel (channel, 4096 * (channel % 4)), channel * 3 });
+            chord.push_back ({ on (notes[(channel - 1) % 6] + 2 * round + (channel == 6 ? 30 : 0), 100, channel), channel * 3 + 1 });
+        }
+        for (int i = 0; i < 16; ++i)
+        {
+            auto& b = block();
+            for (int channel = 1; channel <= 8; ++channel)
+            {
+                b.push_back ({ juce::MidiMessage::pitchWheel (channel, (i * 997 + channel * 211) % 16384), i * 10 + channel });
+                b.push_back ({ juce::MidiMessage::channelPressureChange (channel, (i * 13 + channel) % 128), i * 10 + channel });
+            }
+        }
+        block().push_back ({ on (32, 100, 2), 0 }); // Legato Slide on a string's channel
+        block().push_back ({ on (66, 90, 2), 0 });
+        block().push_back ({ on (30, 120, 5), 0 });
+        auto& release = block();
+        for (int channel = 1; channel <= 8; ++channel)
+            release.push_back ({ off (notes[(channel - 1) % 6] + 2 * round + (channel == 6 ? 30 : 0), channel), channel });
+        release.push_back ({ off (66, 2), 50 });
+        block().push_back ({ on (24), 0 });
+        for (int i = 0; i < 6; ++i)
+            block();
+    }
+    return script;
+}
 } // namespace
 
 TEST (AudioThreadGuard, SeesAllocationsAndLocksMadeThroughJuce)
@@ -209,5 +262,26 @@ TEST (AudioThread, RatesAndBlockSizesChangedBetweenRunsAllocateNothing)
         const auto counts = playScript (h, strumScript (200));
         EXPECT_EQ (counts.allocations, 0) << rate;
         EXPECT_EQ (counts.locks, 0) << rate;
+    }
+}
+
+TEST (AudioThread, InputModesTuningsAndCapoAllocateAndLockNothing)
+{
+    ProcessorHarness h (48000.0, blockSize);
+    h.setRaw ("bridge_tone", 9.99f); // keeps the recorded-sample path out: it may allocate when a note starts
+    const auto script = expressionScript();
+    for (int mode = 0; mode < 3; ++mode)
+    {
+        const auto counts = playScript (h,
+                                        script,
+                                        [&] (int block)
+                                        {
+                                            if (block == 0)
+                                                h.setRaw ("midi_mode", (float)mode);
+                                            h.setRaw ("tuning", (float)((block / 7 + mode) % 7));
+                                            h.setRaw ("capo", (float)((block / 11) % 13));
+                                        });
+        EXPECT_EQ (counts.allocations, 0) << mode;
+        EXPECT_EQ (counts.locks, 0) << mode;
     }
 }

@@ -1,0 +1,217 @@
+#include "engine/EngineTestSupport.h"
+#include "support/ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+juce::MidiMessage on (int channel, int note, int velocity = 100) { return juce::MidiMessage::noteOn (channel, note, (juce::uint8)velocity); }
+
+// RPN 0 (pitch-bend sensitivity) on a channel: whole semitones, no cents.
+std::vector<juce::MidiMessage> bendRangeMessage (int channel, int semitones)
+{
+    return { juce::MidiMessage::controllerEvent (channel, 101, 0),
+             juce::MidiMessage::controllerEvent (channel, 100, 0),
+             juce::MidiMessage::controllerEvent (channel, 6, semitones) };
+}
+
+// RPN 6 (MPE configuration) on a zone's master channel.
+std::vector<juce::MidiMessage> zoneMessage (int masterChannel, int memberChannels)
+{
+    return { juce::MidiMessage::controllerEvent (masterChannel, 101, 0),
+             juce::MidiMessage::controllerEvent (masterChannel, 100, 6),
+             juce::MidiMessage::controllerEvent (masterChannel, 6, memberChannels) };
+}
+
+juce::MidiBuffer sequence (const std::vector<juce::MidiMessage>& messages)
+{
+    juce::MidiBuffer midi;
+    for (const auto& m : messages)
+        midi.addEvent (m, 0);
+    return midi;
+}
+
+// The processor's mono output over a number of blocks, MIDI in the first.
+std::vector<float> renderMono (ProcessorHarness& h, juce::MidiBuffer first, int blocks)
+{
+    std::vector<float> out;
+    for (int b = 0; b < blocks; ++b)
+    {
+        const auto& buffer = b == 0 ? h.render (first, 512) : h.render (512);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            out.push_back (buffer.getSample (0, i));
+    }
+    return out;
+}
+
+const StringVoice& voiceOn (ProcessorHarness& h, int stringIndex) { return h.processor->stringBank.voices[(size_t)stringIndex]; }
+
+void setMode (ProcessorHarness& h, MidiInputMode mode)
+{
+    h.setRaw (ParameterIds::midiMode, (float)mode);
+    h.render (16);
+}
+} // namespace
+
+TEST (StringPerChannel, NotesPlayOnTheirChannelsStringAndEachChannelBendsOnlyItsString)
+{
+    ProcessorHarness h (rate);
+    setMode (h, MidiInputMode::stringPerChannel);
+
+    // Note 57 would go to the D string and note 64 to the B string; on
+    // channels 5 (A string) and 1 (high E) they play there.
+    h.render (midiAt ({ { on (5, 57), 0 }, { on (1, 64), 0 }, { on (9, 53), 0 } }), 512);
+    EXPECT_EQ (voiceOn (h, 1).midiNote, 57);
+    EXPECT_EQ (voiceOn (h, 5).midiNote, 64);
+    EXPECT_EQ (voiceOn (h, 2).midiNote, 53); // channel 9 plays as a keyboard would
+
+    // Channel 1's wheel fully up with the default range of 2: only the high E moves.
+    auto& log = h.processor->stringBank.placements;
+    const auto openBefore = log.finishedCount();
+    h.render (midiAt ({ { juce::MidiMessage::pitchWheel (1, 16383), 0 } }), 512);
+    EXPECT_NEAR (voiceOn (h, 5).bendSemitones, 2.0f * 8191.0f / 8192.0f, 1e-5f);
+    EXPECT_EQ (voiceOn (h, 1).bendSemitones, 0.0f);
+    EXPECT_EQ (voiceOn (h, 2).bendSemitones, 0.0f);
+    EXPECT_EQ (log.finishedCount(), openBefore); // a bend starts or ends no note
+
+    const auto signal = renderMono (h, {}, 40);
+    const auto bentHz = pitchToFrequency (64.0 + 2.0 * 8191.0 / 8192.0);
+    EXPECT_NEAR (centsBetween (estimatePeakFrequency (signal, bentHz, rate), bentHz), 0.0, 3.0);
+    EXPECT_LT (componentMagnitude (signal, pitchToFrequency (64.0), rate), 0.05 * componentMagnitude (signal, bentHz, rate));
+    const auto unbentHz = pitchToFrequency (57.0);
+    EXPECT_NEAR (centsBetween (estimatePeakFrequency (signal, unbentHz, rate, 30.0), unbentHz), 0.0, 2.0);
+}
+
+TEST (StringPerChannel, BendRangeMessageSetsTheRangeOfItsChannelOnly)
+{
+    ProcessorHarness h (rate);
+    setMode (h, MidiInputMode::stringPerChannel);
+    auto messages = bendRangeMessage (3, 12);
+    messages.push_back (juce::MidiMessage::pitchWheel (3, 0));
+    messages.push_back (juce::MidiMessage::pitchWheel (4, 0));
+    h.render (sequence (messages), 64);
+    EXPECT_FLOAT_EQ (voiceOn (h, 3).bendSemitones, -12.0f); // channel 3 is the G string
+    EXPECT_FLOAT_EQ (voiceOn (h, 2).bendSemitones, -2.0f);  // channel 4 keeps the Pitch Bend Range
+
+    // The keyboard wheel of the other channels adds to every string.
+    h.render (midiAt ({ { juce::MidiMessage::pitchWheel (10, 16383), 0 } }), 64);
+    EXPECT_NEAR (voiceOn (h, 3).bendSemitones, -12.0f + 2.0f * 8191.0f / 8192.0f, 1e-5f);
+    EXPECT_NEAR (voiceOn (h, 0).bendSemitones, 2.0f * 8191.0f / 8192.0f, 1e-5f);
+}
+
+TEST (StringPerChannel, NoteTheStringCannotReachFallsBackToTheBank)
+{
+    ProcessorHarness h (rate);
+    setMode (h, MidiInputMode::stringPerChannel);
+    h.render (midiAt ({ { on (6, 80), 0 } }), 64); // beyond the low string's top fret
+    EXPECT_EQ (voiceOn (h, 0).midiNote, -1);
+    EXPECT_EQ (voiceOn (h, 5).midiNote, 80);
+    EXPECT_EQ (h.processor->stringBank.placements.openNotes()[0].how, NoteStart::fallback);
+}
+
+TEST (Mpe, PerNoteBendAndPressureActOnTheStringPlayingTheNote)
+{
+    ProcessorHarness h (rate);
+    setMode (h, MidiInputMode::mpe);
+
+    // Per-note bends arrive before their notes, as MPE senders send them.
+    h.render (midiAt ({ { juce::MidiMessage::pitchWheel (2, 8192 + 4096), 0 }, { on (2, 57), 1 }, { on (3, 64), 1 } }), 512);
+    int s57 = -1, s64 = -1;
+    for (int s = 0; s < stringCount; ++s)
+    {
+        if (voiceOn (h, s).midiNote == 57)
+            s57 = s;
+        if (voiceOn (h, s).midiNote == 64)
+            s64 = s;
+    }
+    ASSERT_GE (s57, 0);
+    ASSERT_GE (s64, 0);
+    EXPECT_FLOAT_EQ (voiceOn (h, s57).bendSemitones, 24.0f); // half of the default 48
+    EXPECT_EQ (voiceOn (h, s64).bendSemitones, 0.0f);
+
+    // Pressure on channel 3 rocks only its note's string; the master channel bends both.
+    h.render (midiAt ({ { juce::MidiMessage::channelPressureChange (3, 127), 0 }, { juce::MidiMessage::pitchWheel (1, 0), 0 } }), 64);
+    EXPECT_FLOAT_EQ (voiceOn (h, s64).fingerVibratoDepth, 0.3f);
+    EXPECT_EQ (voiceOn (h, s57).fingerVibratoDepth, 0.0f);
+    EXPECT_FLOAT_EQ (voiceOn (h, s57).bendSemitones, 22.0f);
+    EXPECT_FLOAT_EQ (voiceOn (h, s64).bendSemitones, -2.0f);
+
+    // Measured: the pressed string's pitch swings about +/- 0.3 semitone.
+    std::vector<float> pitches;
+    for (int b = 0; b < 40; ++b)
+    {
+        h.render (512);
+        pitches.push_back (voiceOn (h, s64).currentPitch());
+    }
+    const auto [lowest, highest] = std::minmax_element (pitches.begin(), pitches.end());
+    EXPECT_NEAR (*highest - *lowest, 0.6f, 0.1f);
+}
+
+TEST (Mpe, ZoneAndRangeMessagesReconfigureTheZone)
+{
+    ProcessorHarness h (rate);
+    setMode (h, MidiInputMode::mpe);
+    auto messages = zoneMessage (1, 3);
+    for (const auto& m : bendRangeMessage (2, 12))
+        messages.push_back (m);
+    h.render (sequence (messages), 16);
+    const auto zone = h.processor->expression.zoneLayout().getLowerZone();
+    EXPECT_EQ (zone.numMemberChannels, 3);
+    EXPECT_EQ (zone.perNotePitchbendRange, 12);
+    EXPECT_TRUE (h.processor->expression.playsPerNote (4));
+    EXPECT_FALSE (h.processor->expression.playsPerNote (5)); // outside the zone: a keyboard channel
+
+    h.render (midiAt ({ { juce::MidiMessage::pitchWheel (2, 0), 0 }, { on (2, 50), 1 } }), 64);
+    int s50 = -1;
+    for (int s = 0; s < stringCount; ++s)
+        if (voiceOn (h, s).midiNote == 50)
+            s50 = s;
+    ASSERT_GE (s50, 0);
+    EXPECT_FLOAT_EQ (voiceOn (h, s50).bendSemitones, -12.0f);
+}
+
+TEST (TuningAndCapo, ParametersRetuneTheStringsAsAGuitaristExpects)
+{
+    struct Case
+    {
+        Tuning tuning;
+        int capo;
+        int note;
+        int string;
+    };
+    const Case cases[] { { Tuning::dropD, 0, 38, 0 }, { Tuning::standard, 5, 45, 0 }, { Tuning::openD, 0, 38, 0 } };
+    for (const auto& c : cases)
+    {
+        ProcessorHarness h (rate);
+        h.setRaw (ParameterIds::tuning, (float)c.tuning);
+        h.setRaw (ParameterIds::capo, (float)c.capo);
+        h.render (midiAt ({ { on (1, c.note), 0 } }), 512);
+        const auto& v = voiceOn (h, c.string);
+        EXPECT_EQ (v.midiNote, c.note) << tuningInfo (c.tuning).name;
+        EXPECT_EQ (v.fret, 0) << tuningInfo (c.tuning).name; // the open string, counted from the capo
+
+        const auto signal = renderMono (h, {}, 30);
+        const auto expected = pitchToFrequency (c.note);
+        EXPECT_NEAR (centsBetween (estimatePeakFrequency (signal, expected, rate), expected), 0.0, 2.0) << tuningInfo (c.tuning).name;
+    }
+}
+
+TEST (InputModes, StateWithoutTheNewParametersRestoresTheRestAndLeavesThemAtTheirDefaults)
+{
+    const char* oldState = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DunmereState><PARAM id=\"pickup\" value=\"2.0\"/>"
+                           "<PARAM id=\"articulation\" value=\"1.0\"/><PARAM id=\"pitch_bend_range\" value=\"3.0\"/></DunmereState>";
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (juce::String (oldState)), blob);
+
+    ProcessorHarness h (rate);
+    h.processor->setStateInformation (blob.getData(), (int)blob.getSize());
+    EXPECT_EQ (h.raw (ParameterIds::pickup), 2.0f);
+    EXPECT_EQ (h.raw (ParameterIds::pitchBendRange), 3.0f);
+    EXPECT_EQ (h.raw (ParameterIds::midiMode), 0.0f);
+    EXPECT_EQ (h.raw (ParameterIds::tuning), 0.0f);
+    EXPECT_EQ (h.raw (ParameterIds::capo), 0.0f);
+}
