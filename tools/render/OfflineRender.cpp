@@ -2,7 +2,9 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "Tablature.h"
 #include "processor/DunmereAudioProcessor.h"
+#include "processor/ParameterIds.h"
 #include "processor/StateCodec.h"
 
 #include <cmath>
@@ -166,6 +168,42 @@ struct LevelMeter
     juce::int64 frames = 0;
 };
 
+TablatureSetting tablatureSettingOf (DunmereAudioProcessor& instrument, double sampleRate)
+{
+    TablatureSetting setting;
+    setting.sampleRate = sampleRate;
+    const auto tuning = tuningFromIndex ((int)std::lround (instrument.parameters.getRawParameterValue (ParameterIds::tuning)->load()));
+    setting.nutNotes = tuningInfo (tuning).openNotes;
+    setting.tuningName = tuningInfo (tuning).name;
+    setting.capoFret = instrument.liveCapo();
+    if (auto* articulation = dynamic_cast<juce::AudioParameterChoice*> (instrument.parameters.getParameter (ParameterIds::articulation)))
+        setting.articulationNames = articulation->choices;
+    return setting;
+}
+
+// Every text is written next to its target first and moved into place only
+// when all are written, so a failed render leaves no partial file.
+bool writeTexts (const std::vector<std::pair<juce::File, juce::String>>& texts, juce::String& failedPath)
+{
+    std::vector<std::unique_ptr<juce::TemporaryFile>> temporaries;
+    for (const auto& [target, text] : texts)
+    {
+        temporaries.push_back (std::make_unique<juce::TemporaryFile> (target));
+        if (!temporaries.back()->getFile().replaceWithText (text, false, false, "\n"))
+        {
+            failedPath = target.getFullPathName();
+            return false;
+        }
+    }
+    for (size_t i = 0; i < texts.size(); ++i)
+        if (!temporaries[i]->overwriteTargetFileWithTemporary())
+        {
+            failedPath = texts[i].first.getFullPathName();
+            return false;
+        }
+    return true;
+}
+
 RenderResult failure (const juce::String& message)
 {
     RenderResult result;
@@ -185,6 +223,7 @@ bool readMidiPart (const void* data, size_t size, double sampleRate, MidiPart& p
     }
     readTracksInFileOrder (static_cast<const juce::uint8*> (data), size, file);
 
+    const auto fileInTicks = file;
     file.convertTimestampTicksToSeconds();
     if (file.getLastTimestamp() * sampleRate >= longestFrameCount)
     {
@@ -199,6 +238,7 @@ bool readMidiPart (const void* data, size_t size, double sampleRate, MidiPart& p
 
     part = {};
     part.lengthSeconds = std::max (0.0, file.getLastTimestamp());
+    part.barStarts = barStartsOf (fileInTicks, part.lengthSeconds);
     for (const auto* holder : merged)
     {
         const auto& message = holder->message;
@@ -305,6 +345,8 @@ RenderResult renderMidiFile (const RenderOptions& options, const std::function<v
     juce::MidiBuffer midi;
     LevelMeter meter (options.channels);
     size_t nextEvent = 0;
+    auto* instrument = dynamic_cast<DunmereAudioProcessor*> (processor.get());
+    TablatureRecorder tablature;
 
     for (juce::int64 start = 0; start < totalFrames; start += options.blockSize)
     {
@@ -313,6 +355,8 @@ RenderResult renderMidiFile (const RenderOptions& options, const std::function<v
         fillBlockMidi (part, nextEvent, start, length, midi);
         processor->processBlock (buffer, midi);
         meter.add (buffer, length);
+        if (instrument != nullptr)
+            tablature.collect (instrument->stringBank.placements);
 
         if (!writer->writeFromAudioSampleBuffer (buffer, 0, length))
             return failure ("writing " + options.output.getFullPathName() + " failed");
@@ -321,12 +365,34 @@ RenderResult renderMidiFile (const RenderOptions& options, const std::function<v
             progress ((double)(start + length) / (double)totalFrames);
     }
 
+    // Notes still ringing at the end end with the render.
+    if (instrument != nullptr)
+    {
+        instrument->stringBank.placements.setTime ((uint64_t)totalFrames);
+        instrument->stringBank.placements.endAll();
+        tablature.collect (instrument->stringBank.placements);
+    }
     processor->releaseResources();
     writer.reset();
 
+    if ((options.tabFile || options.tabTextFile) && instrument != nullptr)
+    {
+        if (!tablature.isComplete())
+            return failure ("too many notes at once to write their tablature");
+        const auto setting = tablatureSettingOf (*instrument, options.sampleRate);
+        const auto notes = tablature.notes();
+        std::vector<std::pair<juce::File, juce::String>> texts;
+        if (options.tabFile)
+            texts.emplace_back (*options.tabFile, tablatureCsv (notes, setting));
+        if (options.tabTextFile)
+            texts.emplace_back (*options.tabTextFile, tablatureText (notes, part.barStarts, setting));
+        if (juce::String failedPath; !writeTexts (texts, failedPath))
+            return failure ("cannot write tablature file " + failedPath);
+    }
+
     if (options.saveStateFile)
     {
-        if (auto* instrument = dynamic_cast<DunmereAudioProcessor*> (processor.get()))
+        if (instrument != nullptr)
             instrument->handleAsyncUpdate();
 
         juce::MemoryBlock state;

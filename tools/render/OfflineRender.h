@@ -19,7 +19,8 @@ struct TimedMidiEvent
 struct MidiPart
 {
     std::vector<TimedMidiEvent> events;
-    double lengthSeconds = 0.0; // time of the file's last event
+    double lengthSeconds = 0.0;    // time of the file's last event
+    std::vector<double> barStarts; // seconds, from the file's time signatures and tempi
 };
 
 struct ChannelLevels

@@ -96,6 +96,14 @@ ParsedRenderOptions parseRenderOptions (const juce::StringArray& args)
         {
             options.saveStateFile = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         }
+        else if (arg == "--tab")
+        {
+            options.tabFile = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        }
+        else if (arg == "--tab-text")
+        {
+            options.tabTextFile = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        }
         else if (arg == "--set")
         {
             if (!value.containsChar ('='))

@@ -19,6 +19,8 @@ struct RenderOptions
     std::optional<juce::File> stateFile;
     std::vector<std::pair<juce::String, juce::String>> parameterSettings; // ID, value text, in command-line order
     std::optional<juce::File> saveStateFile;
+    std::optional<juce::File> tabFile;     // the notes as a table, one row each
+    std::optional<juce::File> tabTextFile; // the notes as plain-text tablature
 };
 
 struct ParsedRenderOptions
@@ -28,6 +30,7 @@ struct ParsedRenderOptions
 };
 
 inline constexpr const char* renderUsage = "usage: dunmere-render IN.mid OUT.wav [--rate HZ] [--block N] [--channels 1|2] [--tail SECONDS]"
-                                           " [--bits 16|24|32] [--state FILE] [--set ID=VALUE]... [--save-state FILE]";
+                                           " [--bits 16|24|32] [--state FILE] [--set ID=VALUE]... [--save-state FILE]"
+                                           " [--tab FILE.csv] [--tab-text FILE.txt]";
 
 ParsedRenderOptions parseRenderOptions (const juce::StringArray& args);

@@ -1,0 +1,141 @@
+#include "Tablature.h"
+#include "OfflineRender.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr int ticksPerQuarter = 480;
+
+// A phrase for a guitar controller in Drop D, 3/4 at 100 bpm (a quarter is
+// 0.6 s, a bar 1.8 s): an open D power chord on strings 6-4, a slide up on
+// the B string and a legato glide on from it; in bar 2 a note on the high E
+// and a keyboard-channel note placed by the bank, which, played last, is the
+// one the slide-down keyswitch takes.
+juce::MemoryBlock guitarControllerPhrase()
+{
+    juce::MidiMessageSequence meta, notes;
+    meta.addEvent (juce::MidiMessage::tempoMetaEvent (600000), 0);
+    meta.addEvent (juce::MidiMessage::timeSignatureMetaEvent (3, 4), 0);
+    auto at = [&notes] (int quarterTicks, const juce::MidiMessage& m) { notes.addEvent (m, quarterTicks); };
+    const auto q = ticksPerQuarter;
+    auto on = [] (int channel, int note, int velocity = 100) { return juce::MidiMessage::noteOn (channel, note, (juce::uint8)velocity); };
+
+    at (0, on (6, 38));
+    at (0, on (5, 45));
+    at (0, on (4, 50));
+    at (q, on (10, 29));     // Slide Up keyswitch
+    at (q, on (2, 62, 127)); // from fret 1 to fret 3
+    at (2 * q, on (10, 32)); // Legato Slide keyswitch
+    at (2 * q, on (2, 64));
+    at (2 * q + q / 2, juce::MidiMessage::noteOff (2, 62));
+    at (3 * q, juce::MidiMessage::noteOff (2, 64));
+    at (3 * q, juce::MidiMessage::noteOff (6, 38));
+    at (3 * q, juce::MidiMessage::noteOff (5, 45));
+    at (3 * q, juce::MidiMessage::noteOff (4, 50));
+    at (3 * q, on (10, 24)); // Sustain keyswitch
+    at (3 * q, on (1, 69));
+    at (3 * q, on (11, 57));
+    at (4 * q, on (10, 30, 127)); // the latest string slides down
+    at (5 * q, juce::MidiMessage::noteOff (11, 57));
+    at (5 * q, juce::MidiMessage::noteOff (1, 69));
+
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (ticksPerQuarter);
+    file.addTrack (meta);
+    file.addTrack (notes);
+    juce::MemoryOutputStream out;
+    file.writeTo (out);
+    return out.getMemoryBlock();
+}
+
+struct TabRender : ::testing::Test
+{
+    void SetUp() override
+    {
+        folder = juce::File::createTempFile ("dunmere-tab-test");
+        folder.createDirectory();
+        const auto bytes = guitarControllerPhrase();
+        midi = folder.getChildFile ("phrase.mid");
+        midi.replaceWithData (bytes.getData(), bytes.getSize());
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    RenderResult render (const juce::StringArray& settings, const juce::String& tabName = "tab.csv")
+    {
+        RenderOptions options;
+        options.input = midi;
+        options.output = folder.getChildFile ("out.wav");
+        options.tabFile = folder.getChildFile (tabName);
+        options.tabTextFile = folder.getChildFile ("tab.txt");
+        options.tailSeconds = 0.5;
+        for (const auto& s : settings)
+            options.parameterSettings.emplace_back (s.upToFirstOccurrenceOf ("=", false, false), s.fromFirstOccurrenceOf ("=", false, false));
+        return renderMidiFile (options);
+    }
+
+    juce::File folder, midi;
+};
+} // namespace
+
+TEST_F (TabRender, KnownPhraseGivesItsExactTable)
+{
+    ASSERT_TRUE (render ({ "midi_mode=1", "tuning=2" }).ok);
+
+    // Note 57 goes to the G string at fret 2 (0.41) rather than the just
+    // released D string at fret 7 (0.415 + 2); the slide-off at 2.4 s takes it
+    // to the open string over 0.145 s (velocity 127), and ends it there.
+    const auto slideEnd = juce::String ((2.4 * 48000.0 + (int)((0.235 - 0.09) * 48000.0)) / 48000.0, 6);
+    const juce::String expected = "onset,end,note,string,fret,velocity,articulation,how\n"
+                                  "0.000000,1.800000,50,4,0,100,Sustain,picked\n"
+                                  "0.000000,1.800000,45,5,0,100,Sustain,picked\n"
+                                  "0.000000,1.800000,38,6,0,100,Sustain,picked\n"
+                                  "0.600000,1.200000,62,2,1/3,127,Slide Up,picked\n"
+                                  "1.200000,1.800000,64,2,/5,100,Legato Slide,legato glide\n"
+                                  "1.800000,3.000000,69,1,5,100,Sustain,picked\n"
+                                  "1.800000," +
+                                  slideEnd + ",57,3,2\\0,100,Sustain,picked\n";
+    EXPECT_EQ (folder.getChildFile ("tab.csv").loadFileAsString(), expected);
+
+    const juce::String text = "Tuning: Drop D\n"
+                              "\n"
+                              "E|----------|-5---|\n"
+                              "B|---1/3-/5-|-----|\n"
+                              "G|----------|-2\\0-|\n"
+                              "D|-0--------|-----|\n"
+                              "A|-0--------|-----|\n"
+                              "D|-0--------|-----|\n"
+                              "\n";
+    EXPECT_EQ (folder.getChildFile ("tab.txt").loadFileAsString(), text);
+}
+
+TEST_F (TabRender, CapoCountsFretsFromTheNut)
+{
+    ASSERT_TRUE (render ({ "capo=5" }).ok);
+    const auto csv = juce::StringArray::fromLines (folder.getChildFile ("tab.csv").loadFileAsString());
+    // Keyboard mode: the bank places every note; the open low D of the
+    // phrase is below the capo and silent, the A (45) is the capoed low string.
+    EXPECT_FALSE (csv.joinIntoString ("\n").contains (",38,"));
+    EXPECT_TRUE (csv.contains ("0.000000,1.800000,45,6,5,100,Sustain,picked"));
+    EXPECT_TRUE (folder.getChildFile ("tab.txt").loadFileAsString().startsWith ("Tuning: Standard, capo at fret 5\n"));
+}
+
+TEST_F (TabRender, UnwritableTablatureFailsTheRenderAndLeavesNoFiles)
+{
+    const auto result = render ({}, "missing/tab.csv");
+    EXPECT_FALSE (result.ok);
+    EXPECT_TRUE (result.error.contains ("tab.csv"));
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 1); // the MIDI file alone
+}
+
+TEST (Tablature, FretTextShowsGlidesAndSlackenedStrings)
+{
+    auto row = [] (int start, int end, NoteStart how) { return PlacedNote { 0, 0, 60, 0, start, end, 0.5f, 0, how }; };
+    EXPECT_EQ (fretText (row (7, 7, NoteStart::picked)), "7");
+    EXPECT_EQ (fretText (row (3, 5, NoteStart::picked)), "3/5");
+    EXPECT_EQ (fretText (row (9, 4, NoteStart::picked)), "9\\4");
+    EXPECT_EQ (fretText (row (5, 7, NoteStart::legatoGlide)), "/7");
+    EXPECT_EQ (fretText (row (-3, -3, NoteStart::picked)), "(-3)");
+    EXPECT_EQ (fretText (row (-2, 0, NoteStart::picked)), "(-2)/0");
+}
