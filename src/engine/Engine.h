@@ -3,7 +3,6 @@
 // The string model engine: six modal string voices read out through the
 // pickups and tone circuit, and the bank that places notes on strings.
 // Plain C++ value types; nothing here depends on JUCE or allocates.
-#include "MidiInputMode.h"
 #include "ModeKernels.h"
 #include "NotePlacementLog.h"
 #include "PickupCircuit.h"
@@ -12,5 +11,4 @@
 #include "StringSynthesis.h"
 #include "StringTuning.h"
 #include "StringVoice.h"
-#include "Tuning.h"
 #include "Vocabulary.h"

@@ -1,34 +1,10 @@
 #pragma once
 
+#include "Vocabulary.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
-
-// How a note came to sound on its string.
-enum class NoteStart
-{
-    picked,      // a pick stroke on the string the bank (or the note's channel) chose
-    legatoGlide, // a held string glided to the note without a new stroke
-    fallback,    // the way asked for could not play it (the channel's string, or no held string to glide), so the bank placed it
-    sample       // a recording played it; the string is where the bank would have placed it
-};
-
-inline constexpr int noteStartCount = 4;
-
-struct NoteStartInfo
-{
-    const char* name;
-    const char* tooltip;
-};
-
-inline constexpr std::array<NoteStartInfo, noteStartCount> noteStarts { {
-    { "picked", "picked on its string" },
-    { "legato glide", "a held string glided to it" },
-    { "fallback", "placed by the bank because the string or glide asked for could not play it" },
-    { "sample", "played from the sample library" },
-} };
-
-constexpr const NoteStartInfo& noteStartInfo (NoteStart how) { return noteStarts[static_cast<size_t> (how)]; }
 
 // One note as the bank played it. Frets count from the nut; a glide or
 // slide-off ends on endFret (equal to startFret for a note that stays put).
@@ -42,7 +18,7 @@ struct PlacedNote
     int32_t endFret = 0;
     float velocity = 0.0f;
     int32_t articulation = 0;
-    NoteStart how = NoteStart::picked;
+    NoteStart::Index how = NoteStart::picked;
 };
 
 // The record of the bank's decisions: which string and fret every note took,

@@ -67,7 +67,7 @@ void StringBank::stamp (int voice)
     noteStamps[(size_t)voice] = noteCounter;
 }
 
-int StringBank::startPicked (int voice, int note, float velocity, int articulation, NoteStart how)
+int StringBank::startPicked (int voice, int note, float velocity, int articulation, NoteStart::Index how)
 {
     auto& v = voices[(size_t)voice];
     v.start (note, velocity, articulation, pickSign);
@@ -92,7 +92,7 @@ int StringBank::glide (int voice, int note, float velocity)
 
 int StringBank::noteOn (int note, float velocity, int articulation) { return placeNote (note, velocity, articulation, NoteStart::picked); }
 
-int StringBank::placeNote (int note, float velocity, int articulation, NoteStart how)
+int StringBank::placeNote (int note, float velocity, int articulation, NoteStart::Index how)
 {
     const auto a = articulation == Articulation::slideDown ? Articulation::sustain : articulation;
 

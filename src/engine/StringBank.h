@@ -62,8 +62,8 @@ public:
 private:
     void clearPlayingState();
     void stamp (int voice);
-    int placeNote (int note, float velocity, int articulation, NoteStart how);
-    int startPicked (int voice, int note, float velocity, int articulation, NoteStart how);
+    int placeNote (int note, float velocity, int articulation, NoteStart::Index how);
+    int startPicked (int voice, int note, float velocity, int articulation, NoteStart::Index how);
     int glide (int voice, int note, float velocity);
     void applyBend (int stringIndex);
     int latestAmong (bool heldOnly) const;

@@ -159,9 +159,108 @@ inline constexpr std::array<PickScrapeDescription, pickScrapeKindCount> pickScra
 inline constexpr std::array<int, 7> pitchBendRangesSemitones { 1, 2, 3, 5, 7, 12, 24 };
 inline constexpr int defaultPitchBendRangeIndex = 1;
 
+// The tunings of the "tuning" parameter. Every one lowers strings below their
+// standard open note or leaves them, so a retuned string is a slackened one.
+namespace Tuning
+{
+enum Index : int
+{
+    standard,
+    halfStepDown,
+    dropD,
+    dropCSharp,
+    openG,
+    openD,
+    dadgad,
+    count
+};
+} // namespace Tuning
+
+struct TuningDescription
+{
+    const char* name;       // parameter choice
+    const char* shortLabel; // the editor's tuning control
+    const char* tooltip;
+    std::array<int, 6> openNotes; // MIDI notes at the nut, low string first
+};
+
+inline constexpr std::array<TuningDescription, Tuning::count> tuningDescriptions { {
+    { "Standard", "E", "E A D G B E: every string at its own open note", { 40, 45, 50, 55, 59, 64 } },
+    { "Half step down", "Eb", "Eb Ab Db Gb Bb Eb: every string slackened by a semitone", { 39, 44, 49, 54, 58, 63 } },
+    { "Drop D", "Drop D", "D A D G B E: the low string slackened a whole tone", { 38, 45, 50, 55, 59, 64 } },
+    { "Drop C#", "Drop C#", "C# G# C# F# A# D#: a half step down, the low string a further whole tone lower", { 37, 44, 49, 54, 58, 63 } },
+    { "Open G", "Open G", "D G D G B D: the open strings sound a G major chord", { 38, 43, 50, 55, 59, 62 } },
+    { "Open D", "Open D", "D A D F# A D: the open strings sound a D major chord", { 38, 45, 50, 54, 57, 62 } },
+    { "DADGAD", "DADGAD", "D A D G A D: open strings with a suspended fourth", { 38, 45, 50, 55, 57, 62 } },
+} };
+
+// The "capo" parameter's choices are frets 0 (none) to this.
+inline constexpr int highestCapoFret = 12;
+
+// How incoming MIDI channels map onto the strings ("midi_mode" parameter).
+namespace MidiInputMode
+{
+enum Index : int
+{
+    keyboard,         // every channel alike; the bank places each note
+    stringPerChannel, // channels 1-6 are strings 1-6 (high E first), each with its own bend
+    mpe,              // notes placed by the bank; each member channel bends and presses its own note
+    count
+};
+} // namespace MidiInputMode
+
+struct MidiInputModeDescription
+{
+    const char* name;       // parameter choice
+    const char* shortLabel; // the editor's mode control
+    const char* tooltip;
+};
+
+inline constexpr std::array<MidiInputModeDescription, MidiInputMode::count> midiInputModeDescriptions { {
+    { "Keyboard", "Keys", "Every MIDI channel alike: each note goes to the string a guitarist would choose" },
+    { "String per channel",
+      "Strings",
+      "For guitar controllers: channels 1-6 play strings 1-6 (1 = high E), each channel's pitch bend bends only its string; channels 7-16 play as "
+      "a keyboard" },
+    { "MPE",
+      "MPE",
+      "MIDI Polyphonic Expression: each note's own pitch bend and pressure (finger vibrato) act on the string playing it; the master channel bends "
+      "every string" },
+} };
+
+// How a note came to sound on its string, as the bank's record and the
+// tablature name it.
+namespace NoteStart
+{
+enum Index : int
+{
+    picked,      // a pick stroke on the string the bank (or the note's channel) chose
+    legatoGlide, // a held string glided to the note without a new stroke
+    fallback,    // the way asked for (the channel's string, a glide) could not play it, so the bank placed it
+    sample,      // a recording played it; the string is where the bank would have placed it
+    count
+};
+} // namespace NoteStart
+
+struct NoteStartDescription
+{
+    const char* name; // in the tablature table
+    const char* tooltip;
+};
+
+inline constexpr std::array<NoteStartDescription, NoteStart::count> noteStartDescriptions { {
+    { "picked", "picked on its string" },
+    { "legato glide", "a held string glided to it" },
+    { "fallback", "placed by the bank because the string or glide asked for could not play it" },
+    { "sample", "played from the sample library" },
+} };
+
 constexpr const PickupDescription& describe (Pickup::Index pickup) { return pickupDescriptions[(std::size_t)pickup]; }
 constexpr const ArticulationDescription& describe (Articulation::Index articulation) { return articulationDescriptions[(std::size_t)articulation]; }
 constexpr const PickScrapeDescription& describe (PickScrapeKind kind) { return pickScrapeDescriptions[(std::size_t)kind]; }
+constexpr const TuningDescription& describe (Tuning::Index tuning) { return tuningDescriptions[(std::size_t)tuning]; }
+constexpr const MidiInputModeDescription& describe (MidiInputMode::Index mode) { return midiInputModeDescriptions[(std::size_t)mode]; }
+constexpr const NoteStartDescription& describe (NoteStart::Index how) { return noteStartDescriptions[(std::size_t)how]; }
 
 // What a note does as a keyswitch: none, or the entry of one table.
 struct Keyswitch

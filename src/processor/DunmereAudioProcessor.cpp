@@ -91,7 +91,9 @@ int rawIndex (const std::atomic<float>* value, int maxIndex)
 }
 } // namespace
 
-MidiInputMode DunmereAudioProcessor::liveMidiMode() const { return midiInputModeFromIndex (rawIndex (midiModeIndex, midiInputModeCount - 1)); }
+MidiInputMode::Index DunmereAudioProcessor::liveMidiMode() const { return (MidiInputMode::Index)rawIndex (midiModeIndex, MidiInputMode::count - 1); }
+
+Tuning::Index DunmereAudioProcessor::liveTuning() const { return (Tuning::Index)rawIndex (tuningIndex, Tuning::count - 1); }
 
 int DunmereAudioProcessor::liveCapo() const { return rawIndex (capoFret, highestCapoFret); }
 
@@ -99,14 +101,14 @@ int DunmereAudioProcessor::liveCapo() const { return rawIndex (capoFret, highest
 // keep their notes and sound them on the new setup from the next refresh.
 void DunmereAudioProcessor::applyStringSetup()
 {
-    const auto tuning = tuningFromIndex (rawIndex (tuningIndex, tuningCount - 1));
+    const auto tuning = liveTuning();
     const auto capo = liveCapo();
     if (tuning == appliedTuning && capo == appliedCapo)
         return;
 
     appliedTuning = tuning;
     appliedCapo = capo;
-    stringBank.setTuning (tuningInfo (tuning).openNotes, capo);
+    stringBank.setTuning (describe (tuning).openNotes, capo);
 }
 
 void DunmereAudioProcessor::prepareToPlay (double sampleRate, int)

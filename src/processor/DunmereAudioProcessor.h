@@ -57,7 +57,8 @@ public:
     // Live values, clamped the way every reader must clamp them.
     int livePickup() const;
     int liveArticulation() const;
-    MidiInputMode liveMidiMode() const;
+    MidiInputMode::Index liveMidiMode() const;
+    Tuning::Index liveTuning() const;
     int liveCapo() const;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
@@ -115,7 +116,7 @@ private:
     std::atomic<float>* midiModeIndex = nullptr;
     std::atomic<float>* tuningIndex = nullptr;
     std::atomic<float>* capoFret = nullptr;
-    Tuning appliedTuning = Tuning::standard;
+    Tuning::Index appliedTuning = Tuning::standard;
     int appliedCapo = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DunmereAudioProcessor)

@@ -26,7 +26,7 @@ float rangeOf (const juce::MidiRPNMessage& message)
 
 ExpressionChannels::ExpressionChannels() { zones.setLowerZone (allMemberChannels); }
 
-void ExpressionChannels::setMode (MidiInputMode newMode, StringBank& bank)
+void ExpressionChannels::setMode (MidiInputMode::Index newMode, StringBank& bank)
 {
     currentMode = newMode;
     zones.clearAllZones();

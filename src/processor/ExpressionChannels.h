@@ -20,8 +20,8 @@ public:
     ExpressionChannels();
 
     // Back to the defaults of a mode (lower MPE zone, no ranges set, no bends).
-    void setMode (MidiInputMode newMode, StringBank& bank);
-    MidiInputMode mode() const { return currentMode; }
+    void setMode (MidiInputMode::Index newMode, StringBank& bank);
+    MidiInputMode::Index mode() const { return currentMode; }
 
     // The string a note-on on this channel asks for (String per channel), or -1.
     int requestedString (int channel) const;
@@ -45,7 +45,7 @@ private:
     float bendRange (int channel, float keyboardBendRange) const;
     void bendChannel (int channel, StringBank& bank, float keyboardBendRange);
 
-    MidiInputMode currentMode = MidiInputMode::keyboard;
+    MidiInputMode::Index currentMode = MidiInputMode::keyboard;
     juce::MPEZoneLayout zones;
     juce::MidiRPNDetector rpn;
     std::array<float, channelCount + 1> wheel {};          // -1..1 by channel 1..16

@@ -67,8 +67,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout DunmereAudioProcessor::creat
     layout.add (makeFloat (id::output, "Output Trim", linearRange (-24.0f, 6.0f, 0.1f), -2.0f));
     layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id::autoSustain, parameterVersionHint }, "Auto Sustain", false));
     layout.add (makeChoice (id::pitchBendRange, "Pitch Bend Range", pitchBendRangeChoices(), defaultPitchBendRangeIndex));
-    layout.add (makeChoice (id::midiMode, "MIDI Mode", namesOf (midiInputModes), 0));
-    layout.add (makeChoice (id::tuning, "Tuning", namesOf (tunings), 0));
+    layout.add (makeChoice (id::midiMode, "MIDI Mode", namesOf (midiInputModeDescriptions), 0));
+    layout.add (makeChoice (id::tuning, "Tuning", namesOf (tuningDescriptions), 0));
     layout.add (makeChoice (id::capo, "Capo", capoChoices(), 0));
     return layout;
 }

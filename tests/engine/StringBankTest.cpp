@@ -231,7 +231,7 @@ TEST (StringBankDeterminism, IdenticalRunsAreBitIdentical)
 
 namespace
 {
-void tune (StringBank& bank, Tuning tuning, int capo) { bank.setTuning (tuningInfo (tuning).openNotes, capo); }
+void tune (StringBank& bank, Tuning::Index tuning, int capo) { bank.setTuning (describe (tuning).openNotes, capo); }
 
 std::vector<PlacedNote> finishedNotes (const StringBank& bank)
 {
@@ -246,7 +246,7 @@ TEST_F (StringBankTest, TuningsAndCapoMovePlacementAsAGuitaristWould)
 {
     struct Case
     {
-        Tuning tuning;
+        Tuning::Index tuning;
         int capo;
         int note;
         int string;
@@ -261,9 +261,9 @@ TEST_F (StringBankTest, TuningsAndCapoMovePlacementAsAGuitaristWould)
         bank.reset();
         tune (bank, c.tuning, c.capo);
         const auto s = bank.noteOn (c.note, 0.8f, Articulation::sustain);
-        EXPECT_EQ (s, c.string) << tuningInfo (c.tuning).name << " capo " << c.capo << " note " << c.note;
+        EXPECT_EQ (s, c.string) << describe (c.tuning).name << " capo " << c.capo << " note " << c.note;
         if (s >= 0)
-            EXPECT_EQ (bank.placements.openNotes()[0].startFret, c.fretFromNut) << tuningInfo (c.tuning).name << " note " << c.note;
+            EXPECT_EQ (bank.placements.openNotes()[0].startFret, c.fretFromNut) << describe (c.tuning).name << " note " << c.note;
     }
 
     // Below the capo nothing can be played, not even by slackening.
@@ -331,7 +331,7 @@ TEST_F (StringBankTest, LogRecordsAPhraseAsItWasPlayed)
     {
         uint64_t onset, end;
         int note, string, startFret, endFret, articulation;
-        NoteStart how;
+        NoteStart::Index how;
     };
     const Row expected[] { { 100, 200, 55, 2, 5, 5, Articulation::sustain, NoteStart::picked },
                            { 200, 300, 57, 2, 5, 7, Articulation::legatoSlide, NoteStart::legatoGlide },

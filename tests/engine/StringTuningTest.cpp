@@ -69,11 +69,9 @@ TEST (StringTuning, EveryTuningSlackensOrKeepsEachString)
 {
     const std::array<int, 6> dropD { 38, 45, 50, 55, 59, 64 };
     const std::array<int, 6> openG { 38, 43, 50, 55, 59, 62 };
-    EXPECT_EQ (tuningInfo (Tuning::dropD).openNotes, dropD);
-    EXPECT_EQ (tuningInfo (Tuning::openG).openNotes, openG);
-    EXPECT_EQ (tuningFromIndex (7), Tuning::standard);
-    EXPECT_EQ (tuningFromIndex (-1), Tuning::standard);
-    for (const auto& tuning : tunings)
+    EXPECT_EQ (describe (Tuning::dropD).openNotes, dropD);
+    EXPECT_EQ (describe (Tuning::openG).openNotes, openG);
+    for (const auto& tuning : tuningDescriptions)
         for (int s = 0; s < stringCount; ++s)
             EXPECT_LE (tuning.openNotes[(size_t)s], openNote (s)) << tuning.name << " string " << s;
 }
@@ -118,7 +116,7 @@ TEST (StringTuning, RetunedStringIsSlackenedNotTransposed)
 TEST (StringTuning, EachTuningsOpenStringsSoundAtTheirPitch)
 {
     constexpr double rate = 44100.0;
-    for (const auto& tuning : tunings)
+    for (const auto& tuning : tuningDescriptions)
         for (int s = 0; s < stringCount; ++s)
         {
             const auto note = tuning.openNotes[(size_t)s];

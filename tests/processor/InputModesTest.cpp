@@ -50,7 +50,7 @@ std::vector<float> renderMono (ProcessorHarness& h, juce::MidiBuffer first, int 
 
 const StringVoice& voiceOn (ProcessorHarness& h, int stringIndex) { return h.processor->stringBank.voices[(size_t)stringIndex]; }
 
-void setMode (ProcessorHarness& h, MidiInputMode mode)
+void setMode (ProcessorHarness& h, MidiInputMode::Index mode)
 {
     h.setRaw (ParameterIds::midiMode, (float)mode);
     h.render (16);
@@ -178,7 +178,7 @@ TEST (TuningAndCapo, ParametersRetuneTheStringsAsAGuitaristExpects)
 {
     struct Case
     {
-        Tuning tuning;
+        Tuning::Index tuning;
         int capo;
         int note;
         int string;
@@ -191,12 +191,12 @@ TEST (TuningAndCapo, ParametersRetuneTheStringsAsAGuitaristExpects)
         h.setRaw (ParameterIds::capo, (float)c.capo);
         h.render (midiAt ({ { on (1, c.note), 0 } }), 512);
         const auto& v = voiceOn (h, c.string);
-        EXPECT_EQ (v.midiNote, c.note) << tuningInfo (c.tuning).name;
-        EXPECT_EQ (v.fret, 0) << tuningInfo (c.tuning).name; // the open string, counted from the capo
+        EXPECT_EQ (v.midiNote, c.note) << describe (c.tuning).name;
+        EXPECT_EQ (v.fret, 0) << describe (c.tuning).name; // the open string, counted from the capo
 
         const auto signal = renderMono (h, {}, 30);
         const auto expected = pitchToFrequency (c.note);
-        EXPECT_NEAR (centsBetween (estimatePeakFrequency (signal, expected, rate), expected), 0.0, 2.0) << tuningInfo (c.tuning).name;
+        EXPECT_NEAR (centsBetween (estimatePeakFrequency (signal, expected, rate), expected), 0.0, 2.0) << describe (c.tuning).name;
     }
 }
 

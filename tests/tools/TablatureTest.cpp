@@ -131,7 +131,7 @@ TEST_F (TabRender, UnwritableTablatureFailsTheRenderAndLeavesNoFiles)
 
 TEST (Tablature, FretTextShowsGlidesAndSlackenedStrings)
 {
-    auto row = [] (int start, int end, NoteStart how) { return PlacedNote { 0, 0, 60, 0, start, end, 0.5f, 0, how }; };
+    auto row = [] (int start, int end, NoteStart::Index how) { return PlacedNote { 0, 0, 60, 0, start, end, 0.5f, 0, how }; };
     EXPECT_EQ (fretText (row (7, 7, NoteStart::picked)), "7");
     EXPECT_EQ (fretText (row (3, 5, NoteStart::picked)), "3/5");
     EXPECT_EQ (fretText (row (9, 4, NoteStart::picked)), "9\\4");

@@ -172,9 +172,9 @@ TablatureSetting tablatureSettingOf (DunmereAudioProcessor& instrument, double s
 {
     TablatureSetting setting;
     setting.sampleRate = sampleRate;
-    const auto tuning = tuningFromIndex ((int)std::lround (instrument.parameters.getRawParameterValue (ParameterIds::tuning)->load()));
-    setting.nutNotes = tuningInfo (tuning).openNotes;
-    setting.tuningName = tuningInfo (tuning).name;
+    const auto tuning = instrument.liveTuning();
+    setting.nutNotes = describe (tuning).openNotes;
+    setting.tuningName = describe (tuning).name;
     setting.capoFret = instrument.liveCapo();
     if (auto* articulation = dynamic_cast<juce::AudioParameterChoice*> (instrument.parameters.getParameter (ParameterIds::articulation)))
         setting.articulationNames = articulation->choices;

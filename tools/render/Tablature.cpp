@@ -63,7 +63,7 @@ juce::String tablatureCsv (const std::vector<PlacedNote>& notes, const Tablature
                                                                                                               : juce::String (n.articulation);
         csv << seconds (n.onsetSample, setting.sampleRate) << "," << seconds (n.endSample, setting.sampleRate) << "," << n.note << ","
             << guitarString (n.stringIndex) << "," << fret << "," << juce::roundToInt (n.velocity * 127.0f) << "," << articulation << ","
-            << noteStartInfo (n.how).name << "\n";
+            << describe (n.how).name << "\n";
     }
     return csv;
 }
