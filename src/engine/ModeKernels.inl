@@ -181,34 +181,49 @@ void addGlideFriction (const ModeRefreshInputs& in, const ModeTable& modes, cons
         s.decay[k] += (harmonicRoots[modes.harmonic[k]] * 0.055f + 0.18f) * in.glideFrictionWeight;
 }
 
-// sin (n angle) for n = 1..count (whole blocks): a block of phases rotated by
-// a block's worth of angle at a time, a few multiplications per mode instead
-// of a sine. In double precision the rounding of the few rotations stays far
-// below what the single-precision couplings keep.
-void harmonicSines (double angle, int count, double* out)
+// The three angles whose harmonic sines make a pickup's position response:
+// the two coils' places and the aperture's half width, each times pi.
+constexpr int positionAngles = 3;
+
+// sin (n angle) for n = 1..count (whole blocks) and each angle: a row of
+// phases rotated by a row's worth of angle at a time, a few multiplications
+// per mode instead of a sine, the three angles interleaved so that their
+// rotations overlap. In double precision the rounding of the rotations stays
+// far below what the single-precision couplings keep.
+void harmonicSines (const double (&angle)[positionAngles], int count, double (&out)[positionAngles][maxModes])
 {
-    alignas (64) double sine[modeBlockSize];
-    alignas (64) double cosine[modeBlockSize];
-#pragma omp simd
-    for (int j = 0; j < modeBlockSize; ++j)
-    {
-        const auto first = sineCosine ((double)(j + 1) * angle);
-        sine[j] = first.sine;
-        cosine[j] = first.cosine;
-    }
-    const auto step = sineCosine ((double)modeBlockSize * angle);
-    for (int block = 0; block < count; block += modeBlockSize)
+    constexpr int row = 8; // one AVX-512 vector of doubles
+    static_assert (modeBlockSize % row == 0, "whole rows");
+    alignas (64) double sine[positionAngles][row];
+    alignas (64) double cosine[positionAngles][row];
+    double stepSine[positionAngles];
+    double stepCosine[positionAngles];
+    for (int a = 0; a < positionAngles; ++a)
     {
 #pragma omp simd
-        for (int j = 0; j < modeBlockSize; ++j)
+        for (int j = 0; j < row; ++j)
         {
-            out[block + j] = sine[j];
-            const auto nextSine = sine[j] * step.cosine + cosine[j] * step.sine;
-            const auto nextCosine = cosine[j] * step.cosine - sine[j] * step.sine;
-            sine[j] = nextSine;
-            cosine[j] = nextCosine;
+            const auto first = sineCosine ((double)(j + 1) * angle[a]);
+            sine[a][j] = first.sine;
+            cosine[a][j] = first.cosine;
         }
+        const auto step = sineCosine ((double)row * angle[a]);
+        stepSine[a] = step.sine;
+        stepCosine[a] = step.cosine;
     }
+    for (int start = 0; start < count; start += row)
+        for (int a = 0; a < positionAngles; ++a)
+        {
+#pragma omp simd
+            for (int j = 0; j < row; ++j)
+            {
+                out[a][start + j] = sine[a][j];
+                const auto nextSine = sine[a][j] * stepCosine[a] + cosine[a][j] * stepSine[a];
+                const auto nextCosine = cosine[a][j] * stepCosine[a] - sine[a][j] * stepSine[a];
+                sine[a][j] = nextSine;
+                cosine[a][j] = nextCosine;
+            }
+        }
 }
 
 // The modes are numbered 1..modeCount in slot order (the excitation writes them so).
@@ -217,17 +232,13 @@ void computePositions (const ModeRefreshInputs& in, int coil, RefreshScratch& s)
     const auto at = coilPositions (coil, in.lengthMetres);
     const auto apertureScale = apertureMetres / in.lengthMetres;
     const auto gain = pickupLevels[(unsigned)coil];
-    alignas (64) double farSines[maxModes];
-    alignas (64) double nearSines[maxModes];
-    alignas (64) double apertureSines[maxModes];
-    harmonicSines (piDouble * at.far, in.modeCount, farSines);
-    harmonicSines (piDouble * at.near, in.modeCount, nearSines);
-    harmonicSines (apertureScale * piDouble * 0.5, in.modeCount, apertureSines);
+    alignas (64) double sines[positionAngles][maxModes];
+    harmonicSines ({ piDouble * at.far, piDouble * at.near, apertureScale * piDouble * 0.5 }, in.modeCount, sines);
 #pragma omp simd
     for (int k = 0; k < in.modeCount; ++k)
     {
         const auto apertureAngle = (float)(apertureScale * ((double)(k + 1) * piDouble) * 0.5);
-        s.position[coil][k] = positionOf (farSines[k], nearSines[k], apertureAngle, apertureSines[k]) * gain;
+        s.position[coil][k] = positionOf (sines[0][k], sines[1][k], apertureAngle, sines[2][k]) * gain;
     }
 }
 

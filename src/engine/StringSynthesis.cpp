@@ -125,6 +125,8 @@ float glideFrictionEnvelope (float progress, bool slidingOff)
 
 float decayNoiseFactor (float dt, float timeConstant) { return std::exp (-dt / timeConstant); }
 
+bool isLive (float amplitude) { return amplitude > liveNoiseThreshold; }
+
 } // namespace
 
 float palmMuteShelfDb (int row, float harmonic)
@@ -326,40 +328,64 @@ void StringVoice::endGlide()
     refreshCountdown = 0;
 }
 
-float StringVoice::renderNoise()
+// Per-sample decay factors of the transient noises: the same for every sample
+// of a span, as nothing changes the sample rate or a note's time constants there.
+struct StringVoice::NoiseDecays
 {
-    const auto live = [] (float amplitude) { return amplitude > liveNoiseThreshold; };
-    if (!(live (attackNoise) || live (releaseNoise) || live (thumpNoise) || live (legatoNoise) || live (fretClick) || gliding))
+    float attack;
+    float release;
+    float thump;
+    float legato;
+    float fretClick;
+};
+
+StringVoice::NoiseDecays StringVoice::noiseDecays() const
+{
+    const auto dt = 1.0f / (float)sampleRate;
+    return { decayNoiseFactor (dt, attackNoiseTime),
+             decayNoiseFactor (dt, releaseNoiseTime),
+             decayNoiseFactor (dt, thumpNoiseTime),
+             decayNoiseFactor (dt, legatoNoiseTime),
+             decayNoiseFactor (dt, fretClickTime) };
+}
+
+bool StringVoice::noiseSounds() const
+{
+    return isLive (attackNoise) || isLive (releaseNoise) || isLive (thumpNoise) || isLive (legatoNoise) || isLive (fretClick) || gliding;
+}
+
+float StringVoice::renderNoise (const NoiseDecays& decays)
+{
+    if (!noiseSounds())
         return 0.0f;
 
-    const auto dt = 1.0f / (float)sampleRate;
     const auto nz = nextNoise();
     float out = 0.0f;
 
-    if (live (attackNoise))
+    if (isLive (attackNoise))
     {
         out += nz * attackNoise;
-        attackNoise *= decayNoiseFactor (dt, attackNoiseTime);
+        attackNoise *= decays.attack;
     }
-    if (live (releaseNoise))
+    if (isLive (releaseNoise))
     {
         out += nz * releaseNoise;
-        releaseNoise *= decayNoiseFactor (dt, releaseNoiseTime);
+        releaseNoise *= decays.release;
     }
-    if (live (thumpNoise))
+    if (isLive (thumpNoise))
     {
         out += nz * thumpNoise * chainGain3200;
-        thumpNoise *= decayNoiseFactor (dt, thumpNoiseTime);
+        thumpNoise *= decays.thump;
     }
-    if (live (legatoNoise))
+    if (isLive (legatoNoise))
     {
         out += nz * legatoNoise * chainGain2600;
-        legatoNoise *= decayNoiseFactor (dt, legatoNoiseTime);
+        legatoNoise *= decays.legato;
     }
-    if (live (fretClick))
+    if (isLive (fretClick))
     {
         out += nz * fretClick * fretClickSign * chainGain2600;
-        fretClick *= decayNoiseFactor (dt, fretClickTime);
+        fretClick *= decays.fretClick;
     }
     if (gliding)
     {
@@ -404,13 +430,15 @@ void StringVoice::renderSpan (float* out, int length)
     refreshCountdown -= length - 1;
 
     const auto gain = articulation == Articulation::palmMute ? palmMuteOutputBoost : 1.0f;
+    // Within a span only a running glide starts a noise (its fret clicks and its end).
+    const auto decays = noiseSounds() ? noiseDecays() : NoiseDecays {};
     for (int t = 0; t < length; ++t)
     {
         auto sample = modesOut[t];
         if (gliding && glideLength > 0)
             advanceFretCrossing();
 
-        sample += renderNoise();
+        sample += renderNoise (decays);
         noteTime += 1.0f / (float)sampleRate;
 
         out[t] += sample * outputGain * gain;

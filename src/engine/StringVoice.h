@@ -175,7 +175,10 @@ private:
     void setAttackNoises (int note);
     void refreshIfDue (int pickup, const PickupControls& controls);
     void advanceFretCrossing();
-    float renderNoise();
+    struct NoiseDecays;
+    NoiseDecays noiseDecays() const;
+    bool noiseSounds() const;
+    float renderNoise (const NoiseDecays& decays);
     void renderSpan (float* out, int length);
     void endGlide();
     void clearBlockPadding();

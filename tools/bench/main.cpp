@@ -169,12 +169,14 @@ std::vector<Workload> allWorkloads()
     return { strumWorkload ("strum", 48000.0), leadWorkload (48000.0), strumWorkload ("hires", 96000.0), decayWorkload (48000.0) };
 }
 
-// Runs every workload once, printing the figures as it goes when asked to.
-std::vector<Figures> runAll (bool print)
+// Runs every workload (or the one named) once, printing the figures as it goes when asked to.
+std::vector<Figures> runAll (bool print, const std::string& only = {})
 {
     std::vector<Figures> all;
     for (const auto& workload : allWorkloads())
     {
+        if (!only.empty() && only != workload.name)
+            continue;
         const auto r = run (workload);
         all.push_back ({ workload.name, r.audioSeconds, r.cpuSeconds, r.meanLiveModes, idleOf (r.profile) });
         if (!print)
@@ -370,7 +372,7 @@ int compare (const std::string& other, int rounds)
 int usage()
 {
     std::fprintf (stderr,
-                  "usage: dunmere-bench [--isa baseline|avx2|avx512]\n"
+                  "usage: dunmere-bench [--isa baseline|avx2|avx512] [--workload strum|lead|hires|decay]\n"
                   "       dunmere-bench --compare OTHER_BENCH_BINARY [--rounds N]\n"
                   "  --isa      run the mode loops built for that instruction set\n"
                   "  --compare  run the other build's workloads and this build's (each instruction set)\n"
@@ -382,6 +384,7 @@ int usage()
 int main (int argc, char** argv)
 {
     std::string other;
+    std::string only;
     int rounds = 3;
     for (int i = 1; i < argc; ++i)
     {
@@ -408,6 +411,13 @@ int main (int argc, char** argv)
         {
             other = argv[++i];
         }
+        else if (arg == "--workload" && hasValue)
+        {
+            only = argv[++i];
+            const auto names = allWorkloads();
+            if (std::none_of (names.begin(), names.end(), [&only] (const Workload& w) { return only == w.name; }))
+                return usage();
+        }
         else if (arg == "--rounds" && hasValue)
         {
             char* end = nullptr;
@@ -427,6 +437,6 @@ int main (int argc, char** argv)
         return compare (other, rounds);
 
     std::printf ("mode loops: %s\n", instructionSetName (activeInstructionSet()));
-    runAll (true);
+    runAll (true, only);
     return 0;
 }
