@@ -430,8 +430,24 @@ void StringVoice::renderSpan (float* out, int length)
     refreshCountdown -= length - 1;
 
     const auto gain = articulation == Articulation::palmMute ? palmMuteOutputBoost : 1.0f;
+    const auto dt = 1.0f / (float)sampleRate;
     // Within a span only a running glide starts a noise (its fret clicks and its end).
-    const auto decays = noiseSounds() ? noiseDecays() : NoiseDecays {};
+    if (!noiseSounds())
+    {
+        for (int t = 0; t < length; ++t)
+        {
+            noteTime += dt;
+            out[t] += modesOut[t] * outputGain * gain;
+            if (t == silentAt || noteTime > longestNoteSeconds)
+            {
+                reset();
+                return;
+            }
+        }
+        return;
+    }
+
+    const auto decays = noiseDecays();
     for (int t = 0; t < length; ++t)
     {
         auto sample = modesOut[t];
@@ -439,7 +455,7 @@ void StringVoice::renderSpan (float* out, int length)
             advanceFretCrossing();
 
         sample += renderNoise (decays);
-        noteTime += 1.0f / (float)sampleRate;
+        noteTime += dt;
 
         out[t] += sample * outputGain * gain;
         if (t == silentAt || noteTime > longestNoteSeconds)
