@@ -436,7 +436,7 @@ int main (int argc, char** argv)
     if (!other.empty())
         return compare (other, rounds);
 
-    std::printf ("mode loops: %s\n", instructionSetName (activeInstructionSet()));
+    std::printf ("mode loops: %s, processor object %zu bytes\n", instructionSetName (activeInstructionSet()), sizeof (DunmereAudioProcessor));
     runAll (true, only);
     return 0;
 }
