@@ -3,6 +3,7 @@
 #include "engine/Engine.h"
 
 #include <cmath>
+#include <complex>
 #include <numbers>
 #include <vector>
 
@@ -38,19 +39,28 @@ inline std::vector<float> renderBank (StringBank& bank, int samples, int pickup 
 }
 
 // Magnitude of one frequency component of a signal (a single DFT bin, Hann windowed).
+// The window's and the bin's phases advance by rotation, two sines per call
+// instead of three per sample: the searches call this thousands of times, and
+// under an emulator every sine costs. The rotations drift by about n ulps,
+// far below anything a measurement here resolves.
 inline double componentMagnitude (const std::vector<float>& signal, double frequency, double sampleRate)
 {
-    double re = 0.0;
-    double im = 0.0;
     const auto n = signal.size();
+    const auto binStep = 2.0 * std::numbers::pi * frequency / sampleRate;
+    const auto windowStep = 2.0 * std::numbers::pi / (double)(n - 1);
+    const std::complex<double> binRotation { std::cos (binStep), -std::sin (binStep) };
+    const std::complex<double> windowRotation { std::cos (windowStep), std::sin (windowStep) };
+    std::complex<double> bin { 1.0, 0.0 };
+    std::complex<double> windowPhase { 1.0, 0.0 };
+    std::complex<double> sum { 0.0, 0.0 };
     for (size_t k = 0; k < n; ++k)
     {
-        const auto window = 0.5 - 0.5 * std::cos (2.0 * std::numbers::pi * (double)k / (double)(n - 1));
-        const auto angle = 2.0 * std::numbers::pi * frequency * (double)k / sampleRate;
-        re += window * signal[k] * std::cos (angle);
-        im -= window * signal[k] * std::sin (angle);
+        const auto window = 0.5 - 0.5 * windowPhase.real();
+        sum += window * (double)signal[k] * bin;
+        bin *= binRotation;
+        windowPhase *= windowRotation;
     }
-    return std::hypot (re, im) / (double)n;
+    return std::abs (sum) / (double)n;
 }
 
 inline float peakOf (const std::vector<float>& signal)
