@@ -116,11 +116,12 @@ void DunmereAudioProcessor::handleEvent (const juce::MidiMessage& event)
 
 void DunmereAudioProcessor::playNote (int note, float velocity, int articulation)
 {
-    const auto controls = readPickupControls();
     const auto bend = pitchBendRangeSemitones() * pitchWheel;
 
+    // The gate reads the controls as they are set: one holding a non-number
+    // plays fully open on the strings but is not exactly 10.
     if (sampleVoiceBank.shouldUseSamples (
-            autoSustain.load(), livePickup(), bend, controls.bridgeVolume, controls.bridgeTone, controls.neckVolume, controls.neckTone, articulation) &&
+            autoSustain.load(), livePickup(), bend, bridgeVolume->load(), bridgeTone->load(), neckVolume->load(), neckTone->load(), articulation) &&
         sampleVoiceBank.startNote (note, velocity, articulation))
     {
         stringBank.logSampleNote (note, velocity, articulation);

@@ -4,12 +4,17 @@
 
 #include <cstdlib>
 
+#if !JUCE_WINDOWS
+#include <sys/stat.h>
+#endif
+
 namespace
 {
 constexpr const char* pathFileName = "SampleLibraryPath.txt";
 constexpr const char* libraryFolderName = "SampleLibrary";
 constexpr const char* resourcesFolderName = "Resources";
 
+constexpr int largestPathFileBytes = 4096; // a folder path, with room for any the system allows
 constexpr int layerCount = 4;
 constexpr int roundRobinCount = 4;
 constexpr int furthestMatchDistance = 3;
@@ -19,10 +24,16 @@ juce::File resourcesFolder (const juce::File& executableFolder) { return executa
 // The folder a path file names, or an empty file if it names none.
 juce::File folderNamedBy (const juce::File& pathFile)
 {
-    if (pathFile.getFullPathName().isEmpty() || !pathFile.existsAsFile())
+    if (pathFile.getFullPathName().isEmpty() || !isRegularFile (pathFile))
         return {};
 
-    const auto path = pathFile.loadFileAsString().trim();
+    // Read at most a few KiB: a path file that is longer holds no path.
+    juce::FileInputStream stream (pathFile);
+    juce::MemoryBlock bytes;
+    if (!stream.openedOk() || stream.readIntoMemoryBlock (bytes, largestPathFileBytes + 1) > (size_t)largestPathFileBytes)
+        return {};
+
+    const auto path = juce::String::createStringFromData (bytes.getData(), (int)bytes.getSize()).trim();
     if (path.isEmpty())
         return {};
 
@@ -36,6 +47,18 @@ juce::File existingSampleFile (const juce::File& folder, const char* prefix, int
     return file.existsAsFile() ? file : juce::File {};
 }
 } // namespace
+
+bool isRegularFile (const juce::File& file)
+{
+#if JUCE_WINDOWS
+    return file.existsAsFile();
+#else
+    struct stat status
+    {
+    };
+    return stat (file.getFullPathName().toRawUTF8(), &status) == 0 && S_ISREG (status.st_mode);
+#endif
+}
 
 juce::File currentExecutableFolder() { return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory(); }
 

@@ -3,9 +3,12 @@
 #include <juce_core/juce_core.h>
 
 // The external folder of recorded notes: where it is, how its files are
-// named and which file fits a note. Nothing is cached, so a library that is
-// added, removed or redirected while the program runs counts from the next
-// note on.
+// named and which file fits a note. These lookups touch the file system;
+// the instrument runs them off the audio thread, through SampleLibraryIndex.
+
+// A regular file, or a link to one: never a folder, pipe, device or socket,
+// which could block a reader or never end.
+bool isRegularFile (const juce::File& file);
 
 // The folder holding the running program.
 juce::File currentExecutableFolder();
@@ -14,6 +17,7 @@ juce::File currentExecutableFolder();
 // "SampleLibraryPath.txt" in the "Resources" folder beside it, then one in the
 // program's folder itself, then a "Resources/SampleLibrary" folder, and
 // otherwise "SampleLibrary" in the program's folder, whether it exists or not.
+// A path file is read only when it is a regular file of at most 4 KiB.
 juce::File findSampleLibraryFolder (const juce::File& executableFolder = currentExecutableFolder());
 
 // The file-name prefix of an articulation index, or nullptr for an

@@ -1,5 +1,6 @@
 #include "SampleVoice.h"
 #include "RiffChunks.h"
+#include "SampleLibrary.h"
 
 #include <optional>
 
@@ -26,6 +27,12 @@ bool SampleVoice::open (const juce::File& file, double hostSampleRate)
 {
     data = nullptr;
     frameCount = 0;
+    mappedFile.reset();
+
+    // Opening a pipe would wait for a writer, and a device can map without end.
+    if (!isRegularFile (file))
+        return false;
+
     mappedFile = std::make_unique<juce::MemoryMappedFile> (file, juce::MemoryMappedFile::readOnly, false);
 
     const auto* bytes = static_cast<const std::uint8_t*> (mappedFile->getData());
@@ -65,8 +72,25 @@ bool SampleVoice::open (const juce::File& file, double hostSampleRate)
     data = dataChunk->body;
     frameCount = frames;
     position = 0.0;
-    increment = (double)format.sampleRate / hostSampleRate;
+    recordedSampleRate = (double)format.sampleRate;
+    increment = recordedSampleRate / hostSampleRate;
     return true;
+}
+
+void SampleVoice::playFrom (const SampleVoice& recording, double hostSampleRate)
+{
+    data = recording.data;
+    frameCount = recording.frameCount;
+    recordedSampleRate = recording.recordedSampleRate;
+    position = 0.0;
+    increment = recordedSampleRate / hostSampleRate;
+}
+
+void SampleVoice::stop()
+{
+    data = nullptr;
+    frameCount = 0;
+    position = 0.0;
 }
 
 float SampleVoice::frameValue (std::uint64_t frame) const

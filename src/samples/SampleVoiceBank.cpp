@@ -1,6 +1,7 @@
 #include "SampleVoiceBank.h"
 #include "SampleLibrary.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -10,21 +11,35 @@ constexpr int lastPickup = 2;
 constexpr float centredBendSemitones = 1e-6f;
 constexpr float fullyOpenControl = 10.0f;
 constexpr int layerCount = 4;
-constexpr int roundRobinMask = 3; // four round robins per layer
+constexpr int roundRobinMask = 3;               // four round robins per layer
+constexpr double lowestHostSampleRate = 8000.0; // as the pick-scrape player
 } // namespace
+
+SampleVoiceBank::SampleVoiceBank() { library.setExecutableFolder (currentExecutableFolder()); }
 
 void SampleVoiceBank::prepare (double newHostSampleRate)
 {
-    hostSampleRate = newHostSampleRate;
+    // A rate that is not a finite number above the lowest would stop or never end a voice.
+    hostSampleRate = std::isfinite (newHostSampleRate) && newHostSampleRate > lowestHostSampleRate ? newHostSampleRate : lowestHostSampleRate;
     stopAll();
+    library.refresh();
+    library.startWatching();
+}
+
+void SampleVoiceBank::stopSlot (int slot)
+{
+    voices[(size_t)slot].stop();
+    recordings[(size_t)slot] = nullptr;
+    library.showPlaying (slot, nullptr);
 }
 
 void SampleVoiceBank::stopAll()
 {
-    for (auto& voice : voices)
-        voice.reset();
+    for (int slot = 0; slot < slotCount; ++slot)
+        stopSlot (slot);
 
     roundRobinCounters.fill (0);
+    announceIndexesInUse();
 }
 
 bool SampleVoiceBank::shouldUseSamples (
@@ -51,10 +66,32 @@ int SampleVoiceBank::nextRoundRobin (int note)
 int SampleVoiceBank::targetSlot() const
 {
     for (int slot = 0; slot < slotCount; ++slot)
-        if (voices[(size_t)slot] == nullptr)
+        if (recordings[(size_t)slot] == nullptr)
             return slot;
 
     return 0;
+}
+
+// The oldest index generation a voice or the bank itself still reads from.
+// An index is freed only when it is older than every announcement made after
+// it was published, so the bank may hold the index it took until it announces.
+void SampleVoiceBank::announceIndexesInUse()
+{
+    auto oldest = index != nullptr ? index->generation() : 0;
+    for (int slot = 0; slot < slotCount; ++slot)
+        if (recordings[(size_t)slot] != nullptr)
+            oldest = std::min (oldest, generations[(size_t)slot]);
+    library.announceOldestInUse (oldest);
+}
+
+void SampleVoiceBank::takeLatestIndex()
+{
+    const auto* latest = library.latestIndex();
+    if (latest == index)
+        return;
+
+    index = latest;
+    announceIndexesInUse();
 }
 
 bool SampleVoiceBank::startNote (int note, float velocity, int articulation)
@@ -62,44 +99,56 @@ bool SampleVoiceBank::startNote (int note, float velocity, int articulation)
     const auto layer = juce::jlimit (0, layerCount - 1, (int)(velocity * (float)layerCount));
     const auto roundRobin = nextRoundRobin (note);
 
-    const auto file = findSampleFile (note, layer, roundRobin, articulation, executableFolder);
-    if (file.getFullPathName().isEmpty() || !file.existsAsFile())
+    takeLatestIndex();
+    const auto* recording = index != nullptr ? index->recordingFor (note, layer, roundRobin, articulation) : nullptr;
+    if (recording == nullptr)
         return false;
 
-    const auto slot = targetSlot();
-    auto voice = std::make_unique<SampleVoice>();
-
-    if (!voice->open (file, hostSampleRate))
-        return false;
-
-    voices[(size_t)slot] = std::move (voice);
+    const auto slot = (size_t)targetSlot();
+    voices[slot].playFrom (*recording, hostSampleRate);
+    recordings[slot] = recording;
+    generations[slot] = index->generation();
+    library.showPosition ((int)slot, 0);
+    library.showPlaying ((int)slot, recording);
+    announceIndexesInUse();
     return true;
 }
 
 float SampleVoiceBank::renderNextSample()
 {
     float sum = 0.0f;
+    auto anyEnded = false;
 
-    for (auto& voice : voices)
+    for (int slot = 0; slot < slotCount; ++slot)
     {
-        if (voice == nullptr)
+        if (recordings[(size_t)slot] == nullptr)
             continue;
 
-        sum += voice->renderNextSample();
+        auto& voice = voices[(size_t)slot];
+        sum += voice.renderNextSample();
+        library.showPosition (slot, (std::uint64_t)voice.position);
 
-        if (voice->hasEnded())
-            voice.reset();
+        if (voice.hasEnded())
+        {
+            stopSlot (slot);
+            anyEnded = true;
+        }
     }
+
+    if (anyEnded)
+        announceIndexesInUse();
 
     return sum;
 }
 
-void SampleVoiceBank::setExecutableFolder (const juce::File& folder) { executableFolder = folder; }
+void SampleVoiceBank::setExecutableFolder (const juce::File& folder) { library.setExecutableFolder (folder); }
+
+void SampleVoiceBank::refreshLibrary() { library.refresh(); }
 
 const SampleVoice* SampleVoiceBank::voiceInSlot (int slot) const
 {
     if (slot < 0 || slot >= slotCount)
         return nullptr;
 
-    return voices[(size_t)slot].get();
+    return recordings[(size_t)slot];
 }

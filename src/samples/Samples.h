@@ -4,5 +4,7 @@
 // and the embedded pick-scrape recordings.
 #include "PickScrapePlayer.h"
 #include "SampleLibrary.h"
+#include "SampleLibraryIndex.h"
+#include "SampleLibraryWatcher.h"
 #include "SampleVoice.h"
 #include "SampleVoiceBank.h"

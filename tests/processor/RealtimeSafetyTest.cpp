@@ -1,5 +1,6 @@
 // Runs the processor's block callback under allocation and lock counting, over
 // everything a performance can send it.
+#include "samples/WavFixtures.h"
 #include "support/AudioThreadGuard.h"
 #include "support/ProcessorHarness.h"
 
@@ -40,6 +41,7 @@ AudioThreadCounts playScript (ProcessorHarness& h, const BlockScript& script, co
         const auto counts = guard.counts();
         total.allocations += counts.allocations;
         total.locks += counts.locks - 1;
+        total.fileSystemCalls += counts.fileSystemCalls;
     }
     return total;
 }
@@ -186,6 +188,12 @@ TEST (AudioThreadGuard, SeesAllocationsAndLocksMadeThroughJuce)
     }
     EXPECT_GE (guard.counts().allocations, 2);
     EXPECT_EQ (guard.counts().locks, 1);
+
+    const auto before = guard.counts().fileSystemCalls;
+    const auto temporary = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    temporary.exists();
+    juce::MemoryMappedFile mapping (juce::File ("/proc/self/exe"), juce::MemoryMappedFile::readOnly);
+    EXPECT_GE (guard.counts().fileSystemCalls - before, 3) << "a stat, an open and a mapping";
 }
 
 namespace
@@ -283,5 +291,65 @@ TEST (AudioThread, InputModesTuningsAndCapoAllocateAndLockNothing)
                                         });
         EXPECT_EQ (counts.allocations, 0) << mode;
         EXPECT_EQ (counts.locks, 0) << mode;
+    }
+}
+
+namespace
+{
+// A library of short recordings for every note the scripts play, in three
+// articulations; the nearest-match search serves every velocity and round
+// robin from the two recorded per note.
+class RecordedLibrary
+{
+public:
+    RecordedLibrary()
+    {
+        const std::vector<std::int32_t> frames ((size_t)recordingFrames, 2000000);
+        for (const auto* prefix : { "sustain", "palm_mute", "vibrato" })
+            for (int note = 28; note <= 96; ++note)
+                for (int layer : { 0, 3 })
+                    wavfixtures::writeFile (folder.getChildFile (sampleFileName (prefix, note, layer, 0)), wavfixtures::mono24 (frames));
+    }
+
+    juce::File executableFolder() const { return temporary.child ("bin"); }
+
+private:
+    static constexpr int recordingFrames = 11025; // a quarter of a second
+    wavfixtures::TemporaryFolder temporary;
+    juce::File folder = temporary.child ("bin/SampleLibrary");
+};
+} // namespace
+
+// The reference setting opens the sample gate: notes start recordings from a
+// real library, and the block callback still allocates, locks and touches the
+// file system not at all.
+TEST (AudioThread, NotesFromTheSampleLibraryAllocateLockAndTouchNoFile)
+{
+    RecordedLibrary library;
+    for (int channels : { 1, 2 })
+    {
+        ProcessorHarness h (44100.0, blockSize, channels);
+        h.processor->sampleVoiceBank.setExecutableFolder (library.executableFolder());
+        h.setRaw ("auto_sustain", 1.0f);
+
+        int blocksWithRecordings = 0;
+        const auto countRecordings = [&] (int)
+        {
+            for (int slot = 0; slot < SampleVoiceBank::slotCount; ++slot)
+                if (h.processor->sampleVoiceBank.voiceInSlot (slot) != nullptr)
+                {
+                    ++blocksWithRecordings;
+                    break;
+                }
+        };
+
+        for (const auto& script : { strumScript (400), performanceScript() })
+        {
+            const auto counts = playScript (h, script, countRecordings);
+            EXPECT_EQ (counts.allocations, 0) << channels;
+            EXPECT_EQ (counts.locks, 0) << channels;
+            EXPECT_EQ (counts.fileSystemCalls, 0) << channels;
+        }
+        EXPECT_GT (blocksWithRecordings, 100) << "the notes came from the library";
     }
 }

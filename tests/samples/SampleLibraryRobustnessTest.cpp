@@ -70,6 +70,7 @@ public:
     // panic afterwards silences everything and restarts the round robins.
     PlayedBy playNote()
     {
+        harness.processor->sampleVoiceBank.refreshLibrary(); // as the library watch would within a second
         const auto& output = harness.render (midiAt ({ { juce::MidiMessage::noteOn (1, note, (juce::uint8)velocity), 0 } }), blockSize);
         for (int channel = 0; channel < output.getNumChannels(); ++channel)
             for (int i = 0; i < output.getNumSamples(); ++i)

@@ -30,6 +30,7 @@ protected:
     {
         ASSERT_TRUE (
             writeFile (library.getChildFile (sampleFileName (prefix, note, layer, roundRobin)), mono24 (std::vector<std::int32_t> ((size_t)frames, level))));
+        bank.refreshLibrary();
     }
 
     // Level of the first sample of a note started now, or NaN if it did not start.
@@ -74,6 +75,7 @@ TEST_F (SampleBank, EveryAttemptAdvancesTheCounterEvenWhenItFails)
         record ("sustain", 40, 0, roundRobin, 10 + roundRobin);
     ASSERT_TRUE (writeFile (library.getChildFile ("dead_note_n40_v0_rr1.wav"),
                             riffWave ({ chunk ("fmt ", fmtBody ({ 1, 2, 44100, 24 })), chunk ("data", samples24 ({ 1, 2, 3, 4 })) })));
+    bank.refreshLibrary();
 
     EXPECT_FALSE (bank.startNote (40, 0.1f, 1)); // no palm mute recordings: round robin 0 used up
     EXPECT_FALSE (bank.startNote (40, 0.1f, 2)); // a stereo file is rejected: round robin 1 used up
@@ -101,6 +103,7 @@ TEST_F (SampleBank, ASeventhVoiceReplacesSlotZeroAndAFailedStartChangesNothing)
     for (int note = 60; note < 67; ++note)
         record ("sustain", note, 2, 0, note, 1000);
     ASSERT_TRUE (writeFile (library.getChildFile ("sustain_n70_v2_rr0.wav"), mono24 ({ 1 })));
+    bank.refreshLibrary();
 
     for (int note = 60; note < 66; ++note)
         ASSERT_TRUE (bank.startNote (note, 0.5f, 0));
@@ -129,6 +132,7 @@ TEST_F (SampleBank, ASeventhVoiceReplacesSlotZeroAndAFailedStartChangesNothing)
 TEST_F (SampleBank, AFinishedVoiceFreesItsSlot)
 {
     ASSERT_TRUE (writeFile (library.getChildFile ("sustain_n50_v2_rr0.wav"), mono24 ({ 10, 20, 30, 40 })));
+    bank.refreshLibrary();
     ASSERT_TRUE (bank.startNote (50, 0.5f, 0));
 
     for (auto expected : { 10.0f, 20.0f })
@@ -200,6 +204,7 @@ protected:
     juce::AudioBuffer<float> play (juce::MidiBuffer midi)
     {
         juce::AudioBuffer<float> buffer (2, blockSize);
+        processor.sampleVoiceBank.refreshLibrary(); // as the library watch would within a second
         processor.processBlock (buffer, midi);
         return buffer;
     }

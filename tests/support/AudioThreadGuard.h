@@ -2,14 +2,17 @@
 
 #include <cstdint>
 
-// Counts heap allocations and mutex locks made by the calling thread while a
-// guard is armed. The counting replacements of operator new/delete, malloc
-// and pthread_mutex_lock live in AudioThreadGuard.cpp; only test programs
-// that link it (and pass the --wrap linker options) get them.
+// Counts heap allocations, mutex locks and file-system calls made by the
+// calling thread while a guard is armed. The counting replacements of
+// operator new/delete, malloc, pthread_mutex_lock and the file-system entry
+// points (open, stat, mmap, directory reading and their variants) live in
+// AudioThreadGuard.cpp; only test programs that link it (and pass the --wrap
+// linker options) get them.
 struct AudioThreadCounts
 {
     std::int64_t allocations = 0;
     std::int64_t locks = 0;
+    std::int64_t fileSystemCalls = 0;
 };
 
 class ScopedAudioThreadGuard
