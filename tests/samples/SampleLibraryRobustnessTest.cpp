@@ -12,7 +12,10 @@
 #include <cmath>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <thread>
+
+#include <sys/stat.h>
 
 using namespace wavfixtures;
 
@@ -130,6 +133,28 @@ const std::vector<BadState> badStates {
           writePathFile (s.resources, s.resources.getChildFile ("SampleLibraryPath.txt").getFullPathName());
           writePathFile (s.executableFolder, s.executableFolder.getChildFile ("SampleLibraryPath.txt").getFullPathName());
       } },
+    { "path file that is a pipe no one writes to",
+      [] (LibraryInBadState& s)
+      {
+          s.library.deleteRecursively();
+          ASSERT_EQ (mkfifo (s.resources.getChildFile ("SampleLibraryPath.txt").getFullPathName().toRawUTF8(), 0600), 0);
+      } },
+    { "path file linked to an endless device",
+      [] (LibraryInBadState& s)
+      {
+          s.library.deleteRecursively();
+          ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (s.executableFolder.getChildFile ("SampleLibraryPath.txt"), true));
+      } },
+    { "path file longer than a few KiB",
+      [] (LibraryInBadState& s)
+      {
+          const auto elsewhere = s.temporary.child ("elsewhere");
+          ASSERT_TRUE (writeFile (elsewhere.getChildFile (recordingName), playableRecording()));
+          s.library.deleteRecursively();
+          writePathFile (s.resources, juce::String::repeatedString (" ", 8192) + elsewhere.getFullPathName());
+      } },
+    { "recording that is a pipe no one writes to", [] (LibraryInBadState& s) { ASSERT_EQ (mkfifo (s.recording.getFullPathName().toRawUTF8(), 0600), 0); } },
+    { "recording linked to an endless device", [] (LibraryInBadState& s) { ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (s.recording, true)); } },
     { "path file that names a recording instead of a folder",
       [] (LibraryInBadState& s)
       {
@@ -152,6 +177,28 @@ TEST (SampleLibraryRobustnessControl, APlayableRecordingTakesTheNoteFromTheStrin
     LibraryInBadState state;
     ASSERT_TRUE (writeFile (state.recording, playableRecording()));
     EXPECT_EQ (state.playNote(), PlayedBy::recording);
+}
+
+// The counterpart of the long path file: one of ordinary length names the library.
+TEST (SampleLibraryRobustnessControl, APathFileOfOrdinaryLengthNamesTheLibrary)
+{
+    LibraryInBadState state;
+    const auto elsewhere = state.temporary.child ("elsewhere");
+    ASSERT_TRUE (writeFile (elsewhere.getChildFile (recordingName), playableRecording()));
+    state.library.deleteRecursively();
+    writePathFile (state.resources, "  " + elsewhere.getFullPathName() + "\n");
+    EXPECT_EQ (state.playNote(), PlayedBy::recording);
+}
+
+// A host may write a non-number into a pickup control. The strings play it
+// fully open, but it is not exactly 10, so the sample gate stays shut.
+TEST (SampleLibraryRobustnessControl, AControlHoldingANonNumberKeepsTheGateShut)
+{
+    LibraryInBadState state;
+    ASSERT_TRUE (writeFile (state.recording, playableRecording()));
+    state.harness.processor->parameters.getParameter (ParameterIds::bridgeTone)->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+    ASSERT_TRUE (std::isnan (state.harness.raw (ParameterIds::bridgeTone)));
+    EXPECT_EQ (state.playNote(), PlayedBy::string);
 }
 
 TEST_P (SampleLibraryRobustness, TheNoteFallsBackToAString)
