@@ -48,7 +48,7 @@ std::unique_ptr<SampleLibraryIndex> SampleLibraryIndex::build (const juce::File&
     auto index = std::unique_ptr<SampleLibraryIndex> (new SampleLibraryIndex());
     index->builtGeneration = generation;
     index->builtFingerprint = fingerprintOf (executableFolder);
-    index->entries.assign ((std::size_t)prefixedArticulationCount * noteCount * choicesPerNote, nothing);
+    index->entries.assign ((std::size_t)articulationCount * noteCount * choicesPerNote, nothing);
 
     const auto folder = findSampleLibraryFolder (executableFolder);
     const auto entries = listFolder (folder);
@@ -78,7 +78,7 @@ std::unique_ptr<SampleLibraryIndex> SampleLibraryIndex::build (const juce::File&
         return entry != entries.end() && !entry->second;
     };
 
-    for (int articulation = 0; articulation < prefixedArticulationCount; ++articulation)
+    for (int articulation = 0; articulation < articulationCount; ++articulation)
     {
         const auto* prefix = sampleFilePrefix (articulation);
         if (prefix == nullptr)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SampleVoice.h"
+#include "engine/Vocabulary.h"
 
 #include <juce_core/juce_core.h>
 
@@ -45,7 +46,7 @@ private:
     static constexpr int layerCount = 4;
     static constexpr int roundRobinCount = 4;
     static constexpr int choicesPerNote = layerCount * roundRobinCount;
-    static constexpr int prefixedArticulationCount = 9;
+    static constexpr int articulationCount = Articulation::count;
     static constexpr std::int32_t nothing = -1;
 
     static std::size_t entryIndex (int articulation, int note, int layer, int roundRobin);

@@ -1,5 +1,6 @@
 // dunmere-bench: renders built-in workloads through the instrument's real
 // processor, one core, and prints how much faster than real time it runs.
+#include "SampleLibraryBench.h"
 #include "Workloads.h"
 
 #include "engine/ModeKernels.h"
@@ -374,9 +375,12 @@ int usage()
     std::fprintf (stderr,
                   "usage: dunmere-bench [--isa baseline|avx2|avx512] [--workload strum|lead|hires|decay]\n"
                   "       dunmere-bench --compare OTHER_BENCH_BINARY [--rounds N]\n"
+                  "       dunmere-bench --sample-library PROGRAM_FOLDER\n"
                   "  --isa      run the mode loops built for that instruction set\n"
                   "  --compare  run the other build's workloads and this build's (each instruction set)\n"
-                  "             alternately, and print the ratios\n");
+                  "             alternately, and print the ratios\n"
+                  "  --sample-library  time the index build of the library found from that program folder and\n"
+                  "             count the audio thread's major page faults over a 30 s performance from it\n");
     return 2;
 }
 } // namespace
@@ -385,6 +389,7 @@ int main (int argc, char** argv)
 {
     std::string other;
     std::string only;
+    std::string libraryProgramFolder;
     int rounds = 3;
     for (int i = 1; i < argc; ++i)
     {
@@ -411,6 +416,10 @@ int main (int argc, char** argv)
         {
             other = argv[++i];
         }
+        else if (arg == "--sample-library" && hasValue)
+        {
+            libraryProgramFolder = argv[++i];
+        }
         else if (arg == "--workload" && hasValue)
         {
             only = argv[++i];
@@ -435,6 +444,8 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
     if (!other.empty())
         return compare (other, rounds);
+    if (!libraryProgramFolder.empty())
+        return benchSampleLibrary (juce::File::getCurrentWorkingDirectory().getChildFile (libraryProgramFolder));
 
     std::printf ("mode loops: %s, processor object %zu bytes\n", instructionSetName (activeInstructionSet()), sizeof (DunmereAudioProcessor));
     runAll (true, only);
