@@ -7,10 +7,6 @@
 #include <intrin.h>
 #endif
 
-#if DUNMERE_AVX2_KERNELS && defined(_MSC_VER) && !defined(__clang__)
-#include <intrin.h>
-#endif
-
 namespace
 {
 HarmonicTables makeHarmonicTables()
