@@ -58,7 +58,8 @@ void advancePolarisation (PolarisationTable& p, int count, int length, Lanes* re
             y0 = ny0;
             x1 = nx1;
             y1 = ny1;
-            readOut[t] += (readRe0 * x0 + readIm0 * y0) + (readRe1 * x1 + readIm1 * y1);
+            // One multiply-add per term straight into the sample's sum.
+            readOut[t] = xsimd::fma (readIm1, y1, xsimd::fma (readRe1, x1, xsimd::fma (readIm0, y0, xsimd::fma (readRe0, x0, readOut[t]))));
             if constexpr (withMagnitudes)
                 magnitude[t] += (xsimd::abs (x0) + xsimd::abs (y0)) + (xsimd::abs (x1) + xsimd::abs (y1));
         }
@@ -81,7 +82,7 @@ void advancePolarisation (PolarisationTable& p, int count, int length, Lanes* re
             const auto ny = stepIm * x + stepRe * y;
             x = nx;
             y = ny;
-            readOut[t] += readRe * x + readIm * y;
+            readOut[t] = xsimd::fma (readIm, y, xsimd::fma (readRe, x, readOut[t]));
             if constexpr (withMagnitudes)
                 magnitude[t] += xsimd::abs (x) + xsimd::abs (y);
         }

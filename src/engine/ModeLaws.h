@@ -174,37 +174,51 @@ inline CoilAtFrequency coilAt (const CoilConstants& c, double omega)
     return { series, { 1.0 - wc * series.im, wc * series.re } };
 }
 
-// A tone branch: 1 / (R + 1 / (j u)) = (R u^2 + j u) / (1 + (R u)^2), u = omega C.
-inline ComplexValue toneAt (double resistance, double omega)
+// A tone branch: 1 / (R + 1 / (j u)) = (R u^2 + j u) / (1 + (R u)^2), u = omega C,
+// kept as its numerator over the real denominator so that a transfer can take
+// every branch's denominator into a single division.
+struct ToneBranch
+{
+    ComplexValue numerator;
+    double denominator;
+};
+
+inline ToneBranch toneAt (double resistance, double omega)
 {
     const auto u = omega * toneCapacitance;
     const auto ru = resistance * u;
-    const auto inverse = 1.0 / (1.0 + ru * ru);
-    return { ru * u * inverse, u * inverse };
+    return { { ru * u, u }, 1.0 + ru * ru };
 }
 
 // DI input, cable and volume pots, without the tone branches.
 inline ComplexValue plainLoadAt (const CircuitConstants& k, double omega) { return { k.loadConductance, omega * cableCapacitance }; }
 
-// 1 / (1 + Z Y) for one pickup, loaded by its own tone branch: A / (A + series * Y).
+// 1 / (1 + Z Y) for one pickup, loaded by its own tone branch: A / (A + series * Y),
+// multiplied through by the tone branch's denominator d: A d / (A d + series * Y d).
 inline ComplexValue singleTransfer (const CircuitConstants& k, int coil, double omega)
 {
     const auto c = coilAt (k.coils[coil], omega);
-    const auto load = plus (plainLoadAt (k, omega), toneAt (k.toneResistance[coil], omega));
-    return quotient (c.a, plus (c.a, times (c.series, load)));
+    const auto tone = toneAt (k.toneResistance[coil], omega);
+    const auto loadTimesD = plus (scaled (plainLoadAt (k, omega), tone.denominator), tone.numerator);
+    const auto aTimesD = scaled (c.a, tone.denominator);
+    return quotient (aTimesD, plus (aTimesD, times (c.series, loadTimesD)));
 }
 
 // Both pickups in parallel into the load: each pickup's admittance over the
-// total, multiplied through by both series impedances, then weighted by that
-// pickup's source gain.
+// total, multiplied through by both series impedances and both tone branches'
+// denominators, then weighted by that pickup's source gain.
 inline ComplexValue pairCoupling (const CircuitConstants& k, double omega, double bridgeSource, double neckSource)
 {
     const auto b = coilAt (k.coils[bridgeCoil], omega);
     const auto n = coilAt (k.coils[neckCoil], omega);
-    const auto bridgeTerm = times (b.a, n.series);
-    const auto neckTerm = times (n.a, b.series);
-    const auto load = plus (plus (plainLoadAt (k, omega), toneAt (k.toneResistance[bridgeCoil], omega)), toneAt (k.toneResistance[neckCoil], omega));
-    const auto total = plus (plus (bridgeTerm, neckTerm), times (load, times (b.series, n.series)));
+    const auto bridgeTone = toneAt (k.toneResistance[bridgeCoil], omega);
+    const auto neckTone = toneAt (k.toneResistance[neckCoil], omega);
+    const auto d = bridgeTone.denominator * neckTone.denominator;
+    const auto loadTimesD = plus (plus (scaled (plainLoadAt (k, omega), d), scaled (bridgeTone.numerator, neckTone.denominator)),
+                                  scaled (neckTone.numerator, bridgeTone.denominator));
+    const auto bridgeTerm = scaled (times (b.a, n.series), d);
+    const auto neckTerm = scaled (times (n.a, b.series), d);
+    const auto total = plus (plus (bridgeTerm, neckTerm), times (loadTimesD, times (b.series, n.series)));
     return quotient (plus (scaled (bridgeTerm, bridgeSource), scaled (neckTerm, neckSource)), total);
 }
 

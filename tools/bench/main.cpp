@@ -265,29 +265,26 @@ const Figures* find (const std::vector<Figures>& all, const std::string& name)
     return nullptr;
 }
 
-// The median of each workload's CPU time over the rounds, which a burst of
-// load from elsewhere on the machine moves least.
-std::vector<Figures> medianOf (const std::vector<std::vector<Figures>>& rounds)
+// The fastest of each workload's rounds: load from elsewhere on the machine
+// (a busy sibling hyperthread, another build) only ever slows a run down.
+std::vector<Figures> fastestOf (const std::vector<std::vector<Figures>>& rounds)
 {
     std::vector<Figures> result;
     if (rounds.empty())
         return result;
     for (const auto& first : rounds.front())
     {
-        std::vector<double> cpu;
-        std::vector<double> idle;
+        auto fastest = first;
         for (const auto& round : rounds)
             if (const auto* f = find (round, first.name))
             {
-                cpu.push_back (f->cpuSeconds);
-                idle.push_back (f->idleMicrosecondsPerBlock);
+                fastest.cpuSeconds = std::min (fastest.cpuSeconds, f->cpuSeconds);
+                if (f->idleMicrosecondsPerBlock >= 0.0)
+                    fastest.idleMicrosecondsPerBlock = fastest.idleMicrosecondsPerBlock < 0.0
+                                                           ? f->idleMicrosecondsPerBlock
+                                                           : std::min (fastest.idleMicrosecondsPerBlock, f->idleMicrosecondsPerBlock);
             }
-        std::sort (cpu.begin(), cpu.end());
-        std::sort (idle.begin(), idle.end());
-        auto median = first;
-        median.cpuSeconds = cpu[cpu.size() / 2];
-        median.idleMicrosecondsPerBlock = idle[idle.size() / 2];
-        result.push_back (median);
+        result.push_back (fastest);
     }
     return result;
 }
@@ -325,12 +322,12 @@ int compare (const std::string& other, int rounds)
         useInstructionSet (widest);
     }
 
-    const auto old = medianOf (otherRounds);
+    const auto old = fastestOf (otherRounds);
     std::vector<std::vector<Figures>> own;
     for (const auto& r : ownRounds)
-        own.push_back (medianOf (r));
+        own.push_back (fastestOf (r));
 
-    std::printf ("median of %d alternating rounds; other build: %s\n\n", rounds, other.c_str());
+    std::printf ("fastest of %d alternating rounds; other build: %s\n\n", rounds, other.c_str());
     std::printf ("real-time factor (x) and speed-up over the other build\n%-7s %9s", "", "other");
     for (auto set : sets)
         std::printf (" %19s", instructionSetName (set));
@@ -390,7 +387,7 @@ int main (int argc, char** argv)
     std::string other;
     std::string only;
     std::string libraryProgramFolder;
-    int rounds = 3;
+    int rounds = 5;
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
