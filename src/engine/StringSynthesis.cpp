@@ -103,6 +103,29 @@ DecayTables decayTables (int stringIndex, bool palm)
     return { geoAcross (stringIndex, 0.34707192f, 0.994803f), geoAcross (stringIndex, 0.00043012048f, 0.00037832418f), 0.0f };
 }
 
+// Everything a refresh takes from the string's place across the neck, worked
+// out once for the six strings rather than at every refresh.
+struct StringDamping
+{
+    DecayTables plain;
+    DecayTables palm;
+    float palmDecay;          // 1/s the palm adds to every mode
+    float palmContactWeight;  // before the palm edge
+    float palmHarmonicWeight; // times n^1.08
+};
+
+std::array<StringDamping, stringCount> makeStringDamping()
+{
+    std::array<StringDamping, stringCount> table {};
+    for (int i = 0; i < stringCount; ++i)
+        table[(size_t)i] = {
+            decayTables (i, false), decayTables (i, true), geoAcross (i, 3.0f, 6.8f), geoAcross (i, 7.5f, 13.0f), geoAcross (i, 0.03f, 0.055f)
+        };
+    return table;
+}
+
+const std::array<StringDamping, stringCount> stringDamping = makeStringDamping();
+
 // The palm's contact points 16 mm and 28 mm from the bridge, as fractions of the sounding length.
 struct PalmContacts
 {
@@ -243,7 +266,8 @@ ModeRefreshInputs StringVoice::refreshInputs (int pickup, const PickupControls& 
     const auto palm = articulation == Articulation::palmMute;
     const auto p = currentPitch();
     const auto length = vibratingLength (setup, p);
-    const auto tables = decayTables (i, palm);
+    const auto& damping = stringDamping[(size_t)std::clamp (i, 0, stringCount - 1)];
+    const auto& tables = palm ? damping.palm : damping.plain;
     const auto contacts = palmContacts (length);
 
     ModeRefreshInputs in;
@@ -257,9 +281,9 @@ ModeRefreshInputs StringVoice::refreshInputs (int pickup, const PickupControls& 
     in.stiffnessDecay = tables.b2;
     in.deadNote = articulation == Articulation::deadNote;
     in.palmMute = palm;
-    in.palmDecay = geoAcross (i, 3.0f, 6.8f);
-    in.palmContactWeight = geoAcross (i, 7.5f, 13.0f) + tables.edge;
-    in.palmHarmonicWeight = geoAcross (i, 0.03f, 0.055f);
+    in.palmDecay = damping.palmDecay;
+    in.palmContactWeight = damping.palmContactWeight + tables.edge;
+    in.palmHarmonicWeight = damping.palmHarmonicWeight;
     in.palmContactNear = contacts.near;
     in.palmContactFar = contacts.far;
     in.glideFriction = gliding && glideLength > 0;
