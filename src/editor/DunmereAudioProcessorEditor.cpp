@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "GuitarPictureGeometry.h"
 #include "processor/DunmereAudioProcessor.h"
 #include "processor/ParameterIds.h"
 
@@ -46,6 +47,20 @@ const juce::Colour pickScrapeHintColour { 0xFFC9A4DF };
 const juce::Colour selectedCellFill { 0xFFD78448 };
 const juce::Colour cellFill { 0xFF272A2F };
 const juce::Colour statusBarFill { 0xFF15171A };
+const juce::Colour fingerFill { 0xFF3EE8FF };      // the pickup glow's cyan
+const juce::Colour slackFingerFill { 0xFFDF8E32 }; // the keyboard's key-down amber
+const juce::Colour capoFill { 0xFF1B1D20 };
+
+// Fingering markers, in inches of the pictured guitar.
+constexpr float fingerRadiusInches = 0.15f;
+constexpr float capoThicknessInches = 0.22f;
+constexpr float capoOverhangInches = 0.12f;
+constexpr float capoBehindFretInches = 0.2f; // a capo clamps just behind its fret wire
+constexpr float badgeScale = 1.6f;           // a marker carrying its fret number, at the picture's edge
+constexpr float badgeStagger = 2.4f;         // badge radii between neighbouring strings' badges, so they never touch
+constexpr float quietestShownFinger = 0.02f; // fainter strings show no marker
+constexpr float fingerLevelStep = 0.02f;     // level changes smaller than this are not repainted
+constexpr float fingerPositionStep = 0.01f;  // frets
 
 // The articulation grid: cells in rows of three, left to right.
 constexpr int gridColumns = 3;
@@ -112,6 +127,7 @@ DunmereAudioProcessorEditor::DunmereAudioProcessorEditor (DunmereAudioProcessor&
     configureOutputTrim();
     addAndMakeVisible (autoSustainButton);
     configurePitchBendRangeBox();
+    configurePlayingBoxes();
     configureSettingsButton();
 
     attachParameters();
@@ -166,6 +182,44 @@ void DunmereAudioProcessorEditor::configurePitchBendRangeBox()
     addAndMakeVisible (pitchBendRangeBox);
 }
 
+// The left panel's playing controls: input mode, tuning and capo, styled
+// like the pitch-bend range box; each box's tooltip explains its choice.
+void DunmereAudioProcessorEditor::configurePlayingBoxes()
+{
+    constexpr int firstItemId = 1;
+    for (const auto& mode : midiInputModeDescriptions)
+        midiModeBox.addItem (mode.name, midiModeBox.getNumItems() + firstItemId);
+    for (const auto& tuning : tuningDescriptions)
+        tuningBox.addItem (tuning.name, tuningBox.getNumItems() + firstItemId);
+    capoBox.addItem ("No capo", firstItemId);
+    for (int fret = 1; fret <= highestCapoFret; ++fret)
+        capoBox.addItem ("Fret " + juce::String (fret), fret + firstItemId);
+
+    const auto explain = [this]
+    {
+        midiModeBox.setTooltip (
+            "MIDI input: " +
+            juce::String (describe ((MidiInputMode::Index)juce::jlimit (0, MidiInputMode::count - 1, midiModeBox.getSelectedItemIndex())).tooltip));
+        tuningBox.setTooltip ("Tuning: " +
+                              juce::String (describe ((Tuning::Index)juce::jlimit (0, Tuning::count - 1, tuningBox.getSelectedItemIndex())).tooltip));
+        capoBox.setTooltip ("Capo: shortens every string as a fret does; frets count from it and nothing plays below it");
+    };
+    for (auto* box : { &midiModeBox, &tuningBox, &capoBox })
+    {
+        box->setColour (juce::ComboBox::backgroundColourId, juce::Colour (0xFF272A2F));
+        box->setColour (juce::ComboBox::textColourId, juce::Colour (0xFFFFFFFF));
+        box->setColour (juce::ComboBox::outlineColourId, juce::Colour (0xFF7C553A));
+        box->setColour (juce::ComboBox::arrowColourId, juce::Colour (0xFFF0D3B1));
+        box->onChange = [this, explain]
+        {
+            explain();
+            repaint (backgroundArea);
+        };
+        addAndMakeVisible (*box);
+    }
+    explain();
+}
+
 void DunmereAudioProcessorEditor::configureSettingsButton()
 {
     settingsButton.setIcon (settingsIconImage);
@@ -185,6 +239,9 @@ void DunmereAudioProcessorEditor::attachParameters()
     outputTrimAttachment = std::make_unique<SliderAttachment> (tree, ParameterIds::output, outputTrimSlider);
     autoSustainAttachment = std::make_unique<ButtonAttachment> (tree, ParameterIds::autoSustain, autoSustainButton);
     pitchBendRangeAttachment = std::make_unique<ComboBoxAttachment> (tree, ParameterIds::pitchBendRange, pitchBendRangeBox);
+    midiModeAttachment = std::make_unique<ComboBoxAttachment> (tree, ParameterIds::midiMode, midiModeBox);
+    tuningAttachment = std::make_unique<ComboBoxAttachment> (tree, ParameterIds::tuning, tuningBox);
+    capoAttachment = std::make_unique<ComboBoxAttachment> (tree, ParameterIds::capo, capoBox);
 }
 
 void DunmereAudioProcessorEditor::configureKeyboard()
@@ -238,6 +295,14 @@ void DunmereAudioProcessorEditor::resized()
     neckToneKnob.setBounds (neckToneArea);
 
     settingsButton.setBounds (W - R (18) - R (52), R (18), R (52), R (52));
+
+    // The empty lower part of the control panel, under the neck knobs.
+    midiModeArea = { R (55), R (612), R (130), R (30) };
+    tuningArea = { R (195), R (612), R (120), R (30) };
+    capoArea = { R (325), R (612), R (85), R (30) };
+    midiModeBox.setBounds (midiModeArea);
+    tuningBox.setBounds (tuningArea);
+    capoBox.setBounds (capoArea);
 
     settingsPanelArea = { R (535), R (125), R (525), R (570) };
 
@@ -294,6 +359,8 @@ void DunmereAudioProcessorEditor::paint (juce::Graphics& g)
                            juce::RectanglePlacement::fillDestination);
     }
 
+    paintFingering (g);
+
     const auto s = (float)getWidth() / designWidth;
     paintControlPanel (g, s);
 
@@ -328,6 +395,12 @@ void DunmereAudioProcessorEditor::paintControlPanel (juce::Graphics& g, float s)
     g.setFont (boldFont (13.0f * s));
     g.drawText ("BRIDGE", juce::Rectangle<float> { 55.0f * s, 170.0f * s, 305.0f * s, 24.0f * s }, juce::Justification::centred, false);
     g.drawText ("NECK", juce::Rectangle<float> { 55.0f * s, 395.0f * s, 305.0f * s, 24.0f * s }, juce::Justification::centred, false);
+
+    g.setColour (whiteAt (199));
+    g.setFont (boldFont (10.5f * s));
+    g.drawText ("MIDI MODE", juce::Rectangle<float> { 55.0f * s, 588.0f * s, 130.0f * s, 20.0f * s }, juce::Justification::centredLeft, false);
+    g.drawText ("TUNING", juce::Rectangle<float> { 195.0f * s, 588.0f * s, 120.0f * s, 20.0f * s }, juce::Justification::centredLeft, false);
+    g.drawText ("CAPO", juce::Rectangle<float> { 325.0f * s, 588.0f * s, 85.0f * s, 20.0f * s }, juce::Justification::centredLeft, false);
 
     drawKnob (g, volumeKnobImage, bridgeVolumeKnob, bridgeVolumeArea.toFloat());
     drawKnob (g, toneKnobImage, bridgeToneKnob, bridgeToneArea.toFloat());
@@ -382,6 +455,87 @@ void DunmereAudioProcessorEditor::paintSettingsPanel (juce::Graphics& g, float s
     g.drawFittedText ("24.75 in / 22 frets / .010-.046 / dual humbuckers / clean DI", R (565), R (660), R (465), R (28), left, 2);
 }
 
+// The guitar picture's pixels in the editor, as the background is drawn.
+juce::AffineTransform DunmereAudioProcessorEditor::pictureToEditor() const
+{
+    const juce::Rectangle<float> picture (0.0f, 0.0f, (float)GuitarPictureGeometry::pictureWidth, (float)GuitarPictureGeometry::pictureHeight);
+    return juce::RectanglePlacement (juce::RectanglePlacement::fillDestination).getTransformToFit (picture, backgroundArea.toFloat());
+}
+
+// A dot where each sounding string is stopped, fading with the string, amber
+// on a slackened string; a bar across the neck at the capo. The picture shows
+// the neck from about the sixth fret on: a string stopped nearer the nut (or
+// open) is marked where the neck leaves the picture, with its fret number.
+void DunmereAudioProcessorEditor::paintFingering (juce::Graphics& g)
+{
+    using Geometry = GuitarPictureGeometry;
+    const auto toEditor = pictureToEditor();
+    const auto pixelsPerInch = Geometry::pixelsPerInch * toEditor.mat00; // the placement scales without turning
+    const auto radius = fingerRadiusInches * pixelsPerInch;
+    const auto badgeRadius = radius * badgeScale;
+    const auto visibleTop = (float)backgroundArea.getY() + badgeRadius * 1.3f;
+
+    juce::Graphics::ScopedSaveState clip (g);
+    g.reduceClipRegion (backgroundArea);
+
+    if (shownCapo > 0)
+    {
+        const auto y = Geometry::fretY ((float)shownCapo) - capoBehindFretInches;
+        const auto bassEnd =
+            juce::Point<float> (Geometry::stringX (0, y) - capoOverhangInches, y).transformedBy (Geometry::placement()).transformedBy (toEditor);
+        const auto trebleEnd =
+            juce::Point<float> (Geometry::stringX (5, y) + capoOverhangInches, y).transformedBy (Geometry::placement()).transformedBy (toEditor);
+        g.setColour (capoFill.withAlpha (0.85f));
+        g.drawLine ({ bassEnd, trebleEnd }, capoThicknessInches * pixelsPerInch);
+    }
+
+    for (int s = 0; s < stringCount; ++s)
+    {
+        const auto& finger = shownFingering[(size_t)s];
+        if (finger.level < quietestShownFinger)
+            continue;
+
+        const auto alpha = 0.35f + 0.65f * std::sqrt (juce::jlimit (0.0f, 1.0f, finger.level));
+        const auto colour = finger.slackened ? slackFingerFill : fingerFill;
+        const auto centre = Geometry::fingerPoint (s, finger.fret).transformedBy (toEditor);
+        if (centre.y >= visibleTop)
+        {
+            g.setColour (colour.withAlpha (alpha * 0.35f));
+            g.fillEllipse (juce::Rectangle<float> (radius * 3.0f, radius * 3.0f).withCentre (centre));
+            g.setColour (colour.withAlpha (alpha));
+            g.fillEllipse (juce::Rectangle<float> (radius * 2.0f, radius * 2.0f).withCentre (centre));
+            continue;
+        }
+
+        const auto edgeY = visibleTop + (float)(s % 2) * badgeStagger * badgeRadius;
+        const auto edge = Geometry::fingerPoint (s, visibleFretPosition (s, edgeY)).transformedBy (toEditor);
+        const auto badge = juce::Rectangle<float> (badgeRadius * 2.0f, badgeRadius * 2.0f).withCentre (edge);
+        g.setColour (colour.withAlpha (alpha));
+        g.fillEllipse (badge);
+        g.setColour (juce::Colours::black.withAlpha (alpha));
+        g.setFont (boldFont (badgeRadius * 1.25f));
+        g.drawText (juce::String (juce::roundToInt (finger.fret)), badge, juce::Justification::centred, false);
+    }
+}
+
+// The fret position at which a string's marker reaches the top of the
+// picture area (editor y), found along the neck.
+float DunmereAudioProcessorEditor::visibleFretPosition (int string, float editorY) const
+{
+    const auto toEditor = pictureToEditor();
+    auto nearNut = 0.0f;
+    auto nearBody = (float)GuitarPictureGeometry::fretCount;
+    for (int step = 0; step < 24; ++step)
+    {
+        const auto middle = 0.5f * (nearNut + nearBody);
+        if (GuitarPictureGeometry::fingerPoint (string, middle).transformedBy (toEditor).y < editorY)
+            nearNut = middle;
+        else
+            nearBody = middle;
+    }
+    return nearBody;
+}
+
 void DunmereAudioProcessorEditor::paintStatusBar (juce::Graphics& g, float s)
 {
     constexpr int textInset = 10;
@@ -430,6 +584,36 @@ void DunmereAudioProcessorEditor::timerCallback()
 {
     updateSettingsIconSpin();
     pollProcessorState();
+    pollFingering();
+}
+
+// The processor publishes where the fingers are once per block; a change
+// worth seeing repaints the picture.
+void DunmereAudioProcessorEditor::pollFingering()
+{
+    auto changed = false;
+    for (int s = 0; s < stringCount; ++s)
+    {
+        const auto now = audioProcessor.fingering.read (s);
+        auto& shown = shownFingering[(size_t)s];
+        const auto visibleNow = now.level >= quietestShownFinger;
+        const auto visibleBefore = shown.level >= quietestShownFinger;
+        if (visibleNow != visibleBefore || (visibleNow && (std::abs (now.level - shown.level) >= fingerLevelStep ||
+                                                           std::abs (now.fret - shown.fret) >= fingerPositionStep || now.slackened != shown.slackened)))
+        {
+            shown = now;
+            changed = true;
+        }
+    }
+
+    if (const auto capo = audioProcessor.liveCapo(); capo != shownCapo)
+    {
+        shownCapo = capo;
+        changed = true;
+    }
+
+    if (changed)
+        repaint (backgroundArea);
 }
 
 // Eases the icon's speed towards spinning while hovered and coasting to rest otherwise.

@@ -8,6 +8,7 @@
 
 #include "engine/Vocabulary.h"
 #include "keyboard/ToberinKeyboard.h"
+#include "processor/PublishedFingering.h"
 
 class DunmereAudioProcessor;
 
@@ -70,6 +71,7 @@ private:
     void configureKnob (juce::Slider& knob);
     void configureOutputTrim();
     void configurePitchBendRangeBox();
+    void configurePlayingBoxes();
     void configureSettingsButton();
     void attachParameters();
     void configureKeyboard();
@@ -84,11 +86,15 @@ private:
     void paintControlPanel (juce::Graphics& g, float s);
     void paintSettingsPanel (juce::Graphics& g, float s);
     void paintStatusBar (juce::Graphics& g, float s);
+    void paintFingering (juce::Graphics& g);
+    juce::AffineTransform pictureToEditor() const;
+    float visibleFretPosition (int string, float editorY) const;
     void drawKnob (juce::Graphics& g, const juce::Image& capImage, juce::Slider& knob, juce::Rectangle<float> area);
     static float knobProportion (juce::Slider& knob);
 
     void updateSettingsIconSpin();
     void pollProcessorState();
+    void pollFingering();
 
     void toggleSettings();
     void updateSettingsVisibility();
@@ -106,6 +112,9 @@ private:
     AutoSustainButton autoSustainButton;
     SettingsButton settingsButton;
     juce::ComboBox pitchBendRangeBox;
+    juce::ComboBox midiModeBox;
+    juce::ComboBox tuningBox;
+    juce::ComboBox capoBox;
 
     InvisibleRotaryLookAndFeel invisibleRotaryLookAndFeel;
 
@@ -116,6 +125,9 @@ private:
     std::unique_ptr<SliderAttachment> outputTrimAttachment;
     std::unique_ptr<ButtonAttachment> autoSustainAttachment;
     std::unique_ptr<ComboBoxAttachment> pitchBendRangeAttachment;
+    std::unique_ptr<ComboBoxAttachment> midiModeAttachment;
+    std::unique_ptr<ComboBoxAttachment> tuningAttachment;
+    std::unique_ptr<ComboBoxAttachment> capoAttachment;
 
     juce::Image bridgeBackground;
     juce::Image bothBackground;
@@ -138,6 +150,13 @@ private:
     juce::Rectangle<int> outputTrimArea;
     juce::Rectangle<int> autoSustainArea;
     juce::Rectangle<int> pitchBendRangeArea;
+    juce::Rectangle<int> midiModeArea;
+    juce::Rectangle<int> tuningArea;
+    juce::Rectangle<int> capoArea;
+
+    // The fingering as last painted, and the capo it was painted with.
+    std::array<PublishedFingering::StringFinger, stringCount> shownFingering {};
+    int shownCapo = 0;
 
     bool settingsOpen = false;
     int lastPickup = -1;

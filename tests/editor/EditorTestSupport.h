@@ -48,6 +48,14 @@ struct EditorTestAccess
     static juce::Rectangle<int> autoSustainArea (const Editor& e) { return e.autoSustainArea; }
     static juce::Rectangle<int> pitchBendRangeArea (const Editor& e) { return e.pitchBendRangeArea; }
 
+    static juce::Rectangle<int> midiModeArea (const Editor& e) { return e.midiModeArea; }
+    static juce::Rectangle<int> tuningArea (const Editor& e) { return e.tuningArea; }
+    static juce::Rectangle<int> capoArea (const Editor& e) { return e.capoArea; }
+    static juce::ComboBox& midiModeBox (Editor& e) { return e.midiModeBox; }
+    static juce::ComboBox& tuningBox (Editor& e) { return e.tuningBox; }
+    static juce::ComboBox& capoBox (Editor& e) { return e.capoBox; }
+    static void pollFingering (Editor& e) { e.pollFingering(); }
+
     static bool settingsOpen (const Editor& e) { return e.settingsOpen; }
     static float& settingsIconAngle (Editor& e) { return e.settingsIconAngle; }
     static float& settingsIconSpeed (Editor& e) { return e.settingsIconSpeed; }

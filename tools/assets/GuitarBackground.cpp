@@ -1,5 +1,6 @@
 #include "GuitarBackground.h"
 #include "PictureTools.h"
+#include "editor/GuitarPictureGeometry.h"
 
 #include <array>
 #include <cmath>
@@ -8,26 +9,20 @@ namespace
 {
 using Point = juce::Point<float>;
 
-constexpr int width = 1448;
-constexpr int height = 1086;
+using Geometry = GuitarPictureGeometry;
+constexpr int width = Geometry::pictureWidth;
+constexpr int height = Geometry::pictureHeight;
 
-// The guitar is laid out in inches, the tail end of the body at the origin
-// and the neck pointing up (towards negative y); `placement` puts it into
-// the picture.
-constexpr float pixelsPerInch = 36.0f;
-constexpr float tiltRadians = 0.17f; // the headstock leans to the right
-const Point tailInPicture { 1000.0f, 975.0f };
-
-constexpr float scaleLength = 24.75f;
-constexpr float bridgeY = -6.6f;
+// Laid out in inches as the geometry describes; the neck, frets and strings
+// come from it, the rest of the guitar is drawn around them.
+constexpr float pixelsPerInch = Geometry::pixelsPerInch;
+constexpr float bridgeY = Geometry::bridgeY;
 constexpr float stopbarY = -4.4f;
-constexpr float nutY = bridgeY - scaleLength;
-constexpr int fretCount = 22;
+constexpr float nutY = Geometry::nutY;
+constexpr int fretCount = Geometry::fretCount;
 constexpr float bridgePickupY = bridgeY - 1.45f;
 constexpr float neckPickupY = -11.95f;
 constexpr float fingerboardEndY = -13.25f;
-constexpr float stringSpreadAtBridge = 2.05f;
-constexpr float stringSpreadAtNut = 1.42f;
 constexpr float neckWidthAtNut = 1.69f;
 constexpr float neckWidthAtBody = 2.2f;
 
@@ -43,7 +38,7 @@ juce::FillType gradientFill (const juce::ColourGradient& gradient, const juce::A
     return fill;
 }
 
-juce::AffineTransform placement() { return juce::AffineTransform::scale (pixelsPerInch).rotated (tiltRadians).translated (tailInPicture); }
+juce::AffineTransform placement() { return Geometry::placement(); }
 
 // Stroke widths are given in inches like everything else; the framework
 // strokes after transforming, in pixels.
@@ -89,14 +84,9 @@ juce::Path neckOutline()
     return p;
 }
 
-float fretY (int fret) { return bridgeY - scaleLength * std::pow (2.0f, -(float)fret / 12.0f); }
+float fretY (int fret) { return Geometry::fretY ((float)fret); }
 
-float stringX (int string, float y)
-{
-    const auto t = (y - bridgeY) / (nutY - bridgeY);
-    const auto spread = stringSpreadAtBridge + (stringSpreadAtNut - stringSpreadAtBridge) * t;
-    return spread * ((float)string / 5.0f - 0.5f);
-}
+float stringX (int string, float y) { return Geometry::stringX (string, y); }
 
 juce::Rectangle<float> ringBounds (float centreY) { return { -1.72f, centreY - 1.0f, 3.44f, 2.0f }; }
 
