@@ -548,7 +548,13 @@ void DunmereAudioProcessorEditor::paintStatusBar (juce::Graphics& g, float s)
     const juce::Rectangle<int> textArea {
         statusBarArea.getX() + textInset, statusBarArea.getY(), juce::jmax (0, statusBarArea.getWidth() - 2 * textInset), statusBarArea.getHeight()
     };
-    g.drawText (pickupLabel() + "    |    " + articulationLabel(), textArea, juce::Justification::centredLeft, false);
+    auto text = pickupLabel() + "    |    " + articulationLabel();
+    if (lastStrumOn)
+    {
+        const auto chordName = juce::String (Chord::unpacked (lastChord).name().data());
+        text += "    |    STRUM" + (chordName.isEmpty() ? juce::String() : "  " + chordName);
+    }
+    g.drawText (text, textArea, juce::Justification::centredLeft, false);
 }
 
 //==============================================================================
@@ -635,12 +641,17 @@ void DunmereAudioProcessorEditor::pollProcessorState()
     const auto pickup = clampedPickup();
     const auto articulation = clampedArticulation();
     const auto sustain = audioProcessor.autoSustain.load();
+    const auto strumOn = audioProcessor.isStrumOn();
+    const auto chord = strumOn ? audioProcessor.currentChord.load() : Chord::packedNoChord;
 
-    if (pickup != lastPickup || articulation != lastArticulation || sustain != lastAutoSustain)
+    if (pickup != lastPickup || articulation != lastArticulation || sustain != lastAutoSustain || strumOn != lastStrumOn || chord != lastChord)
     {
         lastPickup = pickup;
         lastArticulation = articulation;
         lastAutoSustain = sustain;
+        lastStrumOn = strumOn;
+        lastChord = chord;
+        keyboard.setStrumKeysShown (strumOn);
         repaint();
     }
 }

@@ -162,6 +162,8 @@ private:
     int lastPickup = -1;
     int lastArticulation = -1;
     bool lastAutoSustain = false;
+    bool lastStrumOn = false;
+    int lastChord = -1;             // packed, as the processor publishes it
     float settingsIconAngle = 0.0f; // radians
     float settingsIconSpeed = 0.0f; // radians per second
 

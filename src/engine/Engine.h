@@ -3,6 +3,10 @@
 // The string model engine: six modal string voices read out through the
 // pickups and tone circuit, and the bank that places notes on strings.
 // Plain C++ value types; nothing here depends on JUCE or allocates.
+#include "AsHeldVoicing.h"
+#include "Chord.h"
+#include "ChordVoicing.h"
+#include "GuitarChordVoicing.h"
 #include "ModeKernels.h"
 #include "NotePlacementLog.h"
 #include "PickupCircuit.h"
@@ -11,4 +15,5 @@
 #include "StringSynthesis.h"
 #include "StringTuning.h"
 #include "StringVoice.h"
+#include "StrumPlayer.h"
 #include "Vocabulary.h"

@@ -122,3 +122,17 @@ void StringVoice::dampIfReleased()
     releaseNoise = std::max (std::sqrt (velocity) * 0.004f, releaseNoise);
     refreshCountdown = 0;
 }
+
+void StringVoice::handDamp()
+{
+    if (!active)
+        return;
+
+    keyHeld = false;
+    if (slidingOff && gliding)
+        return;
+
+    extraDamping = std::max (handDamping, extraDamping);
+    releaseNoise = std::max (std::sqrt (velocity) * 0.0045f, releaseNoise);
+    refreshCountdown = 0;
+}

@@ -1,8 +1,8 @@
 #include "StringBank.h"
 
 #include "StringTuning.h"
-#include <algorithm>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -44,6 +44,7 @@ void StringBank::clearPlayingState()
     noteCounter = 0;
     legatoVoice = -1;
     pickSign = 1.0f;
+    cancelScheduledPicks();
 }
 
 void StringBank::prepare (double sampleRate)
@@ -75,9 +76,15 @@ int StringBank::startPicked (int voice, int note, float velocity, int articulati
     pickSign = -pickSign;
     noteStamps[(size_t)voice] = noteCounter;
 
+    logPick (voice, note, articulation, how);
+    return voice;
+}
+
+void StringBank::logPick (int voice, int note, int articulation, NoteStart::Index how)
+{
+    const auto& v = voices[(size_t)voice];
     const auto startPitch = v.gliding ? v.glideFrom : (double)note;
     placements.begin ({ 0, 0, note, voice, (int)std::lround (startPitch) - v.setup.nutNote, note - v.setup.nutNote, v.velocity, articulation, how });
-    return voice;
 }
 
 int StringBank::glide (int voice, int note, float velocity)
@@ -296,6 +303,14 @@ void StringBank::setTuning (const std::array<int, stringCount>& nutNotes, int ca
     }
 }
 
+std::array<int, stringCount> StringBank::openNotes() const
+{
+    std::array<int, stringCount> notes {};
+    for (int s = 0; s < stringCount; ++s)
+        notes[(size_t)s] = voices[(size_t)s].setup.openNote();
+    return notes;
+}
+
 void StringBank::logSampleNote (int note, float velocity, int articulation)
 {
     const auto s = chooseString (note);
@@ -319,10 +334,93 @@ float StringBank::renderSample (int pickup, const PickupControls& controls)
 }
 
 // Voice by voice through the whole run: each sample's sum still adds the
-// voices in string order.
+// voices in string order. A waiting pick ends a run, so that its string
+// starts at its very sample.
 void StringBank::renderRun (int pickup, const PickupControls& controls, float* out, int length)
 {
     std::fill (out, out + length, 0.0f);
-    for (auto& voice : voices)
-        voice.renderRun (pickup, controls, out, length);
+    while (length > 0)
+    {
+        startDuePicks();
+        const auto next = samplesUntilNextPick();
+        const auto run = next < 0 ? length : std::min (length, next);
+        for (auto& voice : voices)
+            voice.renderRun (pickup, controls, out, run);
+        countDownPicks (run);
+        out += run;
+        length -= run;
+    }
+}
+
+void StringBank::schedulePick (int stringIndex, int note, float velocity, int articulation, float strokeSign, int delaySamples)
+{
+    if (stringIndex < 0 || stringIndex >= stringCount)
+        return;
+
+    auto& pick = scheduledPicks[(size_t)stringIndex];
+    if (!pick.waiting)
+        ++waitingPicks;
+    const auto delay = std::max (0, delaySamples);
+    pick = { true, note, velocity, articulation, strokeSign, delay, placements.time() + (uint64_t)delay };
+}
+
+void StringBank::cancelScheduledPicks()
+{
+    for (auto& pick : scheduledPicks)
+        pick.waiting = false;
+    waitingPicks = 0;
+}
+
+int StringBank::samplesUntilNextPick() const
+{
+    auto next = -1;
+    for (const auto& pick : scheduledPicks)
+        if (pick.waiting && (next < 0 || pick.delaySamples < next))
+            next = pick.delaySamples;
+    return next;
+}
+
+void StringBank::countDownPicks (int samples)
+{
+    for (auto& pick : scheduledPicks)
+        if (pick.waiting)
+            pick.delaySamples -= samples;
+}
+
+void StringBank::startDuePicks()
+{
+    if (waitingPicks == 0)
+        return;
+
+    for (int s = 0; s < stringCount; ++s)
+    {
+        auto& pick = scheduledPicks[(size_t)s];
+        if (!pick.waiting || pick.delaySamples > 0)
+            continue;
+
+        // No key holds a strummed string: it rings until restruck or damped.
+        auto& voice = voices[(size_t)s];
+        voice.start (pick.note, pick.velocity, pick.articulation, pick.pickSign);
+        voice.keyHeld = false;
+        stamp (s);
+        legatoVoice = -1;
+        pick.waiting = false;
+        --waitingPicks;
+
+        // The log's clock moves at events; a strummed string starts between them.
+        const auto eventTime = placements.time();
+        placements.setTime (pick.onsetSample);
+        logPick (s, pick.note, pick.articulation, NoteStart::strummed);
+        placements.setTime (eventTime);
+    }
+}
+
+void StringBank::dampAll()
+{
+    cancelScheduledPicks();
+    for (int s = 0; s < stringCount; ++s)
+    {
+        voices[(size_t)s].handDamp();
+        placements.endString (s);
+    }
 }

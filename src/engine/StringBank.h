@@ -33,12 +33,26 @@ public:
     void setFingerVibrato (int stringIndex, float depthSemitones);
     // Tunes the strings (nut notes, low string first) and sets the capo.
     void setTuning (const std::array<int, stringCount>& nutNotes, int capoFret);
+    // Where playing starts on each string: nut plus capo, low string first.
+    std::array<int, stringCount> openNotes() const;
     // A note a recording plays: logged where the bank would have placed it.
     void logSampleNote (int note, float velocity, int articulation);
     void dampReleased();
     float renderSample (int pickup, const PickupControls& controls);
     // The next length samples of the six strings, summed, written to out.
     void renderRun (int pickup, const PickupControls& controls, float* out, int length);
+
+    // Starts a string some samples from now, with a pick direction of its
+    // own, so that the strings of a strum sound one after another; a pick
+    // already waiting on that string is replaced. Every render call counts
+    // one sample down.
+    void schedulePick (int stringIndex, int note, float velocity, int articulation, float strokeSign, int delaySamples);
+    void cancelScheduledPicks();
+    // Samples until the next waiting pick starts, -1 when none waits: a
+    // render working in runs of samples ends its run there.
+    int samplesUntilNextPick() const;
+    // Hand damping on every sounding string, waiting picks cancelled.
+    void dampAll();
 
     // Cost of placing a note on a string as it is now; lower is better.
     float placementCost (int stringIndex, int note) const;
@@ -60,11 +74,28 @@ public:
     std::array<float, stringCount> stringBends {};
 
 private:
+    struct ScheduledPick
+    {
+        bool waiting = false;
+        int note = 0;
+        float velocity = 0.0f;
+        int articulation = 0;
+        float pickSign = 1.0f;
+        int delaySamples = 0;
+        uint64_t onsetSample = 0; // on the placement log's clock
+    };
+
     void clearPlayingState();
+    void startDuePicks();
+    void countDownPicks (int samples);
     void stamp (int voice);
+    void logPick (int voice, int note, int articulation, NoteStart::Index how);
     int placeNote (int note, float velocity, int articulation, NoteStart::Index how);
     int startPicked (int voice, int note, float velocity, int articulation, NoteStart::Index how);
     int glide (int voice, int note, float velocity);
     void applyBend (int stringIndex);
     int latestAmong (bool heldOnly) const;
+
+    std::array<ScheduledPick, stringCount> scheduledPicks {};
+    int waitingPicks = 0;
 };

@@ -96,6 +96,8 @@ public:
     void noteOff (int note, bool autoSustain);
     // Hand damping of a released, still ringing string.
     void dampIfReleased();
+    // The hand laid on the string whatever holds it: it stops.
+    void handDamp();
     void setBend (float semitones);
     // Tunes the string and sets its capo; a sounding note keeps its pitch.
     void setSetup (int nutNote, int capoFret);

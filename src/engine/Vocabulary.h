@@ -238,6 +238,7 @@ enum Index : int
     legatoGlide, // a held string glided to the note without a new stroke
     fallback,    // the way asked for (the channel's string, a glide) could not play it, so the bank placed it
     sample,      // a recording played it; the string is where the bank would have placed it
+    strummed,    // one string of a strum stroke, at its own moment in the stroke
     count
 };
 } // namespace NoteStart
@@ -253,6 +254,7 @@ inline constexpr std::array<NoteStartDescription, NoteStart::count> noteStartDes
     { "legato glide", "a held string glided to it" },
     { "fallback", "placed by the bank because the string or glide asked for could not play it" },
     { "sample", "played from the sample library" },
+    { "strummed", "struck by a strum stroke" },
 } };
 
 constexpr const PickupDescription& describe (Pickup::Index pickup) { return pickupDescriptions[(std::size_t)pickup]; }
@@ -347,6 +349,86 @@ static_assert (
         return true;
     }(),
     "two vocabulary entries share a keyswitch note");
+
+// Strum mode (the "strum" parameter): notes held in the playing range make a
+// chord shape, and the strum keys play it. They lie below the playing range
+// on keys no keyswitch takes, within reach of the hand that does not hold the
+// chord: down and up side by side, the muted pair a few keys up, the damp on
+// the black key beside them. They act, and show on the keyboard, only while
+// strum mode is on; otherwise they are ordinary notes.
+enum class StrumStroke
+{
+    down,      // every string of the chord, low to high
+    up,        // high to low, softer strokes leaving the lowest strings out
+    mutedDown, // a palm-muted chop
+    mutedUp,
+    damp // the hand lies on all strings: they stop
+};
+
+struct StrumKeyDescription
+{
+    StrumStroke stroke;
+    const char* name;
+    const char* keyLabel;   // on the key
+    const char* keyTooltip; // the key's tooltip
+    int note;
+    KeyColour keyColour;
+};
+
+inline constexpr std::array<StrumKeyDescription, 5> strumKeyDescriptions { {
+    { StrumStroke::down,
+      "Strum Down",
+      "D",
+      "Strum Down - {key}\nHold a chord from A0 up, then press {key} to strum it from the low string up.",
+      16,
+      0xff4fa3e0 },
+    { StrumStroke::up,
+      "Strum Up",
+      "U",
+      "Strum Up - {key}\nStrums the held chord from the high string down; softer strokes skip the lowest strings.",
+      17,
+      0xff7cc4ee },
+    { StrumStroke::mutedDown, "Muted Down", "MD", "Muted Down - {key}\nA palm-muted chop from the low string up.", 21, 0xff8a9bb0 },
+    { StrumStroke::mutedUp, "Muted Up", "MU", "Muted Up - {key}\nA palm-muted chop from the high string down.", 23, 0xffaab8c8 },
+    { StrumStroke::damp, "Damp", "DMP", "Damp - {key}\nLays the hand on the strings: everything stops.", 15, 0xffd0584a },
+} };
+
+// Held notes in this range make the chord shape: the notes the strings reach.
+inline constexpr int lowestShapeNote = highestKeyswitchNote + 1;
+inline constexpr int highestShapeNote = 86;
+
+// The strum key of a note, or nullptr for any other note.
+constexpr const StrumKeyDescription* strumKeyFor (int note)
+{
+    for (const auto& key : strumKeyDescriptions)
+        if (key.note == note)
+            return &key;
+    return nullptr;
+}
+
+static_assert (
+    []
+    {
+        for (const auto& key : strumKeyDescriptions)
+            if (isKeyswitch (key.note) || key.note >= lowestShapeNote || key.note < lowestKeyswitchNote)
+                return false;
+        return true;
+    }(),
+    "a strum key must be a free key of the keyswitch zone");
+
+// The "voicing" parameter's choices: how a held chord goes onto the strings.
+enum class ChordVoicingMode
+{
+    asHeld,     // exactly the held notes, one string each
+    guitarChord // the chord the held notes name, voiced as a guitarist would
+};
+
+inline constexpr std::array<const char*, 2> chordVoicingModeNames { "As held", "Guitar chord" };
+
+// The "strum_time" parameter: across the struck strings of a gentle stroke.
+inline constexpr float shortestStrumMilliseconds = 5.0f;
+inline constexpr float longestStrumMilliseconds = 80.0f;
+inline constexpr float defaultStrumMilliseconds = 25.0f;
 
 // A keyswitch key's name in the keyboard's numbering: "C-1", "F#0", "A0".
 std::string keyName (int note);

@@ -17,8 +17,11 @@ struct KeyswitchKey
     bool articulation;   // articulation keys get a thick dark outline, the others a thin one
 };
 
-std::optional<KeyswitchKey> keyswitchKey (int note)
+std::optional<KeyswitchKey> keyswitchKey (int note, bool strumKeysShown)
 {
+    if (const auto* strumKey = strumKeyFor (note); strumKey != nullptr && strumKeysShown)
+        return KeyswitchKey { strumKey->keyColour, strumKey->keyLabel, strumKey->keyTooltip, false };
+
     const auto keyswitch = keyswitchFor (note);
     switch (keyswitch.role)
     {
@@ -140,12 +143,21 @@ ToberinKeyboard::ToberinKeyboard (juce::MidiKeyboardState& keyboardState, Orient
 
 ToberinKeyboard::~ToberinKeyboard() = default;
 
+void ToberinKeyboard::setStrumKeysShown (bool shown)
+{
+    if (shown == strumKeysShown)
+        return;
+    strumKeysShown = shown;
+    setTooltip ({});
+    repaint();
+}
+
 void ToberinKeyboard::mouseMove (const juce::MouseEvent& event)
 {
     juce::MidiKeyboardComponent::mouseMove (event);
 
     const auto note = getNoteAndVelocityAtPosition (event.position).note;
-    const auto key = keyswitchKey (note);
+    const auto key = keyswitchKey (note, strumKeysShown);
     setTooltip (key.has_value() ? juce::String (withKeyName (key->tooltip, note)) : juce::String());
 }
 
@@ -158,7 +170,7 @@ void ToberinKeyboard::mouseExit (const juce::MouseEvent& event)
 void ToberinKeyboard::drawWhiteNote (
     int midiNoteNumber, juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver, juce::Colour lineColour, juce::Colour textColour)
 {
-    const auto key = keyswitchKey (midiNoteNumber);
+    const auto key = keyswitchKey (midiNoteNumber, strumKeysShown);
 
     if (!key.has_value())
     {
@@ -184,7 +196,7 @@ void ToberinKeyboard::drawWhiteNote (
 
 void ToberinKeyboard::drawBlackNote (int midiNoteNumber, juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver, juce::Colour noteFillColour)
 {
-    const auto key = keyswitchKey (midiNoteNumber);
+    const auto key = keyswitchKey (midiNoteNumber, strumKeysShown);
 
     if (!key.has_value())
     {

@@ -13,6 +13,10 @@ public:
     ToberinKeyboard (juce::MidiKeyboardState& keyboardState, Orientation keyboardOrientation);
     ~ToberinKeyboard() override;
 
+    // Strum mode's keys are coloured and explained only while it is on.
+    void setStrumKeysShown (bool shown);
+    bool areStrumKeysShown() const { return strumKeysShown; }
+
     void mouseMove (const juce::MouseEvent& event) override;
     void mouseExit (const juce::MouseEvent& event) override;
 
@@ -26,6 +30,8 @@ public:
     void drawBlackNote (int midiNoteNumber, juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver, juce::Colour noteFillColour) override;
 
 private:
+    bool strumKeysShown = false;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ToberinKeyboard)
 };
 } // namespace toberin

@@ -42,6 +42,9 @@ DunmereAudioProcessor::DunmereAudioProcessor() :
     midiModeIndex = parameters.getRawParameterValue (ParameterIds::midiMode);
     tuningIndex = parameters.getRawParameterValue (ParameterIds::tuning);
     capoFret = parameters.getRawParameterValue (ParameterIds::capo);
+    strumSwitch = parameters.getRawParameterValue (ParameterIds::strum);
+    strumMilliseconds = parameters.getRawParameterValue (ParameterIds::strumTime);
+    voicingIndex = parameters.getRawParameterValue (ParameterIds::voicing);
 
     for (auto* id : listenedParameters)
         parameters.addParameterListener (id, this);
@@ -114,6 +117,8 @@ void DunmereAudioProcessor::applyStringSetup()
 void DunmereAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     stringBank.prepare (sampleRate);
+    strumPlayer.prepare (sampleRate);
+    currentChord.exchange (Chord::packedNoChord);
     pickScrapePlayer.prepare (sampleRate);
     sampleVoiceBank.prepare (sampleRate);
     dcLastInput = 0.0f;
@@ -126,6 +131,8 @@ void DunmereAudioProcessor::prepareToPlay (double sampleRate, int)
 void DunmereAudioProcessor::releaseResources()
 {
     stringBank.reset();
+    strumPlayer.reset();
+    currentChord.exchange (Chord::packedNoChord);
     pickScrapePlayer.reset();
     sampleVoiceBank.stopAll();
 }
@@ -181,6 +188,8 @@ void DunmereAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     if (const auto mode = liveMidiMode(); mode != expression.mode())
         expression.setMode (mode, stringBank);
     applyStringSetup();
+    followStrumSwitch();
+    strumSettings = readStrumSettings();
 
     const auto bend = pitchBendRangeSemitones() * pitchWheel;
     if (std::abs (bend - appliedBend) > bendChangeThreshold)

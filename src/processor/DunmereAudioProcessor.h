@@ -54,6 +54,9 @@ public:
 
     static bool isKeyswitch (int note);
 
+    bool isStrumOn() const;
+    static bool isStrumShapeNote (int note);
+
     // Live values, clamped the way every reader must clamp them.
     int livePickup() const;
     int liveArticulation() const;
@@ -66,6 +69,7 @@ public:
     static juce::StringArray pitchBendRangeChoices();
 
     StringBank stringBank;
+    StrumPlayer strumPlayer;
     PickScrapePlayer pickScrapePlayer;
     SampleVoiceBank sampleVoiceBank;
     juce::Array<juce::MidiMessage> pendingEvents;
@@ -77,6 +81,8 @@ public:
     std::atomic<int> currentPickup { 0 };
     std::atomic<int> currentArticulation { 0 };
     std::atomic<bool> autoSustain { false };
+    // The chord the strum shape names, packed, for the status bar.
+    std::atomic<int> currentChord { Chord::packedNoChord };
     // Bits of live choices waiting for the message thread to write them back.
     std::atomic<int> pendingWriteBack { 0 };
 
@@ -101,6 +107,10 @@ private:
     void playNoteFrom (int channel, int note, float velocity, int articulation);
     void applyStringSetup();
     void requestWriteBack (int bit);
+    // Strum mode: held notes make the chord shape and the strum keys play it.
+    void handleStrumEventGroup (const juce::Array<juce::MidiMessage>& events);
+    StrumSettings readStrumSettings() const;
+    void followStrumSwitch();
     void timerCallback() override;
 
     PickupControls readPickupControls() const;
@@ -118,6 +128,12 @@ private:
     std::atomic<float>* capoFret = nullptr;
     Tuning::Index appliedTuning = Tuning::standard;
     int appliedCapo = 0;
+    std::atomic<float>* strumSwitch = nullptr;
+    std::atomic<float>* strumMilliseconds = nullptr;
+    std::atomic<float>* voicingIndex = nullptr;
+
+    bool strumWasOn = false;
+    StrumSettings strumSettings; // read once per block
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DunmereAudioProcessor)
 };

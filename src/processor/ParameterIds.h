@@ -15,4 +15,7 @@ inline constexpr const char* pitchBendRange = "pitch_bend_range";
 inline constexpr const char* midiMode = "midi_mode";
 inline constexpr const char* tuning = "tuning";
 inline constexpr const char* capo = "capo";
+inline constexpr const char* strum = "strum";
+inline constexpr const char* strumTime = "strum_time";
+inline constexpr const char* voicing = "voicing";
 } // namespace ParameterIds

@@ -15,8 +15,102 @@ bool isSoundingNoteOn (const juce::MidiMessage& m) { return m.isNoteOn (false); 
 
 bool DunmereAudioProcessor::isKeyswitch (int note) { return ::isKeyswitch (note); }
 
+bool DunmereAudioProcessor::isStrumShapeNote (int note) { return note >= lowestShapeNote && note <= highestShapeNote; }
+
+bool DunmereAudioProcessor::isStrumOn() const { return strumSwitch != nullptr && strumSwitch->load() >= 0.5f; }
+
+StrumSettings DunmereAudioProcessor::readStrumSettings() const
+{
+    StrumSettings settings;
+    settings.strumMilliseconds = strumMilliseconds != nullptr ? strumMilliseconds->load() : defaultStrumMilliseconds;
+    settings.voicing = voicingIndex != nullptr && voicingIndex->load() >= 0.5f ? ChordVoicingMode::guitarChord : ChordVoicingMode::asHeld;
+    settings.articulation = liveArticulation();
+    settings.openNotes = stringBank.openNotes();
+    return settings;
+}
+
+// Switching strum mode on hands the strings over from the keys to the strum
+// keys: strings still held by keys are released as their keys would release
+// them. Either way the shape starts empty.
+void DunmereAudioProcessor::followStrumSwitch()
+{
+    const auto on = isStrumOn();
+    if (on == strumWasOn)
+        return;
+
+    strumWasOn = on;
+    strumPlayer.reset();
+    currentChord.exchange (Chord::packedNoChord);
+    if (on)
+        for (const auto& voice : stringBank.voices)
+            if (voice.active && voice.keyHeld)
+                stringBank.noteOff (voice.midiNote, autoSustain.load());
+}
+
+// Keyswitches act first, then the keys of the shape and everything else in
+// list order, and the strum keys last, so a chord and a stroke at one moment
+// strike the new chord.
+void DunmereAudioProcessor::handleStrumEventGroup (const juce::Array<juce::MidiMessage>& events)
+{
+    int playingNoteOns = 0;
+    for (const auto& event : events)
+    {
+        if (!isSoundingNoteOn (event))
+            continue;
+        const auto note = event.getNoteNumber();
+        if (isKeyswitch (note))
+            handleEvent (event);
+        else if (!isStrumShapeNote (note) && strumKeyFor (note) == nullptr)
+            ++playingNoteOns;
+    }
+
+    auto articulation = liveArticulation();
+    if (articulation == Articulation::legatoSlide && playingNoteOns > 1)
+        articulation = Articulation::sustain;
+
+    for (const auto& event : events)
+    {
+        const auto isNote = event.isNoteOnOrOff();
+        const auto note = isNote ? event.getNoteNumber() : -1;
+        if (isNote && strumKeyFor (note) != nullptr)
+            continue;
+
+        if (isSoundingNoteOn (event))
+        {
+            if (isStrumShapeNote (note))
+                strumPlayer.holdNote (note);
+            else if (!isKeyswitch (note))
+                playNote (note, (float)event.getVelocity() * velocityScale, articulation);
+        }
+        else if (isNote && isStrumShapeNote (note))
+        {
+            strumPlayer.releaseNote (note);
+        }
+        else
+        {
+            if (event.isControllerOfType (allSoundOff) || event.isControllerOfType (allNotesOff))
+                strumPlayer.releaseAllNotes();
+            handleEvent (event);
+        }
+    }
+    currentChord.exchange (strumPlayer.chord().packed());
+
+    auto settings = strumSettings;
+    settings.articulation = liveArticulation();
+    for (const auto& event : events)
+        if (isSoundingNoteOn (event))
+            if (const auto* key = strumKeyFor (event.getNoteNumber()))
+                strumPlayer.stroke (key->stroke, (float)event.getVelocity() * velocityScale, settings, stringBank);
+}
+
 void DunmereAudioProcessor::handleEventGroup (const juce::Array<juce::MidiMessage>& events)
 {
+    if (strumWasOn)
+    {
+        handleStrumEventGroup (events);
+        return;
+    }
+
     int playingNoteOns = 0;
 
     for (const auto& event : events)

@@ -325,3 +325,34 @@ TEST_F (KeyboardFixture, LabelsStopGrowingOnWideKeys)
     }
 }
 } // namespace
+
+TEST_F (KeyboardFixture, StrumKeysAreColouredAndExplainedOnlyWhileStrumModeIsOn)
+{
+    for (const bool shown : { false, true, false })
+    {
+        keyboard.setStrumKeysShown (shown);
+        leave();
+        const auto image = paint();
+        for (const auto& strumKey : strumKeyDescriptions)
+        {
+            const auto key = keyAt (strumKey.note, strumKey.keyColour, false);
+            const auto probe = fillProbe (key);
+            const auto pixel = image.getPixelAt (probe.x, probe.y);
+            const auto ordinary = fillProbe (plainKey (key.black ? 22 : 40)); // keys no one uses
+            const auto plain = image.getPixelAt (ordinary.x, ordinary.y);
+            EXPECT_EQ (pixel, shown ? juce::Colour (strumKey.keyColour) : plain) << "note " << strumKey.note << " shown " << shown << ": " << describe (pixel);
+            if (shown)
+            {
+                EXPECT_FALSE (labelInk (image, strumKey.note, juce::Colour (strumKey.keyColour)).isEmpty()) << "a label on note " << strumKey.note;
+            }
+
+            hover (probe);
+            const auto expectedTip = shown ? juce::String (withKeyName (strumKey.keyTooltip, strumKey.note)) : juce::String();
+            EXPECT_EQ (keyboard.getTooltip(), expectedTip) << "note " << strumKey.note;
+            if (shown)
+            {
+                EXPECT_TRUE (keyboard.getTooltip().startsWith (juce::String (strumKey.name) + " - " + frameworkKeyName (strumKey.note)));
+            }
+        }
+    }
+}

@@ -260,6 +260,64 @@ TEST (AudioThread, ParameterChangesBetweenBlocksAndOnScreenKeysAllocateNothingIn
     EXPECT_EQ (counts.locks, 0);
 }
 
+namespace
+{
+// Chords held and changed, every strum key, strokes that outlast their
+// block, chords and strokes at one sample, keyswitches and panics between.
+BlockScript strumModeScript()
+{
+    BlockScript script;
+    auto block = [&script]() -> std::vector<Event>& { return script.emplace_back(); };
+    const std::vector<std::vector<int>> chords { { 48, 52, 55 }, { 43, 47, 50, 55, 59, 67 }, { 45, 48, 52 }, { 40, 44, 47, 50 }, { 52, 53, 55, 57 }, { 60 } };
+    const int strumKeys[] { 16, 17, 21, 23, 16, 17, 15 };
+
+    for (size_t c = 0; c < chords.size(); ++c)
+    {
+        auto& held = block();
+        for (auto note : chords[c])
+            held.push_back ({ on (note, 90), 7 });
+        held.push_back ({ on (strumKeys[c % 7], 30 + (int)c * 15), 7 }); // with the chord at one sample
+        for (int k = 0; k < 7; ++k)
+        {
+            block().push_back ({ on (strumKeys[k], 20 + k * 15), 250 - k * 30 });
+            block();
+        }
+        block().push_back ({ on (25 + (int)c % 3), 0 }); // an articulation for the next strokes
+        auto& released = block();
+        for (auto note : chords[c])
+            released.push_back ({ off (note), 3 });
+        released.push_back ({ on (16, 127), 100 }); // the latched chord
+        block().push_back ({ juce::MidiMessage::pitchWheel (1, 3000 + (int)c * 2000), 17 });
+    }
+    block().push_back ({ on (16), 10 });
+    block().push_back ({ juce::MidiMessage::controllerEvent (1, 123, 0), 40 });
+    for (int i = 0; i < 10; ++i)
+        block();
+    return script;
+}
+} // namespace
+
+TEST (AudioThread, StrumModeAllocatesAndLocksNothing)
+{
+    for (float voicing : { 0.0f, 1.0f })
+        for (float strumTime : { 5.0f, 80.0f })
+        {
+            ProcessorHarness h (48000.0, blockSize);
+            h.setRaw ("strum", 1.0f);
+            h.setRaw ("voicing", voicing);
+            h.setRaw ("strum_time", strumTime);
+            const auto counts = playScript (h, strumModeScript());
+            EXPECT_EQ (counts.allocations, 0) << voicing << " " << strumTime;
+            EXPECT_EQ (counts.locks, 0) << voicing << " " << strumTime;
+        }
+
+    // Switching strum mode on and off between blocks, with keys still down.
+    ProcessorHarness h (48000.0, blockSize);
+    const auto counts = playScript (h, strumModeScript(), [&] (int block) { h.setRaw ("strum", (float)((block / 5) % 2)); });
+    EXPECT_EQ (counts.allocations, 0);
+    EXPECT_EQ (counts.locks, 0);
+}
+
 TEST (AudioThread, RatesAndBlockSizesChangedBetweenRunsAllocateNothing)
 {
     ProcessorHarness h (48000.0, blockSize);

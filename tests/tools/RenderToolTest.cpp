@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <vector>
+
 namespace
 {
 constexpr int ticksPerQuarter = 960;
@@ -471,4 +475,101 @@ TEST_F (RenderTool, RenderingTwiceGivesIdenticalFiles)
     ASSERT_EQ (runTool ({ midi.getFullPathName(), wav.getFullPathName() }).exitCode, 0);
     ASSERT_EQ (runTool ({ midi.getFullPathName(), second.getFullPathName() }).exitCode, 0);
     EXPECT_TRUE (wav.hasIdenticalContentTo (second));
+}
+
+namespace
+{
+// A strummed part, 480 ticks per quarter at 120 bpm (960 ticks a second): a
+// chord held from 0.1 s and one stroke at 0.5 s.
+constexpr int strumTicksPerQuarter = 480;
+constexpr int strokeFrame = 24000;
+const std::vector<int> openEChord { 40, 47, 52, 56, 59, 64 }; // 022100: one note on every string
+
+juce::MemoryBlock strummedMidiFile (const std::vector<int>& chord, int strumKey, int velocity)
+{
+    juce::MidiMessageSequence track;
+    for (int note : chord)
+        track.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8)90), 96);
+    track.addEvent (juce::MidiMessage::noteOn (1, strumKey, (juce::uint8)velocity), 480);
+    track.addEvent (juce::MidiMessage::noteOff (1, strumKey), 600);
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (strumTicksPerQuarter);
+    file.addTrack (track);
+    juce::MemoryOutputStream out;
+    file.writeTo (out);
+    return out.getMemoryBlock();
+}
+
+std::vector<float> firstChannelOf (const juce::File& file)
+{
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (file.createInputStream().release(), true));
+    if (reader == nullptr)
+        return {};
+    juce::AudioBuffer<float> samples ((int)reader->numChannels, (int)reader->lengthInSamples);
+    reader->read (&samples, 0, samples.getNumSamples(), 0, true, true);
+    return { samples.getReadPointer (0), samples.getReadPointer (0) + samples.getNumSamples() };
+}
+} // namespace
+
+// Each string's onset, measured in the rendered sound: the file is rendered
+// once, and once per string with that string's note a semitone higher; the
+// two renders agree, sample for sample, until that string sounds.
+TEST_F (RenderTool, AStrummedFileSoundsItsStringsOneByOneAtTheStrumTime)
+{
+    const auto render = [this] (const std::vector<int>& chord, int key, int velocity)
+    {
+        const auto bytes = strummedMidiFile (chord, key, velocity);
+        midi.replaceWithData (bytes.getData(), bytes.getSize());
+        const auto run = runTool ({ midi.getFullPathName(), wav.getFullPathName(), "--tail", "0.1", "--set", "strum=1", "--set", "strum_time=60" });
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        return firstChannelOf (wav);
+    };
+
+    const struct
+    {
+        int key, velocity;
+        bool up;
+    } strokes[] { { 16, 40, false }, { 17, 110, true } }; // a soft down stroke, a hard up stroke that reaches the low string
+    for (const auto& stroke : strokes)
+    {
+        const auto played = render (openEChord, stroke.key, stroke.velocity);
+        ASSERT_GT (played.size(), (size_t)strokeFrame);
+        for (int k = 0; k < strokeFrame; ++k)
+            ASSERT_EQ (played[(size_t)k], 0.0f) << "the held chord alone is silent, frame " << k;
+
+        const auto totalMs = 60.0 * (1.0 - 0.5 * stroke.velocity / 127.0);
+        for (int s = 0; s < 6; ++s)
+        {
+            auto chord = openEChord;
+            chord[(size_t)s] += 1;
+            const auto changed = render (chord, stroke.key, stroke.velocity);
+            ASSERT_EQ (changed.size(), played.size());
+            auto onset = -1;
+            for (size_t k = 0; k < played.size() && onset < 0; ++k)
+                if (std::bit_cast<uint32_t> (played[k]) != std::bit_cast<uint32_t> (changed[k]))
+                    onset = (int)k - strokeFrame;
+            const auto place = stroke.up ? 5 - s : s;
+            EXPECT_NEAR (onset / 48.0, totalMs * place / 5.0, 1.0) << "string " << s << (stroke.up ? " up" : " down");
+        }
+    }
+}
+
+// Every strummed string starts at its own sample whatever the block size,
+// and the humanising is the same in every render of a file.
+TEST_F (RenderTool, AStrummedFileRendersTheSameEveryTimeAndAtEveryBlockSize)
+{
+    const auto bytes = strummedMidiFile ({ 43, 47, 50 }, 16, 80);
+    midi.replaceWithData (bytes.getData(), bytes.getSize());
+    std::vector<std::vector<float>> renders;
+    for (const char* block : { "512", "512", "37" })
+    {
+        ASSERT_EQ (
+            runTool ({ midi.getFullPathName(), wav.getFullPathName(), "--tail", "0.5", "--block", block, "--set", "strum=1", "--set", "voicing=1" }).exitCode,
+            0);
+        renders.push_back (firstChannelOf (wav));
+    }
+    ASSERT_FALSE (renders[0].empty());
+    EXPECT_TRUE (renders[0] == renders[1]);
+    EXPECT_TRUE (renders[0] == renders[2]);
 }

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "StringTuning.h"
+
+#include <array>
+
+// The notes of the open strings, low to high. Every voicing is built on them,
+// so a chord follows whatever the strings are tuned to.
+using OpenStringNotes = std::array<int, stringCount>;
+
+// The note each string plays in a chord. Unstruck strings stay silent.
+class ChordVoicing
+{
+public:
+    static constexpr int unstruck = -1;
+
+    bool strikes (int stringIndex) const;
+    int noteOn (int stringIndex) const; // unstruck when the string is not played
+    void setNote (int stringIndex, int note);
+    int struckCount() const;
+
+    // The lowest fret a fretted string uses: where the hand sits on the neck.
+    // 0 when every struck string is open or slackened, or none is struck.
+    int handPosition (const OpenStringNotes& openNotes) const;
+
+    bool operator== (const ChordVoicing&) const = default;
+
+private:
+    std::array<int, stringCount> notes { unstruck, unstruck, unstruck, unstruck, unstruck, unstruck };
+};
