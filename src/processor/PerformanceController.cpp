@@ -80,7 +80,7 @@ void DunmereAudioProcessor::handleStrumEventGroup (const juce::Array<juce::MidiM
             if (isStrumShapeNote (note))
                 strumPlayer.holdNote (note);
             else if (!isKeyswitch (note))
-                playNote (note, (float)event.getVelocity() * velocityScale, articulation);
+                playNoteFrom (event.getChannel(), note, (float)event.getVelocity() * velocityScale, articulation);
         }
         else if (isNote && isStrumShapeNote (note))
         {

@@ -126,6 +126,17 @@ TEST (StrumMode, GuitarChordVoicingNamesTheChordAndPlaysItsShape)
     EXPECT_STREQ (Chord::unpacked (h.processor->currentChord.load()).name().data(), "G");
 }
 
+TEST (StrumMode, GuitarChordsFollowTheTuningParameter)
+{
+    StrumHarness h (1.0f);
+    h.setRaw ("tuning", (float)Tuning::dropD);
+    h.hold ({ 50, 54, 57 }); // D
+    h.stroke (strumDown, 100, 0, 40 * samplesPerMs);
+    const int expected[] { 38, 45, 50, 57, 62, 66 }; // 000232: the low D rings open
+    for (int s = 0; s < stringCount; ++s)
+        EXPECT_EQ (h.processor->stringBank.voices[(size_t)s].midiNote, expected[s]) << s;
+}
+
 TEST (StrumMode, DampStopsTheStringsAndMutedStrokesAreShort)
 {
     StrumHarness ringing, damped;

@@ -573,3 +573,39 @@ TEST_F (RenderTool, AStrummedFileRendersTheSameEveryTimeAndAtEveryBlockSize)
     EXPECT_TRUE (renders[0] == renders[1]);
     EXPECT_TRUE (renders[0] == renders[2]);
 }
+
+// The tablature lists each strummed string at its own onset, so a stroke's
+// order and spread can be read from it.
+TEST_F (RenderTool, TheTablatureListsEveryStrummedStringAtItsOwnOnset)
+{
+    const auto bytes = strummedMidiFile ({ 48, 52, 55 }, 16, 64); // C, voiced x32010
+    midi.replaceWithData (bytes.getData(), bytes.getSize());
+    const auto table = folder.getChildFile ("tab.csv");
+    const auto run = runTool ({ midi.getFullPathName(),
+                                wav.getFullPathName(),
+                                "--tail",
+                                "0.2",
+                                "--set",
+                                "strum=1",
+                                "--set",
+                                "voicing=1",
+                                "--set",
+                                "strum_time=40",
+                                "--tab",
+                                table.getFullPathName() });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    juce::StringArray rows;
+    rows.addLines (table.loadFileAsString().trim());
+    ASSERT_EQ (rows.size(), 6) << table.loadFileAsString(); // a header and five strings
+    const int expectedNotes[] { 48, 52, 55, 60, 64 };
+    const auto totalSeconds = 0.040 * (1.0 - 0.5 * 64.0 / 127.0);
+    for (int i = 0; i < 5; ++i)
+    {
+        juce::StringArray fields;
+        fields.addTokens (rows[i + 1], ",", "");
+        EXPECT_EQ (fields[2].getIntValue(), expectedNotes[i]) << rows[i + 1];
+        EXPECT_EQ (fields[7], "strummed") << rows[i + 1];
+        EXPECT_NEAR (fields[0].getDoubleValue(), 0.5 + totalSeconds * i / 4.0, 0.001) << rows[i + 1];
+    }
+}
