@@ -71,7 +71,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout DunmereAudioProcessor::creat
     layout.add (makeChoice (id::tuning, "Tuning", namesOf (tuningDescriptions), 0));
     layout.add (makeChoice (id::capo, "Capo", capoChoices(), 0));
     layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id::strum, parameterVersionHint }, "Strum", false));
-    layout.add (makeFloat (id::strumTime, "Strum Time", linearRange (shortestStrumMilliseconds, longestStrumMilliseconds, 0.1f), defaultStrumMilliseconds));
+    layout.add (makeFloat (id::strumTime, "Strum Time", linearRange (shortestStrumMilliseconds, longestStrumMilliseconds, 1.0f), defaultStrumMilliseconds));
     layout.add (makeChoice (id::voicing, "Voicing", { chordVoicingModeNames[0], chordVoicingModeNames[1] }, 0));
     return layout;
 }
