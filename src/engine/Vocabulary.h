@@ -428,7 +428,7 @@ inline constexpr std::array<const char*, 2> chordVoicingModeNames { "As held", "
 // The "strum_time" parameter: across the struck strings of a gentle stroke.
 inline constexpr float shortestStrumMilliseconds = 5.0f;
 inline constexpr float longestStrumMilliseconds = 80.0f;
-inline constexpr float defaultStrumMilliseconds = 25.0f;
+inline constexpr float defaultStrumMilliseconds = 24.0f; // about 25 ms, and saved exactly
 
 // A keyswitch key's name in the keyboard's numbering: "C-1", "F#0", "A0".
 std::string keyName (int note);

@@ -57,7 +57,7 @@ const std::vector<ExpectedParameter> expectedParameters {
       0.0f,
       { "None", "Fret 1", "Fret 2", "Fret 3", "Fret 4", "Fret 5", "Fret 6", "Fret 7", "Fret 8", "Fret 9", "Fret 10", "Fret 11", "Fret 12" } },
     { "strum", "Strum", 0.0f, 1.0f, 0.0f, { "Off", "On" } },
-    { "strum_time", "Strum Time", 5.0f, 80.0f, 25.0f, {} },
+    { "strum_time", "Strum Time", 5.0f, 80.0f, 24.0f, {} },
     { "voicing", "Voicing", 0.0f, 1.0f, 0.0f, { "As held", "Guitar chord" } },
 };
 

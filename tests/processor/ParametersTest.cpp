@@ -50,7 +50,7 @@ const std::vector<ParameterRow>& parameterTable()
           0,
           { "None", "Fret 1", "Fret 2", "Fret 3", "Fret 4", "Fret 5", "Fret 6", "Fret 7", "Fret 8", "Fret 9", "Fret 10", "Fret 11", "Fret 12" } },
         { "strum", "Strum", 0, 1, 1, 0, {} },
-        { "strum_time", "Strum Time", 5, 80, 1, 25, {} },
+        { "strum_time", "Strum Time", 5, 80, 1, 24, {} },
         { "voicing", "Voicing", 0, 1, 1, 0, { "As held", "Guitar chord" } },
     };
     return table;
