@@ -1,9 +1,14 @@
 #include "SampleLibraryIndex.h"
 #include "SampleLibrary.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <map>
+
+#if !JUCE_WINDOWS
+#include <sys/mman.h>
+#endif
 
 namespace
 {
@@ -19,6 +24,23 @@ std::map<juce::String, bool> listFolder (const juce::File& folder)
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
         entries[entry.getFile().getFileName()] = entry.isDirectory();
     return entries;
+}
+
+// Reads the first 64 KiB of a recording (opened without the system's
+// read-ahead, so that a library of thousands of files costs about their
+// heads), then lets the system read ahead as usual for playback.
+void readHead (const SampleVoice& recording)
+{
+#if !JUCE_WINDOWS
+    // One request for the whole head rather than a wait for each of its pages.
+    const auto headEnd =
+        (std::size_t) (recording.data - static_cast<const std::uint8_t*> (recording.mappedFile->getData())) + SampleLibraryIndex::headBytesRead;
+    madvise (const_cast<void*> (recording.mappedFile->getData()), std::min (headEnd, recording.mappedFile->getSize()), MADV_WILLNEED);
+#endif
+    SampleLibraryIndex::touchFrames (recording, 0, SampleLibraryIndex::headBytesRead / bytesPerFrame);
+#if !JUCE_WINDOWS
+    madvise (const_cast<void*> (recording.mappedFile->getData()), recording.mappedFile->getSize(), MADV_NORMAL);
+#endif
 }
 
 void combine (std::uint64_t& hash, std::uint64_t value) { hash ^= value + 0x9e3779b97f4a7c15ull + (hash << 6) + (hash >> 2); }
@@ -65,7 +87,7 @@ std::unique_ptr<SampleLibraryIndex> SampleLibraryIndex::build (const juce::File&
         auto result = nothing;
         if (recording->open (folder.getChildFile (name), nominalHostRate))
         {
-            touchFrames (*recording, 0, headBytesRead / bytesPerFrame);
+            readHead (*recording);
             result = (std::int32_t)index->recordings.size();
             index->recordings.push_back (std::move (recording));
         }

@@ -4,6 +4,10 @@
 
 #include <optional>
 
+#if !JUCE_WINDOWS
+#include <sys/mman.h>
+#endif
+
 namespace
 {
 constexpr std::size_t smallestWavFileSize = 44;
@@ -34,6 +38,13 @@ bool SampleVoice::open (const juce::File& file, double hostSampleRate)
         return false;
 
     mappedFile = std::make_unique<juce::MemoryMappedFile> (file, juce::MemoryMappedFile::readOnly, false);
+#if !JUCE_WINDOWS
+    // The framework asks for sequential read-ahead, with which reading the
+    // header can bring in the whole file: a library of thousands would be read
+    // in full when it is opened. Pages are read as they are asked for instead.
+    if (mappedFile->getData() != nullptr)
+        madvise (mappedFile->getData(), mappedFile->getSize(), MADV_RANDOM);
+#endif
 
     const auto* bytes = static_cast<const std::uint8_t*> (mappedFile->getData());
     const auto size = mappedFile->getSize();
