@@ -278,25 +278,33 @@ TEST (StringSynthesis, RunsRenderExactlyWhatSingleSamplesRender)
                          { "vibrato", 3, 62, Articulation::vibrato, neckPickup, 3000, false },
                          { "dead note falls silent", 2, 50, Articulation::deadNote, bridgePickup, 48000, true } };
     const int runLengths[] { 1, 7, 32, 61, 256 };
-    for (const auto& c : cases)
-        for (auto runLength : runLengths)
-        {
-            StringVoice single (c.string);
-            single.prepare (48000.0);
-            single.start (c.note, 0.9f, c.articulation, 1.0f);
-            if (c.released)
-                single.noteOff (c.note, false);
-            auto inRuns = single;
+    const auto widest = activeInstructionSet();
+    for (auto set : { InstructionSet::baseline, InstructionSet::avx2, InstructionSet::avx512 })
+    {
+        if (!useInstructionSet (set))
+            continue;
+        for (const auto& c : cases)
+            for (auto runLength : runLengths)
+            {
+                StringVoice single (c.string);
+                single.prepare (48000.0);
+                single.start (c.note, 0.9f, c.articulation, 1.0f);
+                if (c.released)
+                    single.noteOff (c.note, false);
+                auto inRuns = single;
 
-            const auto expected = renderVoice (single, c.samples, c.pickup);
-            std::vector<float> got ((size_t)c.samples, 0.0f);
-            for (int i = 0; i < c.samples; i += runLength)
-                inRuns.renderRun (c.pickup, openControls, got.data() + i, std::min (runLength, c.samples - i));
+                const auto expected = renderVoice (single, c.samples, c.pickup);
+                std::vector<float> got ((size_t)c.samples, 0.0f);
+                for (int i = 0; i < c.samples; i += runLength)
+                    inRuns.renderRun (c.pickup, openControls, got.data() + i, std::min (runLength, c.samples - i));
 
-            for (int i = 0; i < c.samples; ++i)
-                ASSERT_EQ (got[(size_t)i], expected[(size_t)i]) << c.name << ", runs of " << runLength << ", sample " << i;
-            EXPECT_EQ (inRuns.active, single.active) << c.name;
-            EXPECT_EQ (inRuns.noteTime, single.noteTime) << c.name;
-            EXPECT_EQ (inRuns.refreshCountdown, single.refreshCountdown) << c.name;
-        }
+                const auto where = std::string (instructionSetName (set)) + ", " + c.name + ", runs of " + std::to_string (runLength);
+                for (int i = 0; i < c.samples; ++i)
+                    ASSERT_EQ (got[(size_t)i], expected[(size_t)i]) << where << ", sample " << i;
+                EXPECT_EQ (inRuns.active, single.active) << where;
+                EXPECT_EQ (inRuns.noteTime, single.noteTime) << where;
+                EXPECT_EQ (inRuns.refreshCountdown, single.refreshCountdown) << where;
+            }
+    }
+    useInstructionSet (widest);
 }
