@@ -275,17 +275,40 @@ inline void writeCoupling (PolarisationTable& t, int k, ComplexValue coupling)
     t.readIm[k] = t.decay[k] * im - t.omega[k] * re;
 }
 
+// The Nyquist fade of every mode. It is exactly 1 up to nyquistFadeStart, so
+// only the blocks of modes that reach above it evaluate the fall.
+void computeFades (const float* frequency, int count, double inverseRate, float* fade)
+{
+    for (int block = 0; block < count; block += modeBlockSize)
+    {
+        auto highest = 0.0f;
+#pragma omp simd reduction(max : highest)
+        for (int j = block; j < block + modeBlockSize; ++j)
+            highest = maxOf (highest, (float)((double)frequency[j] * inverseRate));
+        if (highest <= nyquistFadeStart)
+        {
+            for (int j = block; j < block + modeBlockSize; ++j)
+                fade[j] = 1.0f;
+            continue;
+        }
+#pragma omp simd
+        for (int j = block; j < block + modeBlockSize; ++j)
+            fade[j] = nyquistFade ((float)((double)frequency[j] * inverseRate));
+    }
+}
+
 void writeSingleCouplings (PolarisationTable& t, const float* frequency, const RefreshScratch& s, const ModeRefreshInputs& in, int coil, double weight)
 {
     const auto k = circuitConstants (in.pickup, in.controls);
     const auto* position = s.position[coil];
     const auto volume = volumeOf (coil, in.controls);
-    const auto inverseRate = 1.0 / in.sampleRate;
+    alignas (64) float fades[maxModes];
+    computeFades (frequency, in.modeCount, 1.0 / in.sampleRate, fades);
 #pragma omp simd
     for (int m = 0; m < in.modeCount; ++m)
     {
         const auto omega = (double)(frequency[m] * twoPiFloat);
-        const auto fade = (double)nyquistFade ((float)((double)frequency[m] * inverseRate));
+        const auto fade = (double)fades[m];
         const auto source = volume * (double)position[m];
         writeCoupling (t, m, scaled (singleTransfer (k, coil, omega), source * fade * weight));
     }
@@ -296,7 +319,8 @@ void writePairCouplings (PolarisationTable& t, const float* frequency, const Ref
     const auto k = circuitConstants (in.pickup, in.controls);
     const auto bridgeVolume = volumeOf (0, in.controls);
     const auto neckVolume = volumeOf (1, in.controls);
-    const auto inverseRate = 1.0 / in.sampleRate;
+    alignas (64) float fades[maxModes];
+    computeFades (frequency, in.modeCount, 1.0 / in.sampleRate, fades);
 
     // The circuit in double precision alone, so that the vectoriser keeps one lane width.
     alignas (64) double omega[maxModes];
@@ -305,7 +329,7 @@ void writePairCouplings (PolarisationTable& t, const float* frequency, const Ref
 #pragma omp simd
     for (int m = 0; m < in.modeCount; ++m)
     {
-        const auto fade = (double)nyquistFade ((float)((double)frequency[m] * inverseRate)) * weight;
+        const auto fade = (double)fades[m] * weight;
         omega[m] = (double)(frequency[m] * twoPiFloat);
         bridgeSource[m] = bridgeVolume * (double)s.position[0][m] * fade;
         neckSource[m] = neckVolume * (double)s.position[1][m] * fade;
