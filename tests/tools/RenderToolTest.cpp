@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <bit>
 #include <cstdint>
 #include <vector>
@@ -297,6 +299,9 @@ TEST_F (RenderTool, BadInputIsRejectedWithStatus2AndNoFile)
     const auto notMidi = folder.getChildFile ("notes.txt");
     notMidi.replaceWithText ("not a midi file");
     const auto midiPath = midi.getFullPathName(), wavPath = wav.getFullPathName();
+    const auto pipe = folder.getChildFile ("special/pipe"); // no one ever writes to it
+    ASSERT_TRUE (pipe.getParentDirectory().createDirectory());
+    ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
 
     const struct
     {
@@ -318,6 +323,10 @@ TEST_F (RenderTool, BadInputIsRejectedWithStatus2AndNoFile)
         { { midiPath, wavPath, "--tail", "nan" }, "--tail" },
         { { midiPath, wavPath, "--state", folder.getChildFile ("none.state").getFullPathName() }, "cannot read state" },
         { { midiPath, wavPath, "--state", notMidi.getFullPathName() }, "not a saved instrument state" },
+        { { midiPath, wavPath, "--state", "/dev/zero" }, "not a regular file" },
+        { { midiPath, wavPath, "--state", pipe.getFullPathName() }, "not a regular file" },
+        { { "/dev/zero", wavPath }, "not a regular file" },
+        { { pipe.getFullPathName(), wavPath }, "not a regular file" },
         { { midiPath, wavPath, "--frobnicate", "1" }, "unknown option" },
         { { midiPath }, "usage" },
         { { midiPath, folder.getChildFile ("no/such/folder/out.wav").getFullPathName() }, "does not exist" },

@@ -6,6 +6,7 @@
 #include "processor/DunmereAudioProcessor.h"
 #include "processor/ParameterIds.h"
 #include "processor/StateCodec.h"
+#include "samples/SampleLibrary.h"
 
 #include <cmath>
 
@@ -90,6 +91,34 @@ void readTracksInFileOrder (const juce::uint8* data, size_t size, juce::MidiFile
             file.addTrack (trackInFileOrder (data + at, (int)bodySize));
         at += bodySize;
     }
+}
+
+// The framework's reader refuses MIDI files above 200 MiB; a saved state is a
+// few hundred bytes, so 16 MiB is far more than any real one.
+constexpr size_t largestMidiFileBytes = 200 * 1024 * 1024;
+constexpr size_t largestStateFileBytes = 16 * 1024 * 1024;
+
+// An input file read whole: only a regular file (a pipe would wait for a
+// writer, a device could read without end), and at most so many bytes.
+bool readInputFile (const juce::File& file, size_t largestBytes, juce::MemoryBlock& bytes, juce::String& error)
+{
+    if (!file.exists())
+    {
+        error = "no such file";
+        return false;
+    }
+    if (!isRegularFile (file))
+    {
+        error = "not a regular file";
+        return false;
+    }
+    juce::FileInputStream stream (file);
+    if (!stream.openedOk() || stream.readIntoMemoryBlock (bytes, (ssize_t)largestBytes + 1) > largestBytes)
+    {
+        error = stream.openedOk() ? "larger than " + juce::String ((juce::int64)largestBytes / (1024 * 1024)) + " MiB" : "it cannot be opened";
+        return false;
+    }
+    return true;
 }
 
 juce::int64 sampleAt (double seconds, double sampleRate) { return (juce::int64)std::floor (seconds * sampleRate + 0.5); }
@@ -252,9 +281,9 @@ bool readMidiPart (const void* data, size_t size, double sampleRate, MidiPart& p
 bool readMidiPart (const juce::File& file, double sampleRate, MidiPart& part, juce::String& error)
 {
     juce::MemoryBlock bytes;
-    if (!file.existsAsFile() || !file.loadFileAsData (bytes))
+    if (!readInputFile (file, largestMidiFileBytes, bytes, error))
     {
-        error = "cannot read " + file.getFullPathName();
+        error = "cannot read " + file.getFullPathName() + ": " + error;
         return false;
     }
 
@@ -271,9 +300,9 @@ bool applyStateAndSettings (juce::AudioProcessor& processor, const RenderOptions
     if (options.stateFile)
     {
         juce::MemoryBlock state;
-        if (!options.stateFile->existsAsFile() || !options.stateFile->loadFileAsData (state))
+        if (!readInputFile (*options.stateFile, largestStateFileBytes, state, error))
         {
-            error = "cannot read state file " + options.stateFile->getFullPathName();
+            error = "cannot read state file " + options.stateFile->getFullPathName() + ": " + error;
             return false;
         }
         // The instrument ignores a state it cannot read; a render refuses it.
