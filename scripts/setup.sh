@@ -29,6 +29,7 @@ SYSTEM_PACKAGES=(
     g++-aarch64-linux-gnu qemu-user g++-mingw-w64-x86-64
     xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core
     lilv-utils jalv jackd2 lv2-dev
+    ardour python3
 )
 
 # scripts/check-packages.sh compares this list with what the build and the

@@ -2,7 +2,11 @@
 # Builds and runs the test suite in stages, on a virtual X display.
 # Usage: scripts/test.sh [STAGE...]   (every stage, in this order, by default)
 #   format    the committed .clang-format holds for every C and C++ file
-#   release   the Release build (build/) and its whole suite
+#   release   the Release build (build/) and its whole suite but the ardour
+#             stage's tests
+#   ardour    the Release build's VST3 and LV2 in Ardour 7, run headless on
+#             its dummy backend: exports of the demo phrase against
+#             dunmere-render, parameter automation, saved sessions reopened
 #   sanitize  the suite built by clang with AddressSanitizer and
 #             UndefinedBehaviorSanitizer (build-sanitize/), fuzz targets
 #             included for a bounded time
@@ -22,7 +26,7 @@ MINGW_DIR="${DUNMERE_MINGW_BUILD_DIR:-$ROOT/build-mingw64}"
 CLANG_ARGS="-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++"
 CLANG_FORMAT="${CLANG_FORMAT:-clang-format-14}"
 
-ALL_STAGES=(format release sanitize thread cross)
+ALL_STAGES=(format release ardour sanitize thread cross)
 
 usage() {
     echo "usage: scripts/test.sh [STAGE...]; stages: ${ALL_STAGES[*]}" >&2
@@ -57,7 +61,13 @@ stage_format() {
 
 stage_release() {
     "$ROOT/scripts/build.sh"
-    run_suite "$BUILD_DIR" "Release"
+    run_suite "$BUILD_DIR" "Release" -LE ardour
+}
+
+stage_ardour() {
+    command -v ardour7-lua > /dev/null || "$ROOT/scripts/setup.sh" > /dev/null
+    "$ROOT/scripts/build.sh"
+    run_suite "$BUILD_DIR" "Ardour" -L ardour
 }
 
 stage_sanitize() {

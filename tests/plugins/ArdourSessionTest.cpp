@@ -1,7 +1,7 @@
 // The built VST3 and LV2 plug-ins in Ardour 7, run headless: ardour7-lua
-// builds the sessions on Ardour's dummy audio backend (tests/plugins/ardour/
-// session.lua) and ardour7-export plays them into WAV files, each in a new
-// process. Every test installs the plug-ins with the README's install command
+// builds the sessions on Ardour's dummy audio backend (tools/ardour/
+// session.lua) and ardour7-export plays them into WAV files, each step in a
+// new process. Every test installs the plug-ins with the README's install command
 // into a home folder of its own, so nothing touches the user's folders and
 // parallel runs do not meet. The MIDI is the demo phrase of examples/, which
 // uses keyswitches, a legato run, the pitch wheel and a six-note chord.
@@ -17,6 +17,8 @@
 namespace
 {
 constexpr int ardourTimeoutMs = 240000;
+constexpr int exportTimeoutMs = 90000; // an export takes a few seconds
+constexpr int exportAttempts = 3;
 // ardour7-export runs the dummy backend at its default period, so the
 // renderer plays the same blocks (its sound does not depend on them).
 constexpr int ardourExportBlockSize = 1024;
@@ -30,7 +32,7 @@ constexpr double toneRampEndSeconds = 3.7;
 constexpr double brightnessWindowSeconds = 0.08;
 
 const juce::File sourceRoot (DUNMERE_SOURCE_DIR);
-const juce::File sessionScript = sourceRoot.getChildFile ("tests/plugins/ardour/session.lua");
+const juce::File sessionScript = sourceRoot.getChildFile ("tools/ardour/session.lua");
 const juce::File phraseGenerator = sourceRoot.getChildFile ("examples/make_demo_phrase.py");
 constexpr const char* vst3ScannerFolder = "/usr/lib/ardour7";
 
@@ -131,6 +133,12 @@ protected:
         environment.set ("XDG_CACHE_HOME", home.getChildFile (".cache").getFullPathName());
         environment.set ("XDG_DATA_HOME", home.getChildFile (".local/share").getFullPathName());
         environment.set ("LV2_PATH", home.getChildFile (".lv2").getFullPathName() + ":/usr/lib/lv2");
+        // One processing thread: every session here has one track, and
+        // parallel test runs do not each start a thread per core.
+        const auto config = home.getChildFile (".config/ardour7/config");
+        ASSERT_TRUE (config.getParentDirectory().createDirectory());
+        ASSERT_TRUE (config.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Ardour>\n  <Config>\n"
+                                             "    <Option name=\"processor-usage\" value=\"1\"/>\n  </Config>\n</Ardour>\n"));
 
         auto installEnvironment = environment;
         installEnvironment.set ("DUNMERE_BUILD_DIR", DUNMERE_BUILD_DIR);
@@ -138,12 +146,14 @@ protected:
         if (juce::String (GetParam().formatName) == "VST3")
         {
             // Ardour knows VST3 plug-ins only from its scanner's cache, which
-            // it ignores when it is older than the module. The scanner dates the
-            // cache in whole seconds, so a module installed within the same
-            // second would look newer: it is dated a minute back first.
+            // it ignores unless it is newer than the bundle. The scanner dates
+            // the cache in whole seconds, so a bundle installed within the
+            // same second would look newer: it is dated a minute back first.
             const auto bundle = home.getChildFile (".vst3").getChildFile (juce::String (pluginName) + ".vst3");
-            const auto module = bundle.getChildFile ("Contents/x86_64-linux").getChildFile (juce::String (pluginName) + ".so");
-            ASSERT_TRUE (module.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (1.0)));
+            const auto aMinuteAgo = juce::Time::getCurrentTime() - juce::RelativeTime::minutes (1.0);
+            for (const auto& entry : juce::RangedDirectoryIterator (bundle, true, "*", juce::File::findFilesAndDirectories))
+                ASSERT_TRUE (entry.getFile().setLastModificationTime (aMinuteAgo));
+            ASSERT_TRUE (bundle.setLastModificationTime (aMinuteAgo));
             auto scanEnvironment = environment;
             scanEnvironment.set ("LD_LIBRARY_PATH", vst3ScannerFolder);
             run ({ juce::String (vst3ScannerFolder) + "/ardour-vst3-scanner", "-q", bundle.getFullPathName() }, scanEnvironment);
@@ -179,10 +189,26 @@ protected:
         return folder;
     }
 
+    // Ardour 7.3 now and then hangs or aborts while it starts an export, its
+    // butler or process graph waiting for each other (more often when several
+    // run at once), before the plug-in has played anything; such an export is
+    // run again, any other failure fails the test.
     juce::AudioBuffer<float> exportSession (const juce::File& folder, const juce::String& wavName)
     {
         const auto wav = scratch.folder.getChildFile (wavName);
-        run ({ "ardour7-export", "-b", "float", "-o", wav.getFullPathName(), folder.getFullPathName(), folder.getFileName() }, environment);
+        const juce::StringArray command { "ardour7-export", "-b", "float", "-o", wav.getFullPathName(), folder.getFullPathName(), folder.getFileName() };
+        for (int attempt = 1;; ++attempt)
+        {
+            const auto result = runWithEnvironment (command, environment, scratch.folder, exportTimeoutMs);
+            if (result.exitCode == 0)
+                break;
+            if (result.exitCode >= 0 || attempt == exportAttempts)
+            {
+                ADD_FAILURE() << command.joinIntoString (" ") << " ended with " << result.exitCode << "\n" << result.output;
+                break;
+            }
+            std::cout << "ardour7-export did not finish (attempt " << attempt << "), running it again\n";
+        }
         return readWav (wav);
     }
 

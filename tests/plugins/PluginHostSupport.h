@@ -31,7 +31,8 @@ inline const BuiltPlugin builtLv2 { "LV2", DUNMERE_LV2_BUNDLE };
 // How test names show a plug-in.
 inline void PrintTo (const BuiltPlugin& plugin, std::ostream* out) { *out << plugin.formatName; }
 
-// A folder of its own for each test, removed afterwards.
+// A folder of its own for each test, removed afterwards. Its name is unique,
+// so tests running at once in several processes never share one.
 struct ScratchFolder
 {
     ScratchFolder() { folder.createDirectory(); }
@@ -40,7 +41,7 @@ struct ScratchFolder
     ScratchFolder (const ScratchFolder&) = delete;
     ScratchFolder& operator= (const ScratchFolder&) = delete;
 
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("dunmere-plugin-test", "", false);
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("dunmere-plugin-test-" + juce::Uuid().toString());
 };
 
 // The hosting formats and the plug-in instances made by them; the formats

@@ -11,8 +11,9 @@
 -- into the session as one region at the start and sets the session range to
 -- LENGTH_SAMPLES. Ardour's Lua API makes no MIDI source from a file without its
 -- editor, so the file is copied into the session's MIDI folder and its source
--- and region are written into the saved session document, which Ardour then
--- loads and saves again in its own form.
+-- and region are written into the saved session document, which Ardour loads
+-- like any other. Each command opens one session in one process: Ardour 7.3's
+-- interpreter hangs when it closes a session reopened in the same process.
 -- "automate" draws a straight line for one parameter and plays it back.
 -- "keyswitch" plays one keyswitch note into the track while the session runs.
 -- "parameters" prints "ID VALUE" for each of the instrument's parameters as
@@ -21,9 +22,30 @@
 
 local SAMPLE_RATE = 48000
 local BLOCK_SIZE = 512
-local LV2_URI = "urn:orvalen:tessaly-dunmere"
-local VST3_UID = "ABCDEF019182FAEB4F72766C5464756E" -- from the maker and plug-in codes Orvl, Tdun
 local TRACK_NAME = "Guitar"
+
+-- The instrument's URI and codes, from the clone's IDENTITY file.
+local function read_identity()
+    local script = debug.getinfo(1, "S").source:gsub("^@", "")
+    local root = (script:match("^(.*)/[^/]+$") or ".") .. "/../.."
+    local identity = {}
+    local f = io.open(root .. "/IDENTITY", "r")
+    if not f then return identity end
+    for line in f:lines() do
+        local key, value = line:match('^([%w_]+)="(.*)"$')
+        if key then identity[key] = value end
+    end
+    f:close()
+    return identity
+end
+local IDENTITY = read_identity()
+local LV2_URI = IDENTITY.LV2_URI
+-- The framework makes the VST3's class ID from a fixed prefix and the maker's
+-- and the plug-in's four-character codes.
+local VST3_UID = IDENTITY.MANUFACTURER_CODE and IDENTITY.PLUGIN_CODE
+    and ("ABCDEF019182FAEB" .. (IDENTITY.MANUFACTURER_CODE .. IDENTITY.PLUGIN_CODE):gsub(".", function(c)
+        return string.format("%02X", c:byte())
+    end))
 
 -- Parameter IDs with the names the VST3 shows and their raw ranges. The LV2
 -- offers them as properties named after the plug-in's URI and the ID, in raw
@@ -60,6 +82,8 @@ local function write_file(path, contents)
     f:write(contents)
     f:close()
 end
+
+if not LV2_URI or not VST3_UID then fail("cannot read the instrument's identity from the clone's IDENTITY file") end
 
 local function start_engine()
     if AudioEngine:running() then return end
@@ -152,6 +176,23 @@ local function add_phrase_to_document(dir, name, phrase, length_samples)
     write_file(document_path, document)
 end
 
+-- Ardour connects a new track to the master bus from another thread a moment
+-- later; a session saved before that plays nothing.
+local function wait_for_master_connection(track)
+    local master = Session:master_out():input()
+    local function connected()
+        for i = 0, 1 do
+            if not track:output():audio(i):connected_to(master:audio(i):name()) then return false end
+        end
+        return true
+    end
+    for _ = 1, 500 do
+        if connected() then return end
+        ARDOUR.LuaAPI.usleep(20000)
+    end
+    fail("the track's outputs were never connected to the master bus")
+end
+
 local function create(dir, name, format, phrase, length_samples, settings)
     start_engine()
     if not create_session(dir, name, SAMPLE_RATE) then fail("cannot create the session " .. dir) end
@@ -171,6 +212,7 @@ local function create(dir, name, format, phrase, length_samples, settings)
     local tracks = Session:new_midi_track(midi_in, stereo_out, true, info, nil, nil, 1, TRACK_NAME,
         ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, false)
     if tracks:size() ~= 1 then fail("cannot add the MIDI track") end
+    wait_for_master_connection(the_track())
 
     local controls = parameter_controls(the_instrument())
     for _, setting in ipairs(settings) do
@@ -179,7 +221,7 @@ local function create(dir, name, format, phrase, length_samples, settings)
         controls[id].control:set_value(controls[id].from_raw(tonumber(value)), PBD.GroupControlDisposition.NoGroup)
     end
     -- The LV2 takes new property values as messages in its next blocks.
-    ARDOUR.LuaAPI.usleep(300000)
+    if #settings > 0 then ARDOUR.LuaAPI.usleep(300000) end
     save_and_close()
 
     add_phrase_to_document(dir, name, phrase, length_samples)
