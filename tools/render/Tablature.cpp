@@ -11,6 +11,10 @@ constexpr int lineWidth = 78;               // characters per system, for a term
 constexpr double defaultMicrosecondsPerQuarter = 500000.0;
 constexpr int defaultBeatsPerBar = 4;
 constexpr int defaultBeatUnit = 4;
+// A time signature stores its beat unit as a power of two; the framework
+// shifts by the file's byte as it stands, which is undefined from 32 on.
+// No notation uses a unit below a 256th note.
+constexpr int largestBeatUnitExponent = 8;
 
 int guitarString (int stringIndex) { return stringCount - stringIndex; } // 1 = high E ... 6 = low E
 
@@ -104,7 +108,9 @@ std::vector<double> barStartsOf (const juce::MidiFile& file, double lengthSecond
     {
         while (signatureIndex < signatures.getNumEvents() && signatures.getEventPointer (signatureIndex)->message.getTimeStamp() <= tick)
         {
-            signatures.getEventPointer (signatureIndex)->message.getTimeSignatureInfo (numerator, denominator);
+            const auto& signature = signatures.getEventPointer (signatureIndex)->message;
+            if (signature.getMetaEventLength() >= 2 && signature.getMetaEventData()[1] <= largestBeatUnitExponent)
+                signature.getTimeSignatureInfo (numerator, denominator);
             ++signatureIndex;
         }
         const auto at = secondsAt (tick);
