@@ -128,6 +128,7 @@ DunmereAudioProcessorEditor::DunmereAudioProcessorEditor (DunmereAudioProcessor&
     addAndMakeVisible (autoSustainButton);
     configurePitchBendRangeBox();
     configurePlayingBoxes();
+    configureStrumControls();
     configureSettingsButton();
 
     attachParameters();
@@ -220,6 +221,36 @@ void DunmereAudioProcessorEditor::configurePlayingBoxes()
     explain();
 }
 
+// Strum mode's switch, voicing and strum time, in a row under the playing boxes.
+void DunmereAudioProcessorEditor::configureStrumControls()
+{
+    strumButton.setColour (juce::ToggleButton::textColourId, juce::Colour (0xFFFFFFFF));
+    strumButton.setColour (juce::ToggleButton::tickColourId, juce::Colour (0xFFF0D3B1));
+    strumButton.setColour (juce::ToggleButton::tickDisabledColourId, juce::Colour (0xFF7C553A));
+    strumButton.setTooltip ("Strum mode: hold a chord, strum it with the keys below C0 (E-1 down, F-1 up, A-1 and B-1 muted, D#-1 damp)");
+    addAndMakeVisible (strumButton);
+
+    constexpr int firstItemId = 1;
+    for (const auto* name : chordVoicingModeNames)
+        voicingBox.addItem (name, voicingBox.getNumItems() + firstItemId);
+    voicingBox.setColour (juce::ComboBox::backgroundColourId, juce::Colour (0xFF272A2F));
+    voicingBox.setColour (juce::ComboBox::textColourId, juce::Colour (0xFFFFFFFF));
+    voicingBox.setColour (juce::ComboBox::outlineColourId, juce::Colour (0xFF7C553A));
+    voicingBox.setColour (juce::ComboBox::arrowColourId, juce::Colour (0xFFF0D3B1));
+    voicingBox.setTooltip ("Voicing: As held plays the held notes, one string each; Guitar chord names the chord and plays a guitarist's shape of it");
+    addAndMakeVisible (voicingBox);
+
+    strumTimeSlider.setSliderStyle (juce::Slider::LinearHorizontal);
+    strumTimeSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 44, 20);
+    strumTimeSlider.setTextValueSuffix (" ms");
+    strumTimeSlider.setColour (juce::Slider::thumbColourId, juce::Colour (0xFFF0D3B1));
+    strumTimeSlider.setColour (juce::Slider::trackColourId, juce::Colour (0xFF7C553A));
+    strumTimeSlider.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xFFFFFFFF));
+    strumTimeSlider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0x00000000));
+    strumTimeSlider.setTooltip ("Strum time: how long a gentle stroke takes across the strings; harder strokes are quicker");
+    addAndMakeVisible (strumTimeSlider);
+}
+
 void DunmereAudioProcessorEditor::configureSettingsButton()
 {
     settingsButton.setIcon (settingsIconImage);
@@ -242,6 +273,9 @@ void DunmereAudioProcessorEditor::attachParameters()
     midiModeAttachment = std::make_unique<ComboBoxAttachment> (tree, ParameterIds::midiMode, midiModeBox);
     tuningAttachment = std::make_unique<ComboBoxAttachment> (tree, ParameterIds::tuning, tuningBox);
     capoAttachment = std::make_unique<ComboBoxAttachment> (tree, ParameterIds::capo, capoBox);
+    strumAttachment = std::make_unique<ButtonAttachment> (tree, ParameterIds::strum, strumButton);
+    voicingAttachment = std::make_unique<ComboBoxAttachment> (tree, ParameterIds::voicing, voicingBox);
+    strumTimeAttachment = std::make_unique<SliderAttachment> (tree, ParameterIds::strumTime, strumTimeSlider);
 }
 
 void DunmereAudioProcessorEditor::configureKeyboard()
@@ -303,6 +337,13 @@ void DunmereAudioProcessorEditor::resized()
     midiModeBox.setBounds (midiModeArea);
     tuningBox.setBounds (tuningArea);
     capoBox.setBounds (capoArea);
+
+    strumArea = { R (55), R (650), R (90), R (28) };
+    voicingArea = { R (150), R (650), R (130), R (28) };
+    strumTimeArea = { R (285), R (650), R (125), R (28) };
+    strumButton.setBounds (strumArea);
+    voicingBox.setBounds (voicingArea);
+    strumTimeSlider.setBounds (strumTimeArea);
 
     settingsPanelArea = { R (535), R (125), R (525), R (570) };
 
@@ -536,6 +577,17 @@ float DunmereAudioProcessorEditor::visibleFretPosition (int string, float editor
     return nearBody;
 }
 
+juce::String DunmereAudioProcessorEditor::statusText() const
+{
+    auto text = pickupLabel() + "    |    " + articulationLabel();
+    if (lastStrumOn)
+    {
+        const auto chordName = juce::String (Chord::unpacked (lastChord).name().data());
+        text += "    |    STRUM" + (chordName.isEmpty() ? juce::String() : "  " + chordName);
+    }
+    return text;
+}
+
 void DunmereAudioProcessorEditor::paintStatusBar (juce::Graphics& g, float s)
 {
     constexpr int textInset = 10;
@@ -548,13 +600,7 @@ void DunmereAudioProcessorEditor::paintStatusBar (juce::Graphics& g, float s)
     const juce::Rectangle<int> textArea {
         statusBarArea.getX() + textInset, statusBarArea.getY(), juce::jmax (0, statusBarArea.getWidth() - 2 * textInset), statusBarArea.getHeight()
     };
-    auto text = pickupLabel() + "    |    " + articulationLabel();
-    if (lastStrumOn)
-    {
-        const auto chordName = juce::String (Chord::unpacked (lastChord).name().data());
-        text += "    |    STRUM" + (chordName.isEmpty() ? juce::String() : "  " + chordName);
-    }
-    g.drawText (text, textArea, juce::Justification::centredLeft, false);
+    g.drawText (statusText(), textArea, juce::Justification::centredLeft, false);
 }
 
 //==============================================================================

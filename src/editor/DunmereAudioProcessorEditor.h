@@ -72,6 +72,9 @@ private:
     void configureOutputTrim();
     void configurePitchBendRangeBox();
     void configurePlayingBoxes();
+    void configureStrumControls();
+    // Pickup, articulation and, in strum mode, the chord held.
+    juce::String statusText() const;
     void configureSettingsButton();
     void attachParameters();
     void configureKeyboard();
@@ -115,6 +118,9 @@ private:
     juce::ComboBox midiModeBox;
     juce::ComboBox tuningBox;
     juce::ComboBox capoBox;
+    juce::ToggleButton strumButton { "STRUM" };
+    juce::ComboBox voicingBox;
+    juce::Slider strumTimeSlider;
 
     InvisibleRotaryLookAndFeel invisibleRotaryLookAndFeel;
 
@@ -128,6 +134,9 @@ private:
     std::unique_ptr<ComboBoxAttachment> midiModeAttachment;
     std::unique_ptr<ComboBoxAttachment> tuningAttachment;
     std::unique_ptr<ComboBoxAttachment> capoAttachment;
+    std::unique_ptr<ButtonAttachment> strumAttachment;
+    std::unique_ptr<ComboBoxAttachment> voicingAttachment;
+    std::unique_ptr<SliderAttachment> strumTimeAttachment;
 
     juce::Image bridgeBackground;
     juce::Image bothBackground;
@@ -153,6 +162,9 @@ private:
     juce::Rectangle<int> midiModeArea;
     juce::Rectangle<int> tuningArea;
     juce::Rectangle<int> capoArea;
+    juce::Rectangle<int> strumArea;
+    juce::Rectangle<int> voicingArea;
+    juce::Rectangle<int> strumTimeArea;
 
     // The fingering as last painted, and the capo it was painted with.
     std::array<PublishedFingering::StringFinger, stringCount> shownFingering {};

@@ -404,3 +404,47 @@ TEST_F (EditorFixture, KeyboardStartsAtTheLowestKeyswitchInTheEditorsColours)
         EXPECT_EQ (keyboard.findColour (c.id), juce::Colour (c.argb)) << c.id;
 }
 } // namespace
+
+TEST_F (EditorFixture, StrumControlsFollowTheirParametersAndTheStatusBarNamesTheHeldChord)
+{
+    const juce::Rectangle<int> panel (35, 145, 395, 540);
+    const juce::Rectangle<int> strumRow[] { Access::strumArea (*editor), Access::voicingArea (*editor), Access::strumTimeArea (*editor) };
+    for (size_t i = 0; i < std::size (strumRow); ++i)
+    {
+        EXPECT_TRUE (panel.contains (strumRow[i])) << strumRow[i].toString();
+        for (const auto& other : { Access::midiModeArea (*editor), Access::tuningArea (*editor), Access::capoArea (*editor) })
+            EXPECT_FALSE (strumRow[i].intersects (other)) << strumRow[i].toString();
+        if (i > 0)
+        {
+            EXPECT_FALSE (strumRow[i].intersects (strumRow[i - 1]));
+        }
+    }
+
+    Access::pollProcessorState (*editor);
+    EXPECT_EQ (Access::statusText (*editor), "BRIDGE    |    SUSTAIN");
+    EXPECT_FALSE (Access::strumButton (*editor).getToggleState());
+
+    Access::strumButton (*editor).setToggleState (true, juce::sendNotificationSync);
+    EXPECT_EQ (raw ("strum"), 1.0f);
+    setRaw ("voicing", 1);
+    EXPECT_EQ (Access::voicingBox (*editor).getText(), "Guitar chord");
+    setRaw ("strum_time", 40);
+    EXPECT_EQ (Access::strumTimeSlider (*editor).getValue(), 40.0);
+
+    // Hold A minor through the processor, as the keyboard would.
+    processor.setRateAndBufferSizeDetails (48000.0, 256);
+    processor.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    for (int note : { 45, 48, 52 })
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8)90), 0);
+    processor.processBlock (buffer, midi);
+    Access::pollProcessorState (*editor);
+    EXPECT_EQ (Access::statusText (*editor), "BRIDGE    |    SUSTAIN    |    STRUM  Am");
+    EXPECT_TRUE (Access::keyboard (*editor).areStrumKeysShown());
+
+    setRaw ("strum", 0);
+    Access::pollProcessorState (*editor);
+    EXPECT_EQ (Access::statusText (*editor), "BRIDGE    |    SUSTAIN");
+    EXPECT_FALSE (Access::keyboard (*editor).areStrumKeysShown());
+}

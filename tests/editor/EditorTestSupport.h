@@ -52,6 +52,14 @@ struct EditorTestAccess
     static juce::Rectangle<int> tuningArea (const Editor& e) { return e.tuningArea; }
     static juce::Rectangle<int> capoArea (const Editor& e) { return e.capoArea; }
     static juce::ComboBox& midiModeBox (Editor& e) { return e.midiModeBox; }
+    static juce::Rectangle<int> strumArea (const Editor& e) { return e.strumArea; }
+    static juce::Rectangle<int> voicingArea (const Editor& e) { return e.voicingArea; }
+    static juce::Rectangle<int> strumTimeArea (const Editor& e) { return e.strumTimeArea; }
+    static juce::ToggleButton& strumButton (Editor& e) { return e.strumButton; }
+    static juce::ComboBox& voicingBox (Editor& e) { return e.voicingBox; }
+    static juce::Slider& strumTimeSlider (Editor& e) { return e.strumTimeSlider; }
+    static juce::String statusText (const Editor& e) { return e.statusText(); }
+    static void pollProcessorState (Editor& e) { e.pollProcessorState(); }
     static juce::ComboBox& tuningBox (Editor& e) { return e.tuningBox; }
     static juce::ComboBox& capoBox (Editor& e) { return e.capoBox; }
     static void pollFingering (Editor& e) { e.pollFingering(); }
