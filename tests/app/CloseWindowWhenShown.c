@@ -83,6 +83,11 @@ int main (int argc, char** argv)
         return 1;
     }
 
+    /* Windows come and go while the tree is searched (the app's own transient
+       windows among them): a window gone between the query and the look at its
+       attributes is simply not the one sought, not a reason to exit. */
+    XSetErrorHandler (ignoreErrors);
+
     const Atom protocols = XInternAtom (display, "WM_PROTOCOLS", False);
     const Atom deleteWindow = XInternAtom (display, "WM_DELETE_WINDOW", False);
     XSync (display, False);
@@ -119,7 +124,6 @@ int main (int argc, char** argv)
     /* A program busy at that moment may miss the first request, as a
        person's first click on a close button can be missed: ask again every
        two seconds while the window is still there. */
-    XSetErrorHandler (ignoreErrors);
     sendCloseRequest (display, window, protocols, deleteWindow);
     printf ("closed 0x%lx\n", (unsigned long)window);
     fflush (stdout);
