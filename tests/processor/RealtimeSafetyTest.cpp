@@ -214,10 +214,15 @@ BlockScript scriptOf (const Workload& workload, double seconds)
 
 TEST (AudioThread, TheBenchmarkWorkloadsAllocateAndLockNothing)
 {
-    const Workload workloads[] { strumWorkload ("strum", 48000.0), leadWorkload (48000.0), strumWorkload ("hires", 96000.0) };
+    const Workload workloads[] { strumWorkload ("strum", 48000.0), leadWorkload (48000.0), strumWorkload ("hires", 96000.0), chordWorkload (48000.0) };
     for (const auto& workload : workloads)
     {
         ProcessorHarness h (workload.sampleRate, blockSize);
+        if (workload.strumMode)
+        {
+            h.setRaw ("strum", 1.0f);
+            h.setRaw ("voicing", 1.0f);
+        }
         const auto counts = playScript (h, scriptOf (workload, 12.0));
         EXPECT_EQ (counts.allocations, 0) << workload.name;
         EXPECT_EQ (counts.locks, 0) << workload.name;

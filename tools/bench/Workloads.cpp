@@ -104,3 +104,31 @@ Workload decayWorkload (double sampleRate)
     sortEvents (w);
     return w;
 }
+
+Workload chordWorkload (double sampleRate)
+{
+    Workload w { "chords", sampleRate, workloadSeconds, {} };
+    w.strumMode = true;
+    const std::vector<std::vector<int>> chords { { 48, 52, 55 }, { 43, 47, 50 }, { 45, 48, 52 }, { 41, 45, 48 } };
+    constexpr double barSeconds = 2.0;
+    constexpr double eighthSeconds = barSeconds / 8.0;
+    const auto key = [] (StrumStroke stroke) { return strumKeyDescriptions[(size_t)stroke].note; };
+
+    int bar = 0;
+    for (double t = 0.0; t + barSeconds <= workloadSeconds; t += barSeconds, ++bar)
+    {
+        for (int note : chords[(size_t)bar % chords.size()])
+            addNote (w, t, barSeconds - 0.01, note, 90);
+        for (int eighth = 0; eighth < 8; ++eighth)
+        {
+            const auto muted = eighth % 4 == 3;
+            const auto up = eighth % 2 == 1;
+            const auto stroke = muted ? (up ? StrumStroke::mutedUp : StrumStroke::mutedDown) : (up ? StrumStroke::up : StrumStroke::down);
+            addNote (w, t + 0.001 + eighth * eighthSeconds, 0.05, key (stroke), (juce::uint8) (up ? 80 : 105));
+        }
+        addNote (w, t + barSeconds - 0.02, 0.01, key (StrumStroke::damp), 100);
+    }
+
+    sortEvents (w);
+    return w;
+}

@@ -18,6 +18,7 @@ struct Workload
     double seconds;
     std::vector<WorkloadEvent> events; // in time order
     bool autoSustain = false;
+    bool strumMode = false; // strum on, guitar-chord voicing
 };
 
 // An open E chord struck every half second, held 0.45 s, velocities 90 and 110.
@@ -26,6 +27,11 @@ Workload strumWorkload (const char* name, double sampleRate);
 // A monophonic 16th-note line at 120 bpm through Vibrato, Slide Up, Legato Slide
 // and slide-offs, with a pitch-wheel sweep in every bar.
 Workload leadWorkload (double sampleRate);
+
+// Rhythm guitar from a keyboard: C, G, Am and F held a bar each at 120 bpm
+// and strummed in eighths, down and up, with a muted chop on every fourth
+// and a damp before each chord change.
+Workload chordWorkload (double sampleRate);
 
 // Five minutes of strings left to decay: the open E chord struck hard with
 // auto sustain on, again every 50 s, so that every decay runs to its end.

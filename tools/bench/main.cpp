@@ -71,6 +71,11 @@ BenchResult run (const Workload& workload)
         auto* tone = instrument.parameters.getParameter ("bridge_tone");
         tone->setValueNotifyingHost (tone->convertTo0to1 (9.0f));
     }
+    if (workload.strumMode)
+    {
+        instrument.parameters.getParameter ("strum")->setValueNotifyingHost (1.0f);
+        instrument.parameters.getParameter ("voicing")->setValueNotifyingHost (1.0f);
+    }
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
@@ -167,7 +172,7 @@ double idleOf (const std::vector<ProfileWindow>& profile)
 
 std::vector<Workload> allWorkloads()
 {
-    return { strumWorkload ("strum", 48000.0), leadWorkload (48000.0), strumWorkload ("hires", 96000.0), decayWorkload (48000.0) };
+    return { strumWorkload ("strum", 48000.0), leadWorkload (48000.0), strumWorkload ("hires", 96000.0), decayWorkload (48000.0), chordWorkload (48000.0) };
 }
 
 // Runs every workload (or the one named) once, printing the figures as it goes when asked to.
@@ -370,7 +375,7 @@ int compare (const std::string& other, int rounds)
 int usage()
 {
     std::fprintf (stderr,
-                  "usage: dunmere-bench [--isa baseline|avx2|avx512] [--workload strum|lead|hires|decay]\n"
+                  "usage: dunmere-bench [--isa baseline|avx2|avx512] [--workload strum|lead|hires|decay|chords]\n"
                   "       dunmere-bench --compare OTHER_BENCH_BINARY [--rounds N]\n"
                   "       dunmere-bench --sample-library PROGRAM_FOLDER\n"
                   "  --isa      run the mode loops built for that instruction set\n"
