@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -175,4 +176,25 @@ TEST (StrumMode, SwitchingItOnReleasesStringsHeldByKeysAndOffPlaysKeysAgain)
     h.render (midiAt ({ { on (strumDown), 0 }, { on (64), 0 } }), 64);
     EXPECT_EQ (h.processor->currentChord.load(), Chord::packedNoChord);
     EXPECT_TRUE (h.processor->stringBank.voices[(size_t)h.processor->stringBank.latestVoice()].keyHeld) << "keys play strings again";
+}
+
+TEST (StrumMode, EveryInputModeStrumsTheChordHeldOnAnyChannels)
+{
+    for (float mode : { 0.0f, 1.0f, 2.0f }) // keyboard, string per channel, MPE
+    {
+        StrumHarness h;
+        h.setRaw ("midi_mode", mode);
+        h.render (midiAt ({ { juce::MidiMessage::noteOn (2, 48, (juce::uint8)90), 0 },
+                            { juce::MidiMessage::noteOn (3, 52, (juce::uint8)90), 0 },
+                            { juce::MidiMessage::noteOn (4, 55, (juce::uint8)90), 0 } }),
+                  64);
+        h.render (midiAt ({ { juce::MidiMessage::noteOn (1, strumDown, (juce::uint8)100), 0 } }), 40 * samplesPerMs);
+
+        std::vector<int> sounding;
+        for (const auto& voice : h.processor->stringBank.voices)
+            if (voice.active)
+                sounding.push_back (voice.midiNote);
+        std::sort (sounding.begin(), sounding.end());
+        EXPECT_EQ (sounding, (std::vector<int> { 48, 52, 55 })) << "mode " << mode;
+    }
 }
