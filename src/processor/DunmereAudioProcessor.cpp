@@ -212,6 +212,15 @@ void DunmereAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         float strings[stringRunSamples];
         stringBank.renderRun (livePickup(), pickupControls, strings, length);
 
+        // Recorded notes and pick scrapes start only at events: silent at a
+        // run's start, they add nothing to it.
+        if (!sampleVoiceBank.isPlaying() && !pickScrapePlayer.isPlaying())
+        {
+            for (int k = 0; k < length; ++k, ++i)
+                OutputStage::writeFrame (buffer, i, OutputStage::blockDc (strings[k], dcLastInput, dcLastOutput) * outputGain, 0.0f, 0.0f);
+            continue;
+        }
+
         for (int k = 0; k < length; ++k, ++i)
         {
             const auto x = sampleVoiceBank.renderNextSample() + strings[k];

@@ -3,6 +3,7 @@
 
 #include "BinaryData.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -210,6 +211,11 @@ void PickScrapePlayer::renderSlot (PickScrapeSlot& s, float* out) const
     }
 
     s.position += recording.sampleRate / hostSampleRate;
+}
+
+bool PickScrapePlayer::isPlaying() const
+{
+    return std::any_of (slots.begin(), slots.end(), [] (const PickScrapeSlot& s) { return s.active; });
 }
 
 void PickScrapePlayer::renderNextFrame (float* out)

@@ -51,6 +51,8 @@ public:
 
     // out[0] left, out[1] right: the sum of both slots for the next sample.
     void renderNextFrame (float* out);
+    // Whether a slot plays; none starts but through trigger.
+    bool isPlaying() const;
 
     PickScrapeSample& sample (PickScrapeKind kind);
     const PickScrapeSlot& slot (int index) const;

@@ -114,6 +114,11 @@ bool SampleVoiceBank::startNote (int note, float velocity, int articulation)
     return true;
 }
 
+bool SampleVoiceBank::isPlaying() const
+{
+    return std::any_of (recordings.begin(), recordings.end(), [] (const SampleVoice* r) { return r != nullptr; });
+}
+
 float SampleVoiceBank::renderNextSample()
 {
     float sum = 0.0f;

@@ -41,6 +41,8 @@ public:
     bool startNote (int note, float velocity, int articulation);
 
     float renderNextSample();
+    // Whether any slot plays a recording; none starts but through startNote.
+    bool isPlaying() const;
 
     // Not on the audio thread. The program folder the library is searched
     // from (tests point it elsewhere); looks at the library at once.
