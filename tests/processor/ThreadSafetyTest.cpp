@@ -2,13 +2,16 @@
 // full of keyswitches and notes while the message thread changes parameters,
 // saves and restores state, writes back keyswitch choices and runs the editor
 // with its on-screen keyboard. Built with ThreadSanitizer this shows races;
-// in every build it shows that nothing breaks.
+// in every build it shows that nothing breaks. The sample library adds its
+// watch and read-ahead threads.
 #include "editor/DunmereAudioProcessorEditor.h"
+#include "samples/WavFixtures.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace
@@ -89,4 +92,58 @@ TEST (Threads, AudioThreadAndMessageThreadRunTogetherWithoutHarm)
     audio.join();
     EXPECT_GT (blocksDone.load(), messageThreadRounds);
     EXPECT_TRUE (outputFinite.load());
+}
+
+// The sample library's own threads join in: the audio thread plays notes from
+// a library in the reference setting while the message thread adds, replaces
+// and removes recordings and makes the bank look at once, so indexes are
+// built, published and retired under playing voices, and the read-ahead
+// thread reads ahead in them.
+TEST (Threads, NotesFromALibraryThatChangesWhilePlaying)
+{
+    wavfixtures::TemporaryFolder temporary;
+    const auto executableFolder = temporary.child ("bin");
+    const auto library = executableFolder.getChildFile ("SampleLibrary");
+    const auto record = [&] (int note, int layer, std::int32_t level) {
+        wavfixtures::writeFile (library.getChildFile (sampleFileName ("sustain", note, layer, 0)),
+                                wavfixtures::mono24 (std::vector<std::int32_t> (6000, level)));
+    };
+    for (int note = 40; note < 70; ++note)
+        record (note, 0, 1000000);
+
+    ProcessorHarness h (48000.0, blockSize);
+    auto& processor = *h.processor;
+    processor.sampleVoiceBank.setExecutableFolder (executableFolder);
+    h.setRaw ("auto_sustain", 1.0f);
+    std::atomic<bool> running { true };
+    std::atomic<int> blocksDone { 0 }, blocksWithRecordings { 0 };
+
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            for (int block = 0; running.load(); ++block)
+            {
+                juce::MidiBuffer midi;
+                midi.addEvent (juce::MidiMessage::noteOn (1, 40 + block % 30, (juce::uint8) (1 + block % 127)), block % blockSize);
+                processor.processBlock (buffer, midi);
+                if (processor.sampleVoiceBank.voiceInSlot (0) != nullptr)
+                    ++blocksWithRecordings;
+                ++blocksDone;
+            }
+        });
+
+    for (int round = 0; round < messageThreadRounds; ++round)
+    {
+        record (40 + round % 30, round % 4, 2000000 + round);
+        if (round % 3 == 0)
+            library.getChildFile (sampleFileName ("sustain", 40 + (round * 7) % 30, 0, 0)).deleteFile();
+        processor.sampleVoiceBank.refreshLibrary();
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+
+    running = false;
+    audio.join();
+    EXPECT_GT (blocksDone.load(), messageThreadRounds);
+    EXPECT_GT (blocksWithRecordings.load(), 0);
 }

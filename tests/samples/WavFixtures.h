@@ -24,7 +24,13 @@ inline void appendUInt32 (Bytes& bytes, std::uint32_t value)
     appendUInt16 (bytes, value >> 16);
 }
 
-inline void appendId (Bytes& bytes, const char* id) { bytes.insert (bytes.end(), id, id + 4); }
+// Byte by byte: GCC 12 warns of an overflow that cannot happen when four
+// bytes are inserted into an empty vector at once.
+inline void appendId (Bytes& bytes, const char* id)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back ((std::uint8_t)id[i]);
+}
 
 // A chunk whose size field may differ from its body (a lying or truncated chunk).
 inline Bytes chunkWithSizeField (const char* id, std::uint32_t sizeField, const Bytes& body)
