@@ -52,6 +52,16 @@ void NotePlacementLog::release (int note)
             finish (k, now);
 }
 
+void NotePlacementLog::releaseOnString (int stringIndex, int note)
+{
+    for (int k = 0; k < openCapacity; ++k)
+    {
+        const auto i = (size_t)k;
+        if (openInUse[i] && !openIsSample[i] && open[i].stringIndex == stringIndex && open[i].note == note && openEndsAt[i] == 0)
+            finish (k, now);
+    }
+}
+
 void NotePlacementLog::endString (int stringIndex)
 {
     for (int k = 0; k < openCapacity; ++k)

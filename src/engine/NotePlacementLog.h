@@ -40,6 +40,7 @@ public:
     // A recording has no string to take, so it ends nothing.
     void beginSample (const PlacedNote& placed);
     void release (int note);
+    void releaseOnString (int stringIndex, int note);
     void endString (int stringIndex);
     // The string's note glides down to endFret and ends when the glide does.
     void slideOff (int stringIndex, int endFret, uint64_t endSample);

@@ -52,6 +52,7 @@ void StringBank::prepare (double sampleRate)
     for (auto& voice : voices)
         voice.prepare (sampleRate);
     clearPlayingState();
+    placements.endAll();
 }
 
 void StringBank::reset()
@@ -264,6 +265,18 @@ void StringBank::noteOff (int note, bool autoSustain)
         if (v.midiNote == note && !v.keyHeld)
             legatoVoice = -1;
     }
+}
+
+void StringBank::noteOffString (int stringIndex, int note, bool autoSustain)
+{
+    if (stringIndex < 0 || stringIndex >= stringCount)
+        return;
+
+    auto& v = voices[(size_t)stringIndex];
+    v.noteOff (note, autoSustain);
+    placements.releaseOnString (stringIndex, note);
+    if (legatoVoice == stringIndex && v.midiNote == note && !v.keyHeld)
+        legatoVoice = -1;
 }
 
 void StringBank::setPitchBend (float semitones)

@@ -25,6 +25,9 @@ public:
     // held); a note that string cannot reach is placed by noteOn instead.
     int noteOnString (int stringIndex, int note, float velocity, int articulation);
     void noteOff (int note, bool autoSustain);
+    // Releases the note on that string only (a guitar controller's string
+    // channel: the same note may sound on another string too).
+    void noteOffString (int stringIndex, int note, bool autoSustain);
     // Slides the most recently played string down and ends it.
     bool slideOffLatest (float velocity);
     // The bend of every string; each string adds its own on top.

@@ -24,7 +24,27 @@ float rangeOf (const juce::MidiRPNMessage& message)
 }
 } // namespace
 
-ExpressionChannels::ExpressionChannels() { zones.setLowerZone (allMemberChannels); }
+ExpressionChannels::ExpressionChannels()
+{
+    zones.setLowerZone (allMemberChannels);
+    lastNote.fill (-1);
+    lastNoteString.fill (-1);
+}
+
+void ExpressionChannels::stringNotePlaced (int channel, int note, int stringIndex)
+{
+    if (channel < 1 || channel > channelCount)
+        return;
+    lastNote[(size_t)channel] = note;
+    lastNoteString[(size_t)channel] = stringIndex;
+}
+
+int ExpressionChannels::stringOfNote (int channel, int note) const
+{
+    if (requestedString (channel) < 0 || lastNote[(size_t)channel] != note)
+        return -1;
+    return lastNoteString[(size_t)channel];
+}
 
 void ExpressionChannels::setMode (MidiInputMode::Index newMode, StringBank& bank)
 {
@@ -36,6 +56,8 @@ void ExpressionChannels::setMode (MidiInputMode::Index newMode, StringBank& bank
     pressure.fill (0.0f);
     rangeSemitones.fill (0.0f);
     owner.fill (0);
+    lastNote.fill (-1);
+    lastNoteString.fill (-1);
     for (int s = 0; s < stringCount; ++s)
     {
         bank.setStringBend (s, 0.0f);

@@ -29,6 +29,10 @@ public:
     bool playsPerNote (int channel) const;
     // A per-note channel's note went to this string: it takes the channel's bend and pressure.
     void notePlaced (int channel, int stringIndex, StringBank& bank);
+    // A string channel's note went to this string (its own, or where the bank placed it).
+    void stringNotePlaced (int channel, int note, int stringIndex);
+    // The string a string channel's note sounds on, or -1 when it is not known.
+    int stringOfNote (int channel, int note) const;
 
     // Bends, pressure and bend-range messages of the strings' own channels;
     // false for anything the keyboard path handles as before.
@@ -52,4 +56,6 @@ private:
     std::array<float, channelCount + 1> pressure {};       // 0..1
     std::array<float, channelCount + 1> rangeSemitones {}; // set by RPN 0 in String per channel; 0 = not set
     std::array<int, stringCount> owner {};                 // the per-note channel a string plays for; 0 = none
+    std::array<int, channelCount + 1> lastNote {};         // a string channel's latest note, and its string
+    std::array<int, channelCount + 1> lastNoteString {};
 };

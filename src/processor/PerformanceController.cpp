@@ -195,6 +195,8 @@ void DunmereAudioProcessor::handleEvent (const juce::MidiMessage& event)
         const auto keyswitch = keyswitchFor (note);
         if (keyswitch.role == Keyswitch::Role::pickScrape)
             pickScrapePlayer.release (keyswitch.pickScrapeKind());
+        else if (const auto s = expression.stringOfNote (event.getChannel(), note); s >= 0 && !keyswitch.isKeyswitch())
+            stringBank.noteOffString (s, note, autoSustain.load());
         else if (!keyswitch.isKeyswitch())
             stringBank.noteOff (note, autoSustain.load());
         return;
@@ -233,7 +235,7 @@ void DunmereAudioProcessor::playNoteFrom (int channel, int note, float velocity,
 {
     if (const auto s = expression.requestedString (channel); s >= 0)
     {
-        stringBank.noteOnString (s, note, velocity, articulation);
+        expression.stringNotePlaced (channel, note, stringBank.noteOnString (s, note, velocity, articulation));
         return;
     }
 

@@ -215,3 +215,27 @@ TEST (InputModes, StateWithoutTheNewParametersRestoresTheRestAndLeavesThemAtThei
     EXPECT_EQ (h.raw (ParameterIds::tuning), 0.0f);
     EXPECT_EQ (h.raw (ParameterIds::capo), 0.0f);
 }
+
+TEST (StringPerChannel, UnisonOnTwoStringsIsReleasedStringByString)
+{
+    ProcessorHarness h (rate);
+    setMode (h, MidiInputMode::stringPerChannel);
+    // Note 64 open on the high E (channel 1) and at the B string's fifth fret (channel 2).
+    h.render (midiAt ({ { on (1, 64), 0 }, { on (2, 64), 0 } }), 64);
+    ASSERT_TRUE (voiceOn (h, 5).keyHeld);
+    ASSERT_TRUE (voiceOn (h, 4).keyHeld);
+
+    h.render (midiAt ({ { juce::MidiMessage::noteOff (2, 64), 0 } }), 64);
+    EXPECT_TRUE (voiceOn (h, 5).keyHeld);
+    EXPECT_FALSE (voiceOn (h, 4).keyHeld);
+
+    // A note its string could not play was placed by the bank; its note-off finds it there.
+    h.render (midiAt ({ { on (6, 80), 0 } }), 64);
+    int s80 = -1;
+    for (int s = 0; s < stringCount; ++s)
+        if (voiceOn (h, s).midiNote == 80)
+            s80 = s;
+    ASSERT_GE (s80, 0);
+    h.render (midiAt ({ { juce::MidiMessage::noteOff (6, 80), 0 } }), 64);
+    EXPECT_FALSE (voiceOn (h, s80).keyHeld);
+}
