@@ -34,9 +34,6 @@ constexpr float settingsSpinMinimumSpeed = 0.002f;   // radians per second; slow
 constexpr float settingsSpinStepsPerSecond = 60.0f;
 constexpr float fullTurn = 6.2831855f;
 
-constexpr int maximumPickup = Pickup::count - 1;
-constexpr int maximumArticulation = Articulation::count - 1;
-
 constexpr int outputTrimTextBoxWidth = 70;
 constexpr int outputTrimTextBoxHeight = 24;
 
@@ -83,6 +80,9 @@ juce::String pickScrapeKeys()
         keys.add (juce::String (keyName (scrape.keyswitchNote)) + " " + scrape.settingsLabel);
     return keys.joinIntoString (" / ");
 }
+
+// The editor only reads the live choices; it changes the articulation through the processor.
+const LiveChoices& liveChoicesOf (const DunmereAudioProcessor& processor) { return processor.liveChoices(); }
 
 juce::Colour whiteAt (juce::uint8 alpha) { return juce::Colours::white.withAlpha (alpha); }
 
@@ -363,9 +363,9 @@ void DunmereAudioProcessorEditor::resized()
 }
 
 //==============================================================================
-int DunmereAudioProcessorEditor::clampedPickup() const { return juce::jlimit (0, maximumPickup, audioProcessor.currentPickup.load()); }
+int DunmereAudioProcessorEditor::clampedPickup() const { return liveChoicesOf (audioProcessor).pickup(); }
 
-int DunmereAudioProcessorEditor::clampedArticulation() const { return juce::jlimit (0, maximumArticulation, audioProcessor.currentArticulation.load()); }
+int DunmereAudioProcessorEditor::clampedArticulation() const { return liveChoicesOf (audioProcessor).articulation(); }
 
 juce::String DunmereAudioProcessorEditor::pickupLabel() const { return describe ((Pickup::Index)clampedPickup()).statusLabel; }
 
@@ -658,7 +658,7 @@ void DunmereAudioProcessorEditor::pollFingering()
         }
     }
 
-    if (const auto capo = audioProcessor.liveCapo(); capo != shownCapo)
+    if (const auto capo = audioProcessor.playingParameters().capo(); capo != shownCapo)
     {
         shownCapo = capo;
         changed = true;
@@ -686,9 +686,9 @@ void DunmereAudioProcessorEditor::pollProcessorState()
 {
     const auto pickup = clampedPickup();
     const auto articulation = clampedArticulation();
-    const auto sustain = audioProcessor.autoSustain.load();
+    const auto sustain = liveChoicesOf (audioProcessor).autoSustain();
     const auto strumOn = audioProcessor.isStrumOn();
-    const auto chord = strumOn ? audioProcessor.currentChord.load() : Chord::packedNoChord;
+    const auto chord = strumOn ? audioProcessor.performance().chordShown() : Chord::packedNoChord;
 
     if (pickup != lastPickup || articulation != lastArticulation || sustain != lastAutoSustain || strumOn != lastStrumOn || chord != lastChord)
     {

@@ -1,5 +1,4 @@
 #include "DunmereAudioProcessor.h"
-#include "OutputStage.h"
 #include "ParameterIds.h"
 
 #include "ProductIdentity.h"
@@ -12,39 +11,37 @@ namespace
 {
 constexpr int reservedEventsPerSample = 32;
 constexpr double tailSeconds = 45.0; // a string voice ends by itself 45 s after its note started
-constexpr float bendChangeThreshold = 0.000001f;
 constexpr int maxChannelMessageBytes = 3;
 constexpr int stringRunSamples = 256; // the longest run the strings render into one buffer on the stack
 constexpr int writeBackPollMs = 10;
-constexpr float fullyOpenControl = 10.0f; // the pickup controls' default
 
 const char* const listenedParameters[] { ParameterIds::pickup, ParameterIds::articulation, ParameterIds::autoSustain };
 
-// A host can write a non-number into a parameter, and the framework stores it
-// as it is; a pickup control holding one would turn every string into NaN and,
-// through the DC blocker's memory, the output for good. It plays at its
-// default, fully open, instead.
-float playableControl (float rawValue) { return std::isnan (rawValue) ? fullyOpenControl : rawValue; }
+// Raw parameter values, looked up once so the audio thread never searches by ID.
+PlayingParameters::Sources playingSourcesOf (juce::AudioProcessorValueTreeState& tree)
+{
+    namespace id = ParameterIds;
+    return { .bridgeVolume = tree.getRawParameterValue (id::bridgeVolume),
+             .bridgeTone = tree.getRawParameterValue (id::bridgeTone),
+             .neckVolume = tree.getRawParameterValue (id::neckVolume),
+             .neckTone = tree.getRawParameterValue (id::neckTone),
+             .pitchBendRangeIndex = tree.getRawParameterValue (id::pitchBendRange),
+             .outputTrimDb = tree.getRawParameterValue (id::output),
+             .midiModeIndex = tree.getRawParameterValue (id::midiMode),
+             .tuningIndex = tree.getRawParameterValue (id::tuning),
+             .capoFret = tree.getRawParameterValue (id::capo),
+             .strumSwitch = tree.getRawParameterValue (id::strum),
+             .strumMilliseconds = tree.getRawParameterValue (id::strumTime),
+             .voicingIndex = tree.getRawParameterValue (id::voicing) };
+}
 } // namespace
 
 DunmereAudioProcessor::DunmereAudioProcessor() :
     juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-    parameters (*this, nullptr, "DunmereState", createParameterLayout())
+    parameters (*this, nullptr, "DunmereState", createParameterLayout()),
+    parameterValues (playingSourcesOf (parameters))
 {
     pendingEvents.ensureStorageAllocated (reservedEventsPerSample);
-
-    outputTrimDb = parameters.getRawParameterValue (ParameterIds::output);
-    bridgeVolume = parameters.getRawParameterValue (ParameterIds::bridgeVolume);
-    bridgeTone = parameters.getRawParameterValue (ParameterIds::bridgeTone);
-    neckVolume = parameters.getRawParameterValue (ParameterIds::neckVolume);
-    neckTone = parameters.getRawParameterValue (ParameterIds::neckTone);
-    bendRangeIndex = parameters.getRawParameterValue (ParameterIds::pitchBendRange);
-    midiModeIndex = parameters.getRawParameterValue (ParameterIds::midiMode);
-    tuningIndex = parameters.getRawParameterValue (ParameterIds::tuning);
-    capoFret = parameters.getRawParameterValue (ParameterIds::capo);
-    strumSwitch = parameters.getRawParameterValue (ParameterIds::strum);
-    strumMilliseconds = parameters.getRawParameterValue (ParameterIds::strumTime);
-    voicingIndex = parameters.getRawParameterValue (ParameterIds::voicing);
 
     for (auto* id : listenedParameters)
         parameters.addParameterListener (id, this);
@@ -82,48 +79,27 @@ bool DunmereAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
     return output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo();
 }
 
-int DunmereAudioProcessor::livePickup() const { return juce::jlimit (0, Pickup::count - 1, currentPickup.load()); }
-int DunmereAudioProcessor::liveArticulation() const { return juce::jlimit (0, Articulation::count - 1, currentArticulation.load()); }
+bool DunmereAudioProcessor::isKeyswitch (int note) { return PerformanceController::isKeyswitch (note); }
 
-namespace
+bool DunmereAudioProcessor::isStrumOn() const { return parameterValues.strumOn(); }
+
+void DunmereAudioProcessor::setSampleLibrarySearchFolder (const juce::File& executableFolder) { sampleVoiceBank.setExecutableFolder (executableFolder); }
+
+void DunmereAudioProcessor::refreshSampleLibrary() { sampleVoiceBank.refreshLibrary(); }
+
+void DunmereAudioProcessor::endPlacements (uint64_t time)
 {
-int rawIndex (const std::atomic<float>* value, int maxIndex)
-{
-    const auto v = value != nullptr ? value->load() : 0.0f;
-    return std::isfinite (v) ? juce::jlimit (0, maxIndex, (int)std::lround (v)) : 0;
-}
-} // namespace
-
-MidiInputMode::Index DunmereAudioProcessor::liveMidiMode() const { return (MidiInputMode::Index)rawIndex (midiModeIndex, MidiInputMode::count - 1); }
-
-Tuning::Index DunmereAudioProcessor::liveTuning() const { return (Tuning::Index)rawIndex (tuningIndex, Tuning::count - 1); }
-
-int DunmereAudioProcessor::liveCapo() const { return rawIndex (capoFret, highestCapoFret); }
-
-// A new tuning or capo takes effect at the start of a block; ringing strings
-// keep their notes and sound them on the new setup from the next refresh.
-void DunmereAudioProcessor::applyStringSetup()
-{
-    const auto tuning = liveTuning();
-    const auto capo = liveCapo();
-    if (tuning == appliedTuning && capo == appliedCapo)
-        return;
-
-    appliedTuning = tuning;
-    appliedCapo = capo;
-    stringBank.setTuning (describe (tuning).openNotes, capo);
+    stringBank.placements.setTime (time);
+    stringBank.placements.endAll();
 }
 
 void DunmereAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     stringBank.prepare (sampleRate);
-    strumPlayer.prepare (sampleRate);
-    currentChord.exchange (Chord::packedNoChord);
     pickScrapePlayer.prepare (sampleRate);
     sampleVoiceBank.prepare (sampleRate);
-    dcLastInput = 0.0f;
-    dcLastOutput = 0.0f;
-    autoSustainSeen = autoSustain.load();
+    outputStage.reset();
+    controller.prepare (sampleRate);
     samplesRendered = 0;
     fingering.clear();
 }
@@ -131,17 +107,9 @@ void DunmereAudioProcessor::prepareToPlay (double sampleRate, int)
 void DunmereAudioProcessor::releaseResources()
 {
     stringBank.reset();
-    strumPlayer.reset();
-    currentChord.exchange (Chord::packedNoChord);
+    controller.release();
     pickScrapePlayer.reset();
     sampleVoiceBank.stopAll();
-}
-
-PickupControls DunmereAudioProcessor::readPickupControls() const
-{
-    return {
-        playableControl (bridgeVolume->load()), playableControl (bridgeTone->load()), playableControl (neckVolume->load()), playableControl (neckTone->load())
-    };
 }
 
 // Hands every event stamped at or before sampleIndex to the controller, one
@@ -163,7 +131,7 @@ void DunmereAudioProcessor::handleEventsUpTo (juce::MidiBufferIterator& next, co
             ++next;
         }
 
-        handleEventGroup (pendingEvents);
+        controller.handleEventGroup (pendingEvents);
     }
 }
 
@@ -177,26 +145,9 @@ void DunmereAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
 
-    const auto outputGain = OutputStage::gainForTrim (outputTrimDb->load());
-    const auto pickupControls = readPickupControls();
-
-    const auto autoSustainNow = autoSustain.load();
-    if (autoSustainSeen && !autoSustainNow)
-        stringBank.dampReleased();
-    autoSustainSeen = autoSustainNow;
-
-    if (const auto mode = liveMidiMode(); mode != expression.mode())
-        expression.setMode (mode, stringBank);
-    applyStringSetup();
-    followStrumSwitch();
-    strumSettings = readStrumSettings();
-
-    const auto bend = pitchBendRangeSemitones() * pitchWheel;
-    if (std::abs (bend - appliedBend) > bendChangeThreshold)
-    {
-        appliedBend = bend;
-        stringBank.setPitchBend (bend);
-    }
+    outputStage.setTrim (parameterValues.outputTrimDb());
+    const auto pickupControls = parameterValues.pickupControls();
+    controller.beginBlock();
 
     auto next = midi.cbegin();
     const auto end = midi.cend();
@@ -209,27 +160,26 @@ void DunmereAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
         const auto nextEvent = next != end ? (*next).samplePosition : numSamples;
         const auto length = std::min ({ nextEvent, numSamples, i + stringRunSamples }) - i;
-        float strings[stringRunSamples];
-        stringBank.renderRun (livePickup(), pickupControls, strings, length);
+        float stringRun[stringRunSamples];
+        stringBank.renderRun (live.pickup(), pickupControls, stringRun, length);
 
         // Recorded notes and pick scrapes start only at events: silent at a
         // run's start, they add nothing to it.
         if (!sampleVoiceBank.isPlaying() && !pickScrapePlayer.isPlaying())
         {
             for (int k = 0; k < length; ++k, ++i)
-                OutputStage::writeFrame (buffer, i, OutputStage::blockDc (strings[k], dcLastInput, dcLastOutput) * outputGain, 0.0f, 0.0f);
+                outputStage.writeStringsAlone (buffer, i, stringRun[k]);
             continue;
         }
 
         for (int k = 0; k < length; ++k, ++i)
         {
-            const auto x = sampleVoiceBank.renderNextSample() + strings[k];
-            const auto y = OutputStage::blockDc (x, dcLastInput, dcLastOutput);
+            const auto x = sampleVoiceBank.renderNextSample() + stringRun[k];
 
             float scrape[2] {};
             pickScrapePlayer.renderNextFrame (scrape);
 
-            OutputStage::writeFrame (buffer, i, y * outputGain, scrape[0] * outputGain, scrape[1] * outputGain);
+            outputStage.write (buffer, i, x, scrape);
         }
     }
 

@@ -5,18 +5,21 @@
 
 #include <atomic>
 
-#include "ExpressionChannels.h"
+#include "LiveChoices.h"
+#include "OutputStage.h"
+#include "PerformanceController.h"
+#include "PlayingParameters.h"
 #include "PublishedFingering.h"
 #include "engine/Engine.h"
 #include "samples/Samples.h"
 
-// The instrument's audio processor: owns the parameters, the saved state and
-// every sound source, runs the block loop one sample at a time and turns MIDI
-// into playing.
+// The instrument's audio processor: the framework-facing side. It owns the
+// parameters, the saved state, every sound source, the performance controller
+// and the output stage, and runs the block loop one sample at a time.
 //
 // Keyswitch choices reach their parameters through a message-thread timer that
-// polls pendingWriteBack: posting a message from the audio thread would take
-// the message queue's lock and could allocate.
+// polls the live choices' write-back requests: posting a message from the
+// audio thread would take the message queue's lock and could allocate.
 class DunmereAudioProcessor : public juce::AudioProcessor, public juce::AudioProcessorValueTreeState::Listener, private juce::Timer
 {
 public:
@@ -45,8 +48,8 @@ public:
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
-    // Writes waiting keyswitch choices into their parameters (message thread).
-    void handleAsyncUpdate();
+    // Writes the choices keyswitches made into their parameters (message thread).
+    void writeBackKeyswitchChoices();
 
     // The editor's articulation grid: live value and parameter in one go.
     void selectArticulation (int index);
@@ -55,85 +58,55 @@ public:
     static bool isKeyswitch (int note);
 
     bool isStrumOn() const;
-    static bool isStrumShapeNote (int note);
-
-    // Live values, clamped the way every reader must clamp them.
-    int livePickup() const;
-    int liveArticulation() const;
-    MidiInputMode::Index liveMidiMode() const;
-    Tuning::Index liveTuning() const;
-    int liveCapo() const;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
     // The "pitch_bend_range" choices, also listed by the editor's box.
     static juce::StringArray pitchBendRangeChoices();
 
-    StringBank stringBank;
-    StrumPlayer strumPlayer;
-    PickScrapePlayer pickScrapePlayer;
-    SampleVoiceBank sampleVoiceBank;
-    juce::Array<juce::MidiMessage> pendingEvents;
+    // Not on the audio thread: where the sample library is looked for (the
+    // running program's folder by default), and looking at it again now
+    // instead of at the library watch's next look.
+    void setSampleLibrarySearchFolder (const juce::File& executableFolder);
+    void refreshSampleLibrary();
+
+    // Read-only views for the editor and the tools.
+    const LiveChoices& liveChoices() const { return live; }
+    const StringBank& strings() const { return stringBank; }
+    const SampleVoiceBank& sampleVoices() const { return sampleVoiceBank; }
+    const PickScrapePlayer& pickScrapes() const { return pickScrapePlayer; }
+    const PerformanceController& performance() const { return controller; }
+    const PlayingParameters& playingParameters() const { return parameterValues; }
+    const NotePlacementLog& placements() const { return stringBank.placements; }
+
+    // Ends every note in the placement record at the given time in samples
+    // since preparation (a render's end).
+    void endPlacements (uint64_t time);
+
+    // The live choices as a host or a test sets them directly.
+    LiveChoices& liveChoices() { return live; }
+
     juce::MidiKeyboardState keyboardState;
     juce::AudioProcessorValueTreeState parameters;
-    ExpressionChannels expression;
+    // Where the fingers are, published once per block for the editor.
     PublishedFingering fingering;
 
-    std::atomic<int> currentPickup { 0 };
-    std::atomic<int> currentArticulation { 0 };
-    std::atomic<bool> autoSustain { false };
-    // The chord the strum shape names, packed, for the status bar.
-    std::atomic<int> currentChord { Chord::packedNoChord };
-    // Bits of live choices waiting for the message thread to write them back.
-    std::atomic<int> pendingWriteBack { 0 };
-
-    float dcLastInput = 0.0f;
-    float dcLastOutput = 0.0f;
-    bool autoSustainSeen = false;
-    float pitchWheel = 0.0f;
-    float appliedBend = 0.0f;
-    // Samples rendered since prepareToPlay: the clock of the bank's placement record.
-    uint64_t samplesRendered = 0;
-
-    static constexpr int writeBackPickupBit = 1;
-    static constexpr int writeBackArticulationBit = 2;
-
 private:
+    friend struct ProcessorTestAccess;
+
     void writeChoiceParameter (const juce::String& parameterID, int index);
-
-    // Performance controller: what the MIDI events of one sample position do.
-    void handleEventGroup (const juce::Array<juce::MidiMessage>& events);
-    void handleEvent (const juce::MidiMessage& event);
-    void playNote (int note, float velocity, int articulation);
-    void playNoteFrom (int channel, int note, float velocity, int articulation);
-    void applyStringSetup();
-    void requestWriteBack (int bit);
-    // Strum mode: held notes make the chord shape and the strum keys play it.
-    void handleStrumEventGroup (const juce::Array<juce::MidiMessage>& events);
-    StrumSettings readStrumSettings() const;
-    void followStrumSwitch();
     void timerCallback() override;
-
-    PickupControls readPickupControls() const;
     void handleEventsUpTo (juce::MidiBufferIterator& next, const juce::MidiBufferIterator& end, int sampleIndex);
 
-    // Raw parameter values, looked up once so the audio thread never searches by ID.
-    std::atomic<float>* outputTrimDb = nullptr;
-    std::atomic<float>* bridgeVolume = nullptr;
-    std::atomic<float>* bridgeTone = nullptr;
-    std::atomic<float>* neckVolume = nullptr;
-    std::atomic<float>* neckTone = nullptr;
-    std::atomic<float>* bendRangeIndex = nullptr;
-    std::atomic<float>* midiModeIndex = nullptr;
-    std::atomic<float>* tuningIndex = nullptr;
-    std::atomic<float>* capoFret = nullptr;
-    Tuning::Index appliedTuning = Tuning::standard;
-    int appliedCapo = 0;
-    std::atomic<float>* strumSwitch = nullptr;
-    std::atomic<float>* strumMilliseconds = nullptr;
-    std::atomic<float>* voicingIndex = nullptr;
-
-    bool strumWasOn = false;
-    StrumSettings strumSettings; // read once per block
+    StringBank stringBank;
+    PickScrapePlayer pickScrapePlayer;
+    SampleVoiceBank sampleVoiceBank;
+    LiveChoices live;
+    PlayingParameters parameterValues;
+    PerformanceController controller { stringBank, sampleVoiceBank, pickScrapePlayer, live, parameterValues };
+    OutputStage outputStage;
+    juce::Array<juce::MidiMessage> pendingEvents;
+    // Samples rendered since prepareToPlay: the clock of the bank's placement record.
+    uint64_t samplesRendered = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DunmereAudioProcessor)
 };

@@ -5,33 +5,60 @@
 #include <cmath>
 
 // The last steps of every output sample: DC blocking of the strings and
-// sample layer, the output trim, and writing mono or stereo.
-namespace OutputStage
+// sample layer, the output trim, and writing mono or stereo. The blocker's
+// memory is the stage's state; the trim is read once per block.
+class OutputStage
 {
-inline constexpr float dcBlockerPole = 0.995f;
-inline constexpr float silentTrimDb = -100.0f; // at or below this the output is silence
+public:
+    static constexpr float dcBlockerPole = 0.995f;
+    static constexpr float silentTrimDb = -100.0f; // at or below this the output is silence
 
-inline float gainForTrim (float trimDb) { return trimDb > silentTrimDb ? std::pow (10.0f, trimDb * 0.05f) : 0.0f; }
+    static float gainForTrim (float trimDb) { return trimDb > silentTrimDb ? std::pow (10.0f, trimDb * 0.05f) : 0.0f; }
 
-inline float blockDc (float x, float& lastInput, float& lastOutput)
-{
-    const auto y = x - lastInput + dcBlockerPole * lastOutput;
-    lastInput = x;
-    lastOutput = y;
-    return y;
-}
-
-// Mono carries the mean of the two scrape channels; stereo carries them apart.
-inline void writeFrame (juce::AudioBuffer<float>& buffer, int index, float centre, float left, float right)
-{
-    if (buffer.getNumChannels() == 1)
+    // Mono carries the mean of the two scrape channels; stereo carries them apart.
+    static void writeFrame (juce::AudioBuffer<float>& buffer, int index, float centre, float left, float right)
     {
-        buffer.setSample (0, index, (left + right) * 0.5f + centre);
+        if (buffer.getNumChannels() == 1)
+        {
+            buffer.setSample (0, index, (left + right) * 0.5f + centre);
+        }
+        else if (buffer.getNumChannels() >= 2)
+        {
+            buffer.setSample (0, index, left + centre);
+            buffer.setSample (1, index, right + centre);
+        }
     }
-    else if (buffer.getNumChannels() >= 2)
+
+    // Forgets the blocker's memory (a new sample rate, a new start).
+    void reset()
     {
-        buffer.setSample (0, index, left + centre);
-        buffer.setSample (1, index, right + centre);
+        lastInput = 0.0f;
+        lastOutput = 0.0f;
     }
-}
-} // namespace OutputStage
+
+    void setTrim (float trimDb) { gain = gainForTrim (trimDb); }
+
+    float blockDc (float x)
+    {
+        const auto y = x - lastInput + dcBlockerPole * lastOutput;
+        lastInput = x;
+        lastOutput = y;
+        return y;
+    }
+
+    // One output frame: the strings and sample layer with their DC blocked,
+    // the pick scrapes beside them, everything trimmed.
+    void write (juce::AudioBuffer<float>& buffer, int index, float stringsAndSamples, const float (&scrape)[2])
+    {
+        const auto y = blockDc (stringsAndSamples);
+        writeFrame (buffer, index, y * gain, scrape[0] * gain, scrape[1] * gain);
+    }
+
+    // The same frame while no recording and no pick scrape plays.
+    void writeStringsAlone (juce::AudioBuffer<float>& buffer, int index, float strings) { writeFrame (buffer, index, blockDc (strings) * gain, 0.0f, 0.0f); }
+
+private:
+    float lastInput = 0.0f;
+    float lastOutput = 0.0f;
+    float gain = 1.0f;
+};

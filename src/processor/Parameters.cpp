@@ -79,13 +79,13 @@ juce::AudioProcessorValueTreeState::ParameterLayout DunmereAudioProcessor::creat
 void DunmereAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
     if (parameterID == ParameterIds::pickup)
-        currentPickup.exchange (roundedIndex (newValue, Pickup::count - 1));
+        live.setPickup (roundedIndex (newValue, Pickup::count - 1));
 
     if (parameterID == ParameterIds::articulation)
-        currentArticulation.exchange (roundedIndex (newValue, Articulation::count - 1));
+        live.setArticulation (roundedIndex (newValue, Articulation::count - 1));
 
     if (parameterID == ParameterIds::autoSustain)
-        autoSustain.exchange (newValue >= 0.5f);
+        live.setAutoSustain (newValue >= 0.5f);
 }
 
 void DunmereAudioProcessor::writeChoiceParameter (const juce::String& parameterID, int index)
@@ -102,32 +102,28 @@ void DunmereAudioProcessor::writeChoiceParameter (const juce::String& parameterI
 
 void DunmereAudioProcessor::selectArticulation (int index)
 {
-    currentArticulation.exchange (index);
+    live.setArticulation (index);
     writeChoiceParameter (ParameterIds::articulation, index);
 }
 
 void DunmereAudioProcessor::timerCallback()
 {
-    if (pendingWriteBack.load() != 0)
-        handleAsyncUpdate();
+    if (live.hasWriteBackRequests())
+        writeBackKeyswitchChoices();
 }
 
-void DunmereAudioProcessor::handleAsyncUpdate()
+void DunmereAudioProcessor::writeBackKeyswitchChoices()
 {
-    const auto bits = pendingWriteBack.exchange (0);
+    const auto requests = live.takeWriteBackRequests();
 
-    if ((bits & writeBackPickupBit) != 0)
-        writeChoiceParameter (ParameterIds::pickup, currentPickup.load());
+    if ((requests & LiveChoices::pickupWriteBack) != 0)
+        writeChoiceParameter (ParameterIds::pickup, live.pickup());
 
-    if ((bits & writeBackArticulationBit) != 0)
-        writeChoiceParameter (ParameterIds::articulation, currentArticulation.load());
+    if ((requests & LiveChoices::articulationWriteBack) != 0)
+        writeChoiceParameter (ParameterIds::articulation, live.articulation());
 }
 
-float DunmereAudioProcessor::pitchBendRangeSemitones() const
-{
-    const auto index = bendRangeIndex != nullptr ? roundedIndex (bendRangeIndex->load(), (int)pitchBendRangesSemitones.size() - 1) : defaultPitchBendRangeIndex;
-    return (float)pitchBendRangesSemitones[(size_t)index];
-}
+float DunmereAudioProcessor::pitchBendRangeSemitones() const { return parameterValues.pitchBendRangeSemitones(); }
 
 void DunmereAudioProcessor::getStateInformation (juce::MemoryBlock& destData) { StateCodec::write (parameters.copyState(), destData); }
 

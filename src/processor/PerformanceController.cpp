@@ -1,6 +1,8 @@
 // The performance controller: keyswitches, note routing to the sample layer
 // or the strings, the pitch wheel and the panic controllers.
-#include "DunmereAudioProcessor.h"
+#include "PerformanceController.h"
+
+#include <cmath>
 
 namespace
 {
@@ -8,33 +10,89 @@ constexpr int allSoundOff = 120;
 constexpr int allNotesOff = 123;
 constexpr float velocityScale = 1.0f / 127.0f;
 constexpr int pitchWheelCentre = 8192;
+constexpr float bendChangeThreshold = 0.000001f;
 
 // Note-on with velocity above 0; a velocity-0 note-on is a note-off.
 bool isSoundingNoteOn (const juce::MidiMessage& m) { return m.isNoteOn (false); }
 } // namespace
 
-bool DunmereAudioProcessor::isKeyswitch (int note) { return ::isKeyswitch (note); }
+PerformanceController::PerformanceController (StringBank& s, SampleVoiceBank& v, PickScrapePlayer& p, LiveChoices& choices, const PlayingParameters& playing) :
+    strings (s),
+    sampleVoices (v),
+    pickScrapes (p),
+    live (choices),
+    parameters (playing)
+{
+}
 
-bool DunmereAudioProcessor::isStrumShapeNote (int note) { return note >= lowestShapeNote && note <= highestShapeNote; }
+bool PerformanceController::isKeyswitch (int note) { return ::isKeyswitch (note); }
 
-bool DunmereAudioProcessor::isStrumOn() const { return strumSwitch != nullptr && strumSwitch->load() >= 0.5f; }
+void PerformanceController::prepare (double sampleRate)
+{
+    strumPlayer.prepare (sampleRate);
+    currentChord.exchange (Chord::packedNoChord);
+    autoSustainSeen = live.autoSustain();
+}
 
-StrumSettings DunmereAudioProcessor::readStrumSettings() const
+void PerformanceController::release()
+{
+    strumPlayer.reset();
+    currentChord.exchange (Chord::packedNoChord);
+}
+
+void PerformanceController::beginBlock()
+{
+    const auto autoSustainNow = live.autoSustain();
+    if (autoSustainSeen && !autoSustainNow)
+        strings.dampReleased();
+    autoSustainSeen = autoSustainNow;
+
+    if (const auto mode = parameters.midiMode(); mode != channels.mode())
+        channels.setMode (mode, strings);
+    applyStringSetup();
+    followStrumSwitch();
+    strumSettings = readStrumSettings();
+
+    const auto heldBend = parameters.pitchBendRangeSemitones() * wheel;
+    if (std::abs (heldBend - bend) > bendChangeThreshold)
+    {
+        bend = heldBend;
+        strings.setPitchBend (heldBend);
+    }
+}
+
+// A new tuning or capo takes effect at the start of a block; ringing strings
+// keep their notes and sound them on the new setup from the next refresh.
+void PerformanceController::applyStringSetup()
+{
+    const auto tuning = parameters.tuning();
+    const auto capo = parameters.capo();
+    if (tuning == appliedTuning && capo == appliedCapo)
+        return;
+
+    appliedTuning = tuning;
+    appliedCapo = capo;
+    strings.setTuning (describe (tuning).openNotes, capo);
+}
+
+bool PerformanceController::isStrumShapeNote (int note) { return note >= lowestShapeNote && note <= highestShapeNote; }
+
+StrumSettings PerformanceController::readStrumSettings() const
 {
     StrumSettings settings;
-    settings.strumMilliseconds = strumMilliseconds != nullptr ? strumMilliseconds->load() : defaultStrumMilliseconds;
-    settings.voicing = voicingIndex != nullptr && voicingIndex->load() >= 0.5f ? ChordVoicingMode::guitarChord : ChordVoicingMode::asHeld;
-    settings.articulation = liveArticulation();
-    settings.openNotes = stringBank.openNotes();
+    settings.strumMilliseconds = parameters.strumMilliseconds();
+    settings.voicing = parameters.voicing();
+    settings.articulation = live.articulation();
+    settings.openNotes = strings.openNotes();
     return settings;
 }
 
 // Switching strum mode on hands the strings over from the keys to the strum
 // keys: strings still held by keys are released as their keys would release
 // them. Either way the shape starts empty.
-void DunmereAudioProcessor::followStrumSwitch()
+void PerformanceController::followStrumSwitch()
 {
-    const auto on = isStrumOn();
+    const auto on = parameters.strumOn();
     if (on == strumWasOn)
         return;
 
@@ -42,15 +100,15 @@ void DunmereAudioProcessor::followStrumSwitch()
     strumPlayer.reset();
     currentChord.exchange (Chord::packedNoChord);
     if (on)
-        for (const auto& voice : stringBank.voices)
+        for (const auto& voice : strings.voices)
             if (voice.active && voice.keyHeld)
-                stringBank.noteOff (voice.midiNote, autoSustain.load());
+                strings.noteOff (voice.midiNote, live.autoSustain());
 }
 
 // Keyswitches act first, then the keys of the shape and everything else in
 // list order, and the strum keys last, so a chord and a stroke at one moment
 // strike the new chord.
-void DunmereAudioProcessor::handleStrumEventGroup (const juce::Array<juce::MidiMessage>& events)
+void PerformanceController::handleStrumEventGroup (const juce::Array<juce::MidiMessage>& events)
 {
     int playingNoteOns = 0;
     for (const auto& event : events)
@@ -64,7 +122,7 @@ void DunmereAudioProcessor::handleStrumEventGroup (const juce::Array<juce::MidiM
             ++playingNoteOns;
     }
 
-    auto articulation = liveArticulation();
+    auto articulation = live.articulation();
     if (articulation == Articulation::legatoSlide && playingNoteOns > 1)
         articulation = Articulation::sustain;
 
@@ -96,14 +154,14 @@ void DunmereAudioProcessor::handleStrumEventGroup (const juce::Array<juce::MidiM
     currentChord.exchange (strumPlayer.chord().packed());
 
     auto settings = strumSettings;
-    settings.articulation = liveArticulation();
+    settings.articulation = live.articulation();
     for (const auto& event : events)
         if (isSoundingNoteOn (event))
             if (const auto* key = strumKeyFor (event.getNoteNumber()))
-                strumPlayer.stroke (key->stroke, (float)event.getVelocity() * velocityScale, settings, stringBank);
+                strumPlayer.stroke (key->stroke, (float)event.getVelocity() * velocityScale, settings, strings);
 }
 
-void DunmereAudioProcessor::handleEventGroup (const juce::Array<juce::MidiMessage>& events)
+void PerformanceController::handleEventGroup (const juce::Array<juce::MidiMessage>& events)
 {
     if (strumWasOn)
     {
@@ -124,7 +182,7 @@ void DunmereAudioProcessor::handleEventGroup (const juce::Array<juce::MidiMessag
             ++playingNoteOns;
     }
 
-    auto articulation = liveArticulation();
+    auto articulation = live.articulation();
     if (articulation == Articulation::legatoSlide && playingNoteOns > 1)
         articulation = Articulation::sustain; // a chord cannot slide
 
@@ -142,19 +200,17 @@ void DunmereAudioProcessor::handleEventGroup (const juce::Array<juce::MidiMessag
     }
 }
 
-void DunmereAudioProcessor::requestWriteBack (int bit) { pendingWriteBack.fetch_or (bit); }
-
-void DunmereAudioProcessor::handleEvent (const juce::MidiMessage& event)
+void PerformanceController::handleEvent (const juce::MidiMessage& event)
 {
-    if (expression.handle (event, stringBank, pitchBendRangeSemitones()))
+    if (channels.handle (event, strings, parameters.pitchBendRangeSemitones()))
         return;
 
     if (event.isPitchWheel())
     {
         const auto w = juce::jlimit (-1.0f, 1.0f, (float)(event.getPitchWheelValue() - pitchWheelCentre) * (1.0f / (float)pitchWheelCentre));
-        pitchWheel = w;
-        appliedBend = pitchBendRangeSemitones() * w;
-        stringBank.setPitchBend (appliedBend);
+        wheel = w;
+        bend = parameters.pitchBendRangeSemitones() * w;
+        strings.setPitchBend (bend);
         return;
     }
 
@@ -166,21 +222,21 @@ void DunmereAudioProcessor::handleEvent (const juce::MidiMessage& event)
         switch (keyswitch.role)
         {
         case Keyswitch::Role::pickScrape:
-            pickScrapePlayer.trigger (keyswitch.pickScrapeKind(), velocity);
+            pickScrapes.trigger (keyswitch.pickScrapeKind(), velocity);
             break;
         case Keyswitch::Role::pickup:
-            currentPickup.exchange (keyswitch.pickup());
-            requestWriteBack (writeBackPickupBit);
+            live.setPickup (keyswitch.pickup());
+            live.requestWriteBack (LiveChoices::pickupWriteBack);
             break;
         case Keyswitch::Role::articulation:
             if (describe (keyswitch.articulation()).keyswitchAction == KeyswitchAction::slideOffLatestString)
             {
-                stringBank.slideOffLatest (velocity);
+                strings.slideOffLatest (velocity);
             }
             else
             {
-                currentArticulation.exchange (keyswitch.articulation());
-                requestWriteBack (writeBackArticulationBit);
+                live.setArticulation (keyswitch.articulation());
+                live.requestWriteBack (LiveChoices::articulationWriteBack);
             }
             break;
         case Keyswitch::Role::none:
@@ -194,54 +250,55 @@ void DunmereAudioProcessor::handleEvent (const juce::MidiMessage& event)
         const auto note = event.getNoteNumber();
         const auto keyswitch = keyswitchFor (note);
         if (keyswitch.role == Keyswitch::Role::pickScrape)
-            pickScrapePlayer.release (keyswitch.pickScrapeKind());
-        else if (const auto s = expression.stringOfNote (event.getChannel(), note); s >= 0 && !keyswitch.isKeyswitch())
-            stringBank.noteOffString (s, note, autoSustain.load());
+            pickScrapes.release (keyswitch.pickScrapeKind());
+        else if (const auto s = channels.stringOfNote (event.getChannel(), note); s >= 0 && !keyswitch.isKeyswitch())
+            strings.noteOffString (s, note, live.autoSustain());
         else if (!keyswitch.isKeyswitch())
-            stringBank.noteOff (note, autoSustain.load());
+            strings.noteOff (note, live.autoSustain());
         return;
     }
 
     if (event.isControllerOfType (allSoundOff) || event.isControllerOfType (allNotesOff))
     {
-        stringBank.reset();
-        pickScrapePlayer.reset();
-        sampleVoiceBank.stopAll();
+        strings.reset();
+        pickScrapes.reset();
+        sampleVoices.stopAll();
     }
 }
 
-void DunmereAudioProcessor::playNote (int note, float velocity, int articulation)
+void PerformanceController::playNote (int note, float velocity, int articulation)
 {
-    const auto bend = pitchBendRangeSemitones() * pitchWheel;
+    const auto wheelBend = parameters.pitchBendRangeSemitones() * wheel;
 
     // The gate reads the controls as they are set: one holding a non-number
     // plays fully open on the strings but is not exactly 10.
-    if (sampleVoiceBank.shouldUseSamples (
-            autoSustain.load(), livePickup(), bend, bridgeVolume->load(), bridgeTone->load(), neckVolume->load(), neckTone->load(), articulation) &&
-        sampleVoiceBank.startNote (note, velocity, articulation))
+    const auto controls = parameters.pickupControlsAsSet();
+    if (sampleVoices.shouldUseSamples (
+            live.autoSustain(), live.pickup(), wheelBend, controls.bridgeVolume, controls.bridgeTone, controls.neckVolume, controls.neckTone, articulation) &&
+        sampleVoices.startNote (note, velocity, articulation))
     {
-        stringBank.logSampleNote (note, velocity, articulation);
+        strings.logSampleNote (note, velocity, articulation);
         return;
     }
 
-    stringBank.noteOn (note, velocity, articulation);
+    strings.noteOn (note, velocity, articulation);
 }
 
 // A note on a string's own channel goes to that string; a note on an MPE
 // member channel is placed by the bank and takes its channel's bend and
 // pressure. Neither asks the sample layer: recordings cannot follow one
 // string's bend. Every other note plays as from a keyboard.
-void DunmereAudioProcessor::playNoteFrom (int channel, int note, float velocity, int articulation)
+void PerformanceController::playNoteFrom (int channel, int note, float velocity, int articulation)
 {
-    if (const auto s = expression.requestedString (channel); s >= 0)
+    if (const auto s = channels.requestedString (channel); s >= 0)
     {
-        expression.stringNotePlaced (channel, note, stringBank.noteOnString (s, note, velocity, articulation));
+        channels.stringNotePlaced (channel, note, strings.noteOnString (s, note, velocity, articulation));
         return;
     }
 
-    if (expression.playsPerNote (channel))
+    if (channels.playsPerNote (channel))
     {
-        expression.notePlaced (channel, stringBank.noteOn (note, velocity, articulation), stringBank);
+        channels.notePlaced (channel, strings.noteOn (note, velocity, articulation), strings);
         return;
     }
 

@@ -89,7 +89,7 @@ TEST_F (EditorWithRecorder, GridClicksSelectTheLowestCellContainingThePoint)
 
         const auto hit = click.expectedCell >= 0;
         const auto expected = hit ? click.expectedCell : unrelatedArticulation;
-        EXPECT_EQ (processor.currentArticulation.load(), expected) << click.x << ", " << click.y;
+        EXPECT_EQ (processor.liveChoices().articulation(), expected) << click.x << ", " << click.y;
         EXPECT_EQ (raw (ParameterIds::articulation), (float)expected) << click.x << ", " << click.y;
         EXPECT_EQ (host.begins, hit ? 1 : 0) << click.x << ", " << click.y;
         EXPECT_EQ (host.ends, hit ? 1 : 0) << click.x << ", " << click.y;
@@ -112,7 +112,7 @@ TEST_F (EditorWithRecorder, ClickingTheSelectedCellStillSendsOneGesture)
     EXPECT_EQ (host.begins, 1);
     EXPECT_EQ (host.changes, 1);
     EXPECT_EQ (host.ends, 1);
-    EXPECT_EQ (processor.currentArticulation.load(), 4);
+    EXPECT_EQ (processor.liveChoices().articulation(), 4);
     processor.removeListener (&host);
 }
 
@@ -123,7 +123,7 @@ TEST_F (EditorWithRecorder, GridIgnoresClicksWhileThePanelIsClosed)
 
     editor->mouseDown (mouseEventAt (*editor, Access::articulationCell (*editor, 5).getCentre().toFloat()));
 
-    EXPECT_EQ (processor.currentArticulation.load(), 0);
+    EXPECT_EQ (processor.liveChoices().articulation(), 0);
     EXPECT_EQ (host.begins, 0);
     EXPECT_EQ (recorder->wholeRepaints, 0);
     processor.removeListener (&host);
@@ -140,12 +140,12 @@ TEST_F (EditorWithRecorder, TimerRepaintsOnTheFirstTickAndWhenTheShownStateChang
     const Step steps[] {
         { "first tick", [] (auto&) {}, true },
         { "nothing changed", [] (auto&) {}, false },
-        { "pickup to Neck", [] (auto& p) { p.currentPickup = 2; }, true },
-        { "pickup beyond range, still shown as Neck", [] (auto& p) { p.currentPickup = 9; }, false },
-        { "articulation", [] (auto& p) { p.currentArticulation = 5; }, true },
-        { "articulation below range", [] (auto& p) { p.currentArticulation = -2; }, true },
-        { "articulation below range again, still shown as Sustain", [] (auto& p) { p.currentArticulation = -7; }, false },
-        { "auto sustain on", [] (auto& p) { p.autoSustain = true; }, true },
+        { "pickup to Neck", [] (auto& p) { p.liveChoices().setPickup (2); }, true },
+        { "pickup beyond range, still shown as Neck", [] (auto& p) { p.liveChoices().setPickup (9); }, false },
+        { "articulation", [] (auto& p) { p.liveChoices().setArticulation (5); }, true },
+        { "articulation below range", [] (auto& p) { p.liveChoices().setArticulation (-2); }, true },
+        { "articulation below range again, still shown as Sustain", [] (auto& p) { p.liveChoices().setArticulation (-7); }, false },
+        { "auto sustain on", [] (auto& p) { p.liveChoices().setAutoSustain (true); }, true },
         { "nothing changed again", [] (auto&) {}, false },
     };
 
@@ -349,7 +349,7 @@ TEST_F (EditorFixture, PanelControlsFollowTheirParameters)
     EXPECT_FALSE (sustain.getToggleState());
     sustain.setToggleState (true, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (raw (ParameterIds::autoSustain), 1.0f);
-    EXPECT_TRUE (processor.autoSustain.load());
+    EXPECT_TRUE (processor.liveChoices().autoSustain());
     setRaw (ParameterIds::autoSustain, 0.0f);
     EXPECT_FALSE (sustain.getToggleState());
 }

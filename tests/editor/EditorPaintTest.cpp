@@ -116,7 +116,7 @@ TEST_F (EditorPaint, BackgroundFollowsThePickupClampedToItsRange)
     for (const auto& c :
          { Case { 0, bridge }, Case { 1, both }, Case { 2, neck }, Case { -1, bridge }, Case { -1000, bridge }, Case { 3, neck }, Case { 77, neck } })
     {
-        processor.currentPickup = c.pickup;
+        processor.liveChoices().setPickup (c.pickup);
         const auto shot = snapshot();
         for (const auto point : clearBackgroundPoints)
             EXPECT_EQ (shot.getPixelAt (point.x, point.y), c.expected) << "pickup " << c.pickup << " at " << point.toString();
@@ -127,7 +127,7 @@ TEST_F (EditorPaint, BackgroundPictureCoversThePictureAreaKeepingItsAspectRatio)
 {
     for (const auto pickup : { 0, 1, 2 })
     {
-        processor.currentPickup = pickup;
+        processor.liveChoices().setPickup (pickup);
         const auto& picture = pickup == 0   ? Access::bridgeBackground (*editor)
                               : pickup == 1 ? Access::bothBackground (*editor)
                                             : Access::neckBackground (*editor);
@@ -167,8 +167,8 @@ TEST_F (EditorPaint, StatusBarNamesTheClampedPickupAndArticulation)
 
     for (const auto& c : cases)
     {
-        processor.currentPickup = c.pickup;
-        processor.currentArticulation = c.articulation;
+        processor.liveChoices().setPickup (c.pickup);
+        processor.liveChoices().setArticulation (c.articulation);
         const auto bar = statusBarOf (snapshot());
 
         EXPECT_EQ (bar.getPixelAt (1095, 2), statusBarFill);
@@ -196,7 +196,7 @@ TEST_F (EditorPaint, GridIsPaintedOnlyWhileTheSettingsPanelIsOpen)
     openSettings();
     for (int selected = 0; selected < 9; ++selected)
     {
-        processor.currentArticulation = selected;
+        processor.liveChoices().setArticulation (selected);
         const auto shot = snapshot();
         for (int cell = 0; cell < 9; ++cell)
             EXPECT_EQ (shot.getPixelAt (probeOf (cell).x, probeOf (cell).y), cell == selected ? selectedCell : idleCell)
@@ -204,9 +204,9 @@ TEST_F (EditorPaint, GridIsPaintedOnlyWhileTheSettingsPanelIsOpen)
     }
 
     // An out-of-range articulation selects the nearest cell.
-    processor.currentArticulation = 42;
+    processor.liveChoices().setArticulation (42);
     EXPECT_EQ (snapshot().getPixelAt (probeOf (8).x, probeOf (8).y), selectedCell);
-    processor.currentArticulation = -3;
+    processor.liveChoices().setArticulation (-3);
     EXPECT_EQ (snapshot().getPixelAt (probeOf (0).x, probeOf (0).y), selectedCell);
 }
 

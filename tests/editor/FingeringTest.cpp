@@ -1,5 +1,6 @@
 #include "EditorTestSupport.h"
 #include "editor/GuitarPictureGeometry.h"
+#include "support/ProcessorHarness.h"
 
 #include <cmath>
 
@@ -118,7 +119,7 @@ TEST_P (Fingering, ChordShowsAMarkerOnEachStringAtItsFret)
 
     for (const auto& f : bMajorBarre)
     {
-        ASSERT_EQ (processor.stringBank.voices[(size_t)f.string].fret, f.fret) << "string " << f.string;
+        ASSERT_EQ (processor.strings().voices[(size_t)f.string].fret, f.fret) << "string " << f.string;
         const auto centre = inEditor (Geometry::fingerPoint (f.string, (float)f.fret)).roundToInt();
         EXPECT_TRUE (looksLike (shot.getPixelAt (centre.x, centre.y), fingerCyan, 40))
             << "string " << f.string << " fret " << f.fret << " at " << centre.toString() << ": " << describe (shot.getPixelAt (centre.x, centre.y));
@@ -171,13 +172,13 @@ TEST_P (Fingering, StringsStoppedBeyondThePictureAreMarkedWhereTheNeckLeavesIt)
     EXPECT_FALSE (markedAtTheTop (shot, *this, 0, fingerCyan, area));
 
     // Note 35 can only be played by letting the low string down five semitones: amber.
-    processor.stringBank.reset();
+    ProcessorTestAccess::strings (processor).reset();
     play ({ 35 });
     shot = snapshot();
     EXPECT_TRUE (markedAtTheTop (shot, *this, 0, slackAmber, area));
 
     // With a capo at the ninth fret the open low string sounds note 49 and is marked there, in view.
-    processor.stringBank.reset();
+    ProcessorTestAccess::strings (processor).reset();
     setRaw ("capo", 9);
     play ({ 49 });
     shot = snapshot();
@@ -202,7 +203,7 @@ TEST_P (Fingering, MarkersFadeAndLeaveWithTheString)
     }
     EXPECT_LT (processor.fingering.read (5).level, 0.5f * loud);
 
-    processor.stringBank.reset();
+    ProcessorTestAccess::strings (processor).reset();
     processor.processBlock (buffer, midi);
     Access::pollFingering (*editor);
     const auto p = inEditor (Geometry::fingerPoint (5, 7.0f)).roundToInt();

@@ -136,7 +136,7 @@ inline std::unique_ptr<DunmereAudioProcessor> preparedProcessor (double sampleRa
 
 inline bool anyStringSounds (const DunmereAudioProcessor& processor)
 {
-    return std::any_of (processor.stringBank.voices.begin(), processor.stringBank.voices.end(), [] (const StringVoice& v) { return v.active; });
+    return std::any_of (processor.strings().voices.begin(), processor.strings().voices.end(), [] (const StringVoice& v) { return v.active; });
 }
 
 inline bool anythingSounds (const DunmereAudioProcessor& processor)
@@ -144,10 +144,10 @@ inline bool anythingSounds (const DunmereAudioProcessor& processor)
     if (anyStringSounds (processor))
         return true;
     for (int slot = 0; slot < SampleVoiceBank::slotCount; ++slot)
-        if (processor.sampleVoiceBank.voiceInSlot (slot) != nullptr)
+        if (processor.sampleVoices().voiceInSlot (slot) != nullptr)
             return true;
     for (int slot = 0; slot < PickScrapePlayer::slotCount; ++slot)
-        if (processor.pickScrapePlayer.slot (slot).active)
+        if (processor.pickScrapes().slot (slot).active)
             return true;
     return false;
 }

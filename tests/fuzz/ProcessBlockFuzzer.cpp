@@ -88,7 +88,7 @@ void runMessageThread (DunmereAudioProcessor& processor, script::ScriptReader& i
 {
     const auto choice = in.byte();
     if (choice % 2 == 0)
-        processor.handleAsyncUpdate();
+        processor.writeBackKeyswitchChoices();
     else
         processor.selectArticulation ((choice >> 1) % script::articulationGridSpan - 1);
 }
@@ -126,7 +126,7 @@ long renderBlock (DunmereAudioProcessor& processor, script::ScriptReader& in, ju
 // more time than the script has rendered.
 void checkNoteClocks (const DunmereAudioProcessor& processor, double renderedSeconds)
 {
-    for (const auto& voice : processor.stringBank.voices)
+    for (const auto& voice : processor.strings().voices)
         if (voice.active && !(voice.noteTime >= 0.0f && (double)voice.noteTime <= renderedSeconds + 0.001))
             fuzz::fail ("string %d shows a note time of %g s after %g s of audio", voice.stringIndex, (double)voice.noteTime, renderedSeconds);
 }
@@ -147,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     const auto preparedBlockSize = 1 + in.word() % script::maxBlockSize;
 
     auto processor = fuzz::preparedProcessor (rate, preparedBlockSize, channels);
-    processor->sampleVoiceBank.setExecutableFolder (sampleLibrary().executableFolder());
+    processor->setSampleLibrarySearchFolder (sampleLibrary().executableFolder());
 
     juce::AudioBuffer<float> buffer (channels, script::maxBlockSize);
     long rendered = 0;

@@ -48,7 +48,7 @@ std::vector<float> renderMono (ProcessorHarness& h, juce::MidiBuffer first, int 
     return out;
 }
 
-const StringVoice& voiceOn (ProcessorHarness& h, int stringIndex) { return h.processor->stringBank.voices[(size_t)stringIndex]; }
+const StringVoice& voiceOn (ProcessorHarness& h, int stringIndex) { return h.processor->strings().voices[(size_t)stringIndex]; }
 
 void setMode (ProcessorHarness& h, MidiInputMode::Index mode)
 {
@@ -70,7 +70,7 @@ TEST (StringPerChannel, NotesPlayOnTheirChannelsStringAndEachChannelBendsOnlyIts
     EXPECT_EQ (voiceOn (h, 2).midiNote, 53); // channel 9 plays as a keyboard would
 
     // Channel 1's wheel fully up with the default range of 2: only the high E moves.
-    auto& log = h.processor->stringBank.placements;
+    auto& log = h.processor->placements();
     const auto openBefore = log.finishedCount();
     h.render (midiAt ({ { juce::MidiMessage::pitchWheel (1, 16383), 0 } }), 512);
     EXPECT_NEAR (voiceOn (h, 5).bendSemitones, 2.0f * 8191.0f / 8192.0f, 1e-5f);
@@ -110,7 +110,7 @@ TEST (StringPerChannel, NoteTheStringCannotReachFallsBackToTheBank)
     h.render (midiAt ({ { on (6, 80), 0 } }), 64); // beyond the low string's top fret
     EXPECT_EQ (voiceOn (h, 0).midiNote, -1);
     EXPECT_EQ (voiceOn (h, 5).midiNote, 80);
-    EXPECT_EQ (h.processor->stringBank.placements.openNotes()[0].how, NoteStart::fallback);
+    EXPECT_EQ (h.processor->placements().openNotes()[0].how, NoteStart::fallback);
 }
 
 TEST (Mpe, PerNoteBendAndPressureActOnTheStringPlayingTheNote)
@@ -159,11 +159,11 @@ TEST (Mpe, ZoneAndRangeMessagesReconfigureTheZone)
     for (const auto& m : bendRangeMessage (2, 12))
         messages.push_back (m);
     h.render (sequence (messages), 16);
-    const auto zone = h.processor->expression.zoneLayout().getLowerZone();
+    const auto zone = h.processor->performance().expression().zoneLayout().getLowerZone();
     EXPECT_EQ (zone.numMemberChannels, 3);
     EXPECT_EQ (zone.perNotePitchbendRange, 12);
-    EXPECT_TRUE (h.processor->expression.playsPerNote (4));
-    EXPECT_FALSE (h.processor->expression.playsPerNote (5)); // outside the zone: a keyboard channel
+    EXPECT_TRUE (h.processor->performance().expression().playsPerNote (4));
+    EXPECT_FALSE (h.processor->performance().expression().playsPerNote (5)); // outside the zone: a keyboard channel
 
     h.render (midiAt ({ { juce::MidiMessage::pitchWheel (2, 0), 0 }, { on (2, 50), 1 } }), 64);
     int s50 = -1;

@@ -125,16 +125,16 @@ TEST (Parameters, LiveValuesStartEqualToParametersAndFollowThem)
 {
     ProcessorHarness h;
     auto& p = *h.processor;
-    EXPECT_EQ (p.currentPickup.load(), 0);
-    EXPECT_EQ (p.currentArticulation.load(), 0);
-    EXPECT_FALSE (p.autoSustain.load());
+    EXPECT_EQ (p.liveChoices().pickup(), 0);
+    EXPECT_EQ (p.liveChoices().articulation(), 0);
+    EXPECT_FALSE (p.liveChoices().autoSustain());
 
     h.setRaw ("pickup", 2);
     h.setRaw ("articulation", 7);
     h.setRaw ("auto_sustain", 1);
-    EXPECT_EQ (p.currentPickup.load(), 2);
-    EXPECT_EQ (p.currentArticulation.load(), 7);
-    EXPECT_TRUE (p.autoSustain.load());
+    EXPECT_EQ (p.liveChoices().pickup(), 2);
+    EXPECT_EQ (p.liveChoices().articulation(), 7);
+    EXPECT_TRUE (p.liveChoices().autoSustain());
 }
 
 TEST (Parameters, ListenerRoundsAndClampsWhatItMirrors)
@@ -152,17 +152,17 @@ TEST (Parameters, ListenerRoundsAndClampsWhatItMirrors)
     };
     for (const auto& c : cases)
     {
-        p.currentPickup = 0;
-        p.currentArticulation = 0;
+        p.liveChoices().setPickup (0);
+        p.liveChoices().setArticulation (0);
         p.parameterChanged (c.id, c.value);
-        EXPECT_EQ (p.currentPickup.load(), c.expectedPickup) << c.id << " " << c.value;
-        EXPECT_EQ (p.currentArticulation.load(), c.expectedArticulation) << c.id << " " << c.value;
+        EXPECT_EQ (p.liveChoices().pickup(), c.expectedPickup) << c.id << " " << c.value;
+        EXPECT_EQ (p.liveChoices().articulation(), c.expectedArticulation) << c.id << " " << c.value;
     }
 
     p.parameterChanged ("auto_sustain", 0.49f);
-    EXPECT_FALSE (p.autoSustain.load());
+    EXPECT_FALSE (p.liveChoices().autoSustain());
     p.parameterChanged ("auto_sustain", 0.5f);
-    EXPECT_TRUE (p.autoSustain.load());
+    EXPECT_TRUE (p.liveChoices().autoSustain());
 }
 
 TEST (Parameters, PitchBendRangeLookup)
@@ -216,15 +216,15 @@ TEST (SavedState, RoundTripsIntoAnotherProcessor)
     ProcessorHarness target;
     target.processor->setStateInformation (state.getData(), (int)state.getSize());
     EXPECT_EQ (rawValues (target), rawValues (source));
-    EXPECT_EQ (target.processor->currentPickup.load(), 2);
-    EXPECT_EQ (target.processor->currentArticulation.load(), 3);
-    EXPECT_TRUE (target.processor->autoSustain.load());
+    EXPECT_EQ (target.processor->liveChoices().pickup(), 2);
+    EXPECT_EQ (target.processor->liveChoices().articulation(), 3);
+    EXPECT_TRUE (target.processor->liveChoices().autoSustain());
     EXPECT_FLOAT_EQ (target.processor->pitchBendRangeSemitones(), 12.0f);
 
     // Restoring the same state again changes nothing.
     target.processor->setStateInformation (state.getData(), (int)state.getSize());
     EXPECT_EQ (rawValues (target), rawValues (source));
-    EXPECT_EQ (target.processor->currentPickup.load(), 2);
+    EXPECT_EQ (target.processor->liveChoices().pickup(), 2);
 }
 
 TEST (SavedState, RestoredValuesAreClampedAndSnapped)
@@ -236,10 +236,10 @@ TEST (SavedState, RestoredValuesAreClampedAndSnapped)
     h.processor->setStateInformation (state.getData(), (int)state.getSize());
 
     EXPECT_FLOAT_EQ (h.raw ("articulation"), 8.0f);
-    EXPECT_EQ (h.processor->currentArticulation.load(), 8);
+    EXPECT_EQ (h.processor->liveChoices().articulation(), 8);
     EXPECT_FLOAT_EQ (h.raw ("output"), -24.0f);
     EXPECT_FLOAT_EQ (h.raw ("pickup"), 1.0f);
-    EXPECT_EQ (h.processor->currentPickup.load(), 1);
+    EXPECT_EQ (h.processor->liveChoices().pickup(), 1);
     EXPECT_FLOAT_EQ (h.raw ("bridge_volume"), 10.0f);
 }
 
@@ -271,7 +271,7 @@ TEST (SavedState, UnacceptableBlobsChangeNothing)
     {
         h.processor->setStateInformation (blob.getData(), (int)blob.getSize());
         EXPECT_EQ (rawValues (h), before) << what;
-        EXPECT_EQ (h.processor->currentPickup.load(), 1) << what;
+        EXPECT_EQ (h.processor->liveChoices().pickup(), 1) << what;
     }
 
     // The codec the tools share says why.
@@ -315,7 +315,7 @@ TEST (SavedState, CarriesItsRevisionAndRefusesOnesItCannotRead)
         const auto read = StateCodec::read (state.getData(), (int)state.getSize());
         h.processor->setStateInformation (state.getData(), (int)state.getSize());
         EXPECT_EQ (read.state.has_value(), c.restored) << c.revisionAttribute;
-        EXPECT_EQ (h.processor->currentPickup.load(), c.restored ? 2 : 0) << c.revisionAttribute;
+        EXPECT_EQ (h.processor->liveChoices().pickup(), c.restored ? 2 : 0) << c.revisionAttribute;
         if (!c.restored)
             EXPECT_TRUE (read.error.contains ("revision")) << c.revisionAttribute << ": " << read.error;
         else
@@ -333,7 +333,7 @@ TEST (SavedState, LengthLongerThanTheBlobReadsOnlyWhatIsThere)
     out << text;
     const auto blob = out.getMemoryBlock();
     h.processor->setStateInformation (blob.getData(), (int)blob.getSize());
-    EXPECT_EQ (h.processor->currentPickup.load(), 2);
+    EXPECT_EQ (h.processor->liveChoices().pickup(), 2);
 }
 
 TEST (WriteBack, SelectArticulationIsOneGesture)
@@ -344,7 +344,7 @@ TEST (WriteBack, SelectArticulationIsOneGesture)
     h.processor->selectArticulation (4);
     h.processor->removeListener (&counter);
 
-    EXPECT_EQ (h.processor->currentArticulation.load(), 4);
+    EXPECT_EQ (h.processor->liveChoices().articulation(), 4);
     EXPECT_FLOAT_EQ (h.raw ("articulation"), 4.0f);
     EXPECT_EQ (counter.begins, 1);
     EXPECT_EQ (counter.ends, 1);
@@ -356,20 +356,20 @@ TEST (WriteBack, KeyswitchChangesTheLiveValueAtOnceAndTheParameterOnTheMessageTh
     ProcessorHarness h;
     h.render (midiAt ({ { juce::MidiMessage::noteOn (1, 14, (juce::uint8)100), 10 }, { juce::MidiMessage::noteOn (1, 25, (juce::uint8)100), 20 } }), 64);
 
-    EXPECT_EQ (h.processor->currentPickup.load(), 2);
-    EXPECT_EQ (h.processor->currentArticulation.load(), 1);
-    EXPECT_EQ (h.processor->pendingWriteBack.load(), 3);
+    EXPECT_EQ (h.processor->liveChoices().pickup(), 2);
+    EXPECT_EQ (h.processor->liveChoices().articulation(), 1);
+    EXPECT_EQ (h.processor->liveChoices().waitingWriteBacks(), 3);
     EXPECT_FLOAT_EQ (h.raw ("pickup"), 0.0f);
 
-    h.processor->handleAsyncUpdate();
-    EXPECT_EQ (h.processor->pendingWriteBack.load(), 0);
+    h.processor->writeBackKeyswitchChoices();
+    EXPECT_EQ (h.processor->liveChoices().waitingWriteBacks(), 0);
     EXPECT_FLOAT_EQ (h.raw ("pickup"), 2.0f);
     EXPECT_FLOAT_EQ (h.raw ("articulation"), 1.0f);
 
     ProcessorHarness restored;
     const auto state = stateOf (*h.processor);
     restored.processor->setStateInformation (state.getData(), (int)state.getSize());
-    EXPECT_EQ (restored.processor->currentPickup.load(), 2);
+    EXPECT_EQ (restored.processor->liveChoices().pickup(), 2);
 }
 
 TEST (WriteBack, SeveralKeyswitchesBeforeTheUpdateWriteTheLatestValueOnce)
@@ -378,7 +378,7 @@ TEST (WriteBack, SeveralKeyswitchesBeforeTheUpdateWriteTheLatestValueOnce)
     h.render (midiAt ({ { juce::MidiMessage::noteOn (1, 14, (juce::uint8)100), 1 }, { juce::MidiMessage::noteOn (1, 13, (juce::uint8)100), 2 } }), 16);
     GestureCounter counter;
     h.processor->addListener (&counter);
-    h.processor->handleAsyncUpdate();
+    h.processor->writeBackKeyswitchChoices();
     h.processor->removeListener (&counter);
 
     EXPECT_FLOAT_EQ (h.raw ("pickup"), 1.0f);
@@ -394,7 +394,7 @@ TEST (WriteBack, MessageThreadWritesTheChoiceBackWithinMilliseconds)
     for (int i = 0; i < 100 && h.raw ("articulation") < 6.5f; ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     EXPECT_FLOAT_EQ (h.raw ("articulation"), 7.0f);
-    EXPECT_EQ (h.processor->pendingWriteBack.load(), 0);
+    EXPECT_EQ (h.processor->liveChoices().waitingWriteBacks(), 0);
 }
 
 TEST (SavedState, ValuesThatAreNotFiniteNumbersCountAsMissing)
@@ -414,7 +414,7 @@ TEST (SavedState, ValuesThatAreNotFiniteNumbersCountAsMissing)
     {
         auto h = restore (juce::String (R"(<PARAM id="bridge_volume" value=")") + bad + R"("/><PARAM id="pickup" value=")" + bad + R"("/>)");
         EXPECT_EQ (rawValues (h), rawValues (withoutThem)) << bad;
-        EXPECT_EQ (h.processor->currentPickup.load(), withoutThem.processor->currentPickup.load()) << bad;
+        EXPECT_EQ (h.processor->liveChoices().pickup(), withoutThem.processor->liveChoices().pickup()) << bad;
         EXPECT_FLOAT_EQ (h.raw ("neck_tone"), 2.5f) << "the other children still apply";
 
         h.render (midiAt ({ { juce::MidiMessage::noteOn (1, 52, (juce::uint8)100), 0 } }), 512);

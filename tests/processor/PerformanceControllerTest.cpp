@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 
 TEST (Keyswitches, ExactlyTheKeyswitchNotes)
@@ -27,8 +29,8 @@ TEST (Keyswitches, PickupAndArticulationNotesSetTheLiveChoices)
     for (const auto& c : cases)
     {
         h.render (midiAt ({ { juce::MidiMessage::noteOn (3, c.note, (juce::uint8)90), 5 } }), 32);
-        EXPECT_EQ (h.processor->currentPickup.load(), c.pickup) << c.note;
-        EXPECT_EQ (h.processor->currentArticulation.load(), c.articulation) << c.note;
+        EXPECT_EQ (h.processor->liveChoices().pickup(), c.pickup) << c.note;
+        EXPECT_EQ (h.processor->liveChoices().articulation(), c.articulation) << c.note;
     }
 }
 
@@ -36,9 +38,9 @@ TEST (Keyswitches, NoteOffsAndVelocityZeroNoteOnsOfKeyswitchesDoNothing)
 {
     ProcessorHarness h;
     h.render (midiAt ({ { juce::MidiMessage::noteOff (1, 14), 1 }, { juce::MidiMessage::noteOn (1, 26, (juce::uint8)0), 2 } }), 16);
-    EXPECT_EQ (h.processor->currentPickup.load(), 0);
-    EXPECT_EQ (h.processor->currentArticulation.load(), 0);
-    EXPECT_EQ (h.processor->pendingWriteBack.load(), 0);
+    EXPECT_EQ (h.processor->liveChoices().pickup(), 0);
+    EXPECT_EQ (h.processor->liveChoices().articulation(), 0);
+    EXPECT_EQ (h.processor->liveChoices().waitingWriteBacks(), 0);
 }
 
 TEST (PitchWheel, PositionMapsToBendTimesRange)
@@ -53,8 +55,8 @@ TEST (PitchWheel, PositionMapsToBendTimesRange)
     {
         ProcessorHarness h;
         h.render (midiAt ({ { juce::MidiMessage::pitchWheel (7, c.value), 3 } }), 16);
-        EXPECT_FLOAT_EQ (h.processor->pitchWheel, c.wheel) << c.value;
-        EXPECT_FLOAT_EQ (h.processor->appliedBend, 2.0f * c.wheel) << c.value;
+        EXPECT_FLOAT_EQ (h.processor->performance().pitchWheel(), c.wheel) << c.value;
+        EXPECT_FLOAT_EQ (h.processor->performance().appliedBend(), 2.0f * c.wheel) << c.value;
     }
 }
 
@@ -62,15 +64,15 @@ TEST (PitchWheel, BendRangeChangeIsFollowedAtTheNextBlockAndSurvivesPanic)
 {
     ProcessorHarness h;
     h.render (midiAt ({ { juce::MidiMessage::pitchWheel (1, 0), 0 } }), 16);
-    EXPECT_FLOAT_EQ (h.processor->appliedBend, -2.0f);
+    EXPECT_FLOAT_EQ (h.processor->performance().appliedBend(), -2.0f);
 
     h.setRaw ("pitch_bend_range", 5);
     h.render (16);
-    EXPECT_FLOAT_EQ (h.processor->appliedBend, -12.0f);
+    EXPECT_FLOAT_EQ (h.processor->performance().appliedBend(), -12.0f);
 
     h.render (midiAt ({ { juce::MidiMessage::controllerEvent (9, 123, 0), 0 } }), 16);
-    EXPECT_FLOAT_EQ (h.processor->pitchWheel, -1.0f);
-    EXPECT_FLOAT_EQ (h.processor->appliedBend, -12.0f);
+    EXPECT_FLOAT_EQ (h.processor->performance().pitchWheel(), -1.0f);
+    EXPECT_FLOAT_EQ (h.processor->performance().appliedBend(), -12.0f);
 }
 
 TEST (Panic, ControllersLeaveLiveChoicesAndParametersAlone)
@@ -80,7 +82,7 @@ TEST (Panic, ControllersLeaveLiveChoicesAndParametersAlone)
                         { juce::MidiMessage::controllerEvent (16, 120, 0), 1 },
                         { juce::MidiMessage::controllerEvent (2, 64, 127), 2 } }),
               16);
-    EXPECT_EQ (h.processor->currentPickup.load(), 1);
+    EXPECT_EQ (h.processor->liveChoices().pickup(), 1);
 }
 
 namespace
@@ -90,7 +92,7 @@ juce::MidiMessage off (int note, int channel = 1) { return juce::MidiMessage::no
 
 const StringVoice* voicePlaying (const DunmereAudioProcessor& p, int note)
 {
-    for (const auto& voice : p.stringBank.voices)
+    for (const auto& voice : p.strings().voices)
         if (voice.active && voice.midiNote == note)
             return &voice;
     return nullptr;
@@ -99,7 +101,7 @@ const StringVoice* voicePlaying (const DunmereAudioProcessor& p, int note)
 int activeVoices (const DunmereAudioProcessor& p)
 {
     int count = 0;
-    for (const auto& voice : p.stringBank.voices)
+    for (const auto& voice : p.strings().voices)
         count += voice.active ? 1 : 0;
     return count;
 }
@@ -176,7 +178,7 @@ TEST (SlideDownKeyswitch, SlidesTheSoundingStringDownAndEndsItWithoutChangingThe
     ASSERT_EQ (activeVoices (*h.processor), 1);
 
     h.render (midiAt ({ { on (30, 127), 0 } }), 480);
-    EXPECT_EQ (h.processor->currentArticulation.load(), 5);
+    EXPECT_EQ (h.processor->liveChoices().articulation(), 5);
     int blocks = 0;
     while (activeVoices (*h.processor) > 0 && blocks++ < 200)
         h.render (480);
@@ -280,4 +282,63 @@ TEST (PlayingNotes, NotesNoStringReachesAreSilent)
         EXPECT_EQ (activeVoices (*h.processor), 0) << note;
         EXPECT_EQ (out.getMagnitude (0, 1024), 0.0f) << note;
     }
+}
+
+namespace
+{
+// The controller over sound sources and parameter values of its own, with no
+// processor or parameter tree around it.
+struct StandaloneController
+{
+    StandaloneController()
+    {
+        strings.prepare (48000.0);
+        sampleVoices.prepare (48000.0);
+        pickScrapes.prepare (48000.0);
+        controller.prepare (48000.0);
+    }
+
+    void play (std::initializer_list<juce::MidiMessage> group)
+    {
+        juce::Array<juce::MidiMessage> events;
+        for (const auto& m : group)
+            events.add (m);
+        controller.handleEventGroup (events);
+    }
+
+    std::atomic<float> open { 10.0f };
+    std::atomic<float> bendRangeIndex { 1.0f };
+    std::atomic<float> trim { -2.0f };
+    StringBank strings;
+    SampleVoiceBank sampleVoices;
+    PickScrapePlayer pickScrapes;
+    LiveChoices live;
+    PlayingParameters parameters {
+        { .bridgeVolume = &open, .bridgeTone = &open, .neckVolume = &open, .neckTone = &open, .pitchBendRangeIndex = &bendRangeIndex, .outputTrimDb = &trim }
+    };
+    PerformanceController controller { strings, sampleVoices, pickScrapes, live, parameters };
+};
+} // namespace
+
+TEST (ControllerWithoutProcessor, PlaysKeyswitchesNotesAndTheWheelOnTheSourcesItIsGiven)
+{
+    StandaloneController c;
+    c.play ({ on (52), on (25) });
+    const auto played = std::find_if (c.strings.voices.begin(), c.strings.voices.end(), [] (const StringVoice& v) { return v.active && v.midiNote == 52; });
+    ASSERT_NE (played, c.strings.voices.end());
+    EXPECT_EQ (played->articulation, Articulation::palmMute);
+    EXPECT_EQ (c.live.articulation(), Articulation::palmMute);
+    EXPECT_EQ (c.live.takeWriteBackRequests(), LiveChoices::articulationWriteBack);
+
+    c.play ({ juce::MidiMessage::pitchWheel (1, 0) });
+    EXPECT_FLOAT_EQ (c.controller.appliedBend(), -2.0f);
+
+    // A new range retunes the held wheel at the next block.
+    c.bendRangeIndex = 5.0f;
+    c.controller.beginBlock();
+    EXPECT_FLOAT_EQ (c.controller.appliedBend(), -12.0f);
+    EXPECT_FLOAT_EQ (c.controller.pitchWheel(), -1.0f);
+
+    c.play ({ juce::MidiMessage::controllerEvent (1, 123, 0) });
+    EXPECT_TRUE (std::none_of (c.strings.voices.begin(), c.strings.voices.end(), [] (const StringVoice& v) { return v.active; }));
 }

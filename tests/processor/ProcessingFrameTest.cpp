@@ -60,12 +60,12 @@ TEST (OutputStage, TrimGain)
 
 TEST (OutputStage, DcBlockerRemovesAConstantOffsetWithPole0995)
 {
-    float lastInput = 0.0f, lastOutput = 0.0f;
-    EXPECT_FLOAT_EQ (OutputStage::blockDc (1.0f, lastInput, lastOutput), 1.0f);
+    OutputStage stage;
+    EXPECT_FLOAT_EQ (stage.blockDc (1.0f), 1.0f);
     float y = 1.0f;
     for (int n = 1; n <= 2000; ++n)
     {
-        y = OutputStage::blockDc (1.0f, lastInput, lastOutput);
+        y = stage.blockDc (1.0f);
         ASSERT_NEAR (y, std::pow (0.995f, (float)n), 1e-4f) << n;
     }
     EXPECT_LT (std::abs (y), 1e-4f);
@@ -100,20 +100,20 @@ TEST (ProcessingFrame, EmptyBlockStillRunsTheBlockStartStepsButNoEvents)
 {
     ProcessorHarness h;
     h.render (midiAt ({ { juce::MidiMessage::noteOn (1, 14, (juce::uint8)100), 0 } }), 0);
-    EXPECT_EQ (h.processor->currentPickup.load(), 0);
+    EXPECT_EQ (h.processor->liveChoices().pickup(), 0);
 }
 
 TEST (ProcessingFrame, EventsOutsideTheBlockAreIgnoredAndNegativeOnesHandledFirst)
 {
     ProcessorHarness h;
     h.render (midiAt ({ { juce::MidiMessage::noteOn (1, 14, (juce::uint8)100), 64 } }), 64);
-    EXPECT_EQ (h.processor->currentPickup.load(), 0);
+    EXPECT_EQ (h.processor->liveChoices().pickup(), 0);
 
     h.render (midiAt ({ { juce::MidiMessage::noteOn (1, 13, (juce::uint8)100), -5 } }), 64);
-    EXPECT_EQ (h.processor->currentPickup.load(), 1);
+    EXPECT_EQ (h.processor->liveChoices().pickup(), 1);
 
     h.render (midiAt ({ { juce::MidiMessage::noteOn (1, 14, (juce::uint8)100), 63 } }), 64);
-    EXPECT_EQ (h.processor->currentPickup.load(), 2);
+    EXPECT_EQ (h.processor->liveChoices().pickup(), 2);
 }
 
 TEST (ProcessingFrame, OnScreenKeyboardEventsAreMergedIntoTheBlock)
@@ -121,7 +121,7 @@ TEST (ProcessingFrame, OnScreenKeyboardEventsAreMergedIntoTheBlock)
     ProcessorHarness h;
     h.processor->keyboardState.noteOn (1, 25, 0.8f);
     h.render (64);
-    EXPECT_EQ (h.processor->currentArticulation.load(), 1);
+    EXPECT_EQ (h.processor->liveChoices().articulation(), 1);
     EXPECT_TRUE (h.processor->keyboardState.isNoteOn (1, 25));
 }
 
@@ -132,7 +132,7 @@ TEST (ProcessingFrame, PrepareAndReleaseKeepParametersAndLiveChoices)
     h.setRaw ("output", 3.0f);
     h.processor->releaseResources();
     h.processor->prepareToPlay (96000.0, 128);
-    EXPECT_EQ (h.processor->currentPickup.load(), 2);
+    EXPECT_EQ (h.processor->liveChoices().pickup(), 2);
     EXPECT_FLOAT_EQ (h.raw ("output"), 3.0f);
 }
 

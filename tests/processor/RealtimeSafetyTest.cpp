@@ -392,14 +392,14 @@ TEST (AudioThread, NotesFromTheSampleLibraryAllocateLockAndTouchNoFile)
     for (int channels : { 1, 2 })
     {
         ProcessorHarness h (44100.0, blockSize, channels);
-        h.processor->sampleVoiceBank.setExecutableFolder (library.executableFolder());
+        h.processor->setSampleLibrarySearchFolder (library.executableFolder());
         h.setRaw ("auto_sustain", 1.0f);
 
         int blocksWithRecordings = 0;
         const auto countRecordings = [&] (int)
         {
             for (int slot = 0; slot < SampleVoiceBank::slotCount; ++slot)
-                if (h.processor->sampleVoiceBank.voiceInSlot (slot) != nullptr)
+                if (h.processor->sampleVoices().voiceInSlot (slot) != nullptr)
                 {
                     ++blocksWithRecordings;
                     break;

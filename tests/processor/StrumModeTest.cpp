@@ -59,7 +59,7 @@ TEST (StrumMode, HeldNotesAloneAreSilentAndAStrumKeyStartsTheChordAtItsSample)
     StrumHarness h;
     const auto& held = h.render (midiAt ({ { on (48), 0 }, { on (52), 3 }, { on (55), 9 } }), 512);
     EXPECT_EQ (held.getMagnitude (0, 512), 0.0f);
-    for (const auto& voice : h.processor->stringBank.voices)
+    for (const auto& voice : h.processor->strings().voices)
         EXPECT_FALSE (voice.active);
 
     const auto out = h.stroke (strumDown, 100, 200, 512);
@@ -87,7 +87,7 @@ TEST (StrumMode, StrokesSpreadTheirStringsOverTheStrumTimeInThePickDirection)
             h.setRaw ("strum_time", c.strumMs);
             h.hold (openE);
             if (bentString >= 0)
-                h.processor->stringBank.setStringBend (bentString, 1.0f);
+                ProcessorTestAccess::strings (*h.processor).setStringBend (bentString, 1.0f);
             return h.stroke (c.key, c.velocity, 100, 120 * samplesPerMs);
         };
 
@@ -110,21 +110,21 @@ TEST (StrumMode, GuitarChordVoicingNamesTheChordAndPlaysItsShape)
 {
     StrumHarness h (1.0f);
     h.hold ({ 47, 50, 54 }); // Bm
-    EXPECT_STREQ (Chord::unpacked (h.processor->currentChord.load()).name().data(), "Bm");
+    EXPECT_STREQ (Chord::unpacked (h.processor->performance().chordShown()).name().data(), "Bm");
     h.stroke (strumDown, 127, 0, 40 * samplesPerMs);
 
     const int expected[] { -1, 47, 54, 59, 62, 66 }; // x24432
     for (int s = 0; s < stringCount; ++s)
     {
-        const auto& voice = h.processor->stringBank.voices[(size_t)s];
+        const auto& voice = h.processor->strings().voices[(size_t)s];
         EXPECT_EQ (voice.active ? voice.midiNote : -1, expected[s]) << s;
     }
 
     // Released keys keep the chord; the next key pressed starts a new one.
     h.render (midiAt ({ { off (47), 0 }, { off (50), 0 }, { off (54), 0 } }), 64);
-    EXPECT_STREQ (Chord::unpacked (h.processor->currentChord.load()).name().data(), "Bm");
+    EXPECT_STREQ (Chord::unpacked (h.processor->performance().chordShown()).name().data(), "Bm");
     h.hold ({ 43, 47, 50 });
-    EXPECT_STREQ (Chord::unpacked (h.processor->currentChord.load()).name().data(), "G");
+    EXPECT_STREQ (Chord::unpacked (h.processor->performance().chordShown()).name().data(), "G");
 }
 
 TEST (StrumMode, GuitarChordsFollowTheTuningParameter)
@@ -135,7 +135,7 @@ TEST (StrumMode, GuitarChordsFollowTheTuningParameter)
     h.stroke (strumDown, 100, 0, 40 * samplesPerMs);
     const int expected[] { 38, 45, 50, 57, 62, 66 }; // 000232: the low D rings open
     for (int s = 0; s < stringCount; ++s)
-        EXPECT_EQ (h.processor->stringBank.voices[(size_t)s].midiNote, expected[s]) << s;
+        EXPECT_EQ (h.processor->strings().voices[(size_t)s].midiNote, expected[s]) << s;
 }
 
 TEST (StrumMode, DampStopsTheStringsAndMutedStrokesAreShort)
@@ -163,19 +163,19 @@ TEST (StrumMode, SwitchingItOnReleasesStringsHeldByKeysAndOffPlaysKeysAgain)
 {
     ProcessorHarness h (sampleRate, 512);
     h.render (midiAt ({ { on (52), 0 } }), 64);
-    const auto s = h.processor->stringBank.latestVoice();
+    const auto s = h.processor->strings().latestVoice();
     ASSERT_GE (s, 0);
-    ASSERT_TRUE (h.processor->stringBank.voices[(size_t)s].keyHeld);
+    ASSERT_TRUE (h.processor->strings().voices[(size_t)s].keyHeld);
 
     h.setRaw ("strum", 1.0f);
     h.render (64);
-    EXPECT_FALSE (h.processor->stringBank.voices[(size_t)s].keyHeld);
-    EXPECT_EQ (h.processor->stringBank.voices[(size_t)s].extraDamping, 57.56f) << "auto sustain off: the hand damps it";
+    EXPECT_FALSE (h.processor->strings().voices[(size_t)s].keyHeld);
+    EXPECT_EQ (h.processor->strings().voices[(size_t)s].extraDamping, 57.56f) << "auto sustain off: the hand damps it";
 
     h.setRaw ("strum", 0.0f);
     h.render (midiAt ({ { on (strumDown), 0 }, { on (64), 0 } }), 64);
-    EXPECT_EQ (h.processor->currentChord.load(), Chord::packedNoChord);
-    EXPECT_TRUE (h.processor->stringBank.voices[(size_t)h.processor->stringBank.latestVoice()].keyHeld) << "keys play strings again";
+    EXPECT_EQ (h.processor->performance().chordShown(), Chord::packedNoChord);
+    EXPECT_TRUE (h.processor->strings().voices[(size_t)h.processor->strings().latestVoice()].keyHeld) << "keys play strings again";
 }
 
 TEST (StrumMode, EveryInputModeStrumsTheChordHeldOnAnyChannels)
@@ -191,7 +191,7 @@ TEST (StrumMode, EveryInputModeStrumsTheChordHeldOnAnyChannels)
         h.render (midiAt ({ { juce::MidiMessage::noteOn (1, strumDown, (juce::uint8)100), 0 } }), 40 * samplesPerMs);
 
         std::vector<int> sounding;
-        for (const auto& voice : h.processor->stringBank.voices)
+        for (const auto& voice : h.processor->strings().voices)
             if (voice.active)
                 sounding.push_back (voice.midiNote);
         std::sort (sounding.begin(), sounding.end());

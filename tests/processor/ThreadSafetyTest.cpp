@@ -74,7 +74,7 @@ TEST (Threads, AudioThreadAndMessageThreadRunTogetherWithoutHarm)
         changeEveryParameter (processor, random);
         processor.getStateInformation (state);
         processor.setStateInformation (state.getData(), (int)state.getSize());
-        processor.handleAsyncUpdate();
+        processor.writeBackKeyswitchChoices();
 
         std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
         editor->setSize (1100, 1000);
@@ -113,7 +113,7 @@ TEST (Threads, NotesFromALibraryThatChangesWhilePlaying)
 
     ProcessorHarness h (48000.0, blockSize);
     auto& processor = *h.processor;
-    processor.sampleVoiceBank.setExecutableFolder (executableFolder);
+    processor.setSampleLibrarySearchFolder (executableFolder);
     h.setRaw ("auto_sustain", 1.0f);
     std::atomic<bool> running { true };
     std::atomic<int> blocksDone { 0 }, blocksWithRecordings { 0 };
@@ -127,7 +127,7 @@ TEST (Threads, NotesFromALibraryThatChangesWhilePlaying)
                 juce::MidiBuffer midi;
                 midi.addEvent (juce::MidiMessage::noteOn (1, 40 + block % 30, (juce::uint8) (1 + block % 127)), block % blockSize);
                 processor.processBlock (buffer, midi);
-                if (processor.sampleVoiceBank.voiceInSlot (0) != nullptr)
+                if (processor.sampleVoices().voiceInSlot (0) != nullptr)
                     ++blocksWithRecordings;
                 ++blocksDone;
             }
@@ -138,7 +138,7 @@ TEST (Threads, NotesFromALibraryThatChangesWhilePlaying)
         record (40 + round % 30, round % 4, 2000000 + round);
         if (round % 3 == 0)
             library.getChildFile (sampleFileName ("sustain", 40 + (round * 7) % 30, 0, 0)).deleteFile();
-        processor.sampleVoiceBank.refreshLibrary();
+        processor.refreshSampleLibrary();
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }
 

@@ -65,7 +65,7 @@ public:
         executableFolder.createDirectory();
         resources.createDirectory();
         library.createDirectory();
-        harness.processor->sampleVoiceBank.setExecutableFolder (executableFolder);
+        harness.processor->setSampleLibrarySearchFolder (executableFolder);
         harness.setRaw (ParameterIds::autoSustain, 1.0f);
     }
 
@@ -73,7 +73,7 @@ public:
     // panic afterwards silences everything and restarts the round robins.
     PlayedBy playNote()
     {
-        harness.processor->sampleVoiceBank.refreshLibrary(); // as the library watch would within a second
+        harness.processor->refreshSampleLibrary(); // as the library watch would within a second
         const auto& output = harness.render (midiAt ({ { juce::MidiMessage::noteOn (1, note, (juce::uint8)velocity), 0 } }), blockSize);
         for (int channel = 0; channel < output.getNumChannels(); ++channel)
             for (int i = 0; i < output.getNumSamples(); ++i)
@@ -83,9 +83,9 @@ public:
         const auto& processor = *harness.processor;
         auto recordings = 0;
         for (int slot = 0; slot < SampleVoiceBank::slotCount; ++slot)
-            recordings += processor.sampleVoiceBank.voiceInSlot (slot) != nullptr ? 1 : 0;
-        const auto strings = std::count_if (processor.stringBank.voices.begin(),
-                                            processor.stringBank.voices.end(),
+            recordings += processor.sampleVoices().voiceInSlot (slot) != nullptr ? 1 : 0;
+        const auto strings = std::count_if (processor.strings().voices.begin(),
+                                            processor.strings().voices.end(),
                                             [] (const StringVoice& voice) { return voice.active && voice.midiNote == note; });
 
         harness.render (midiAt ({ { juce::MidiMessage::allSoundOff (1), 0 } }), blockSize);

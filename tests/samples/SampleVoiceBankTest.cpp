@@ -190,7 +190,7 @@ class ProcessorWithLibrary : public SampleBank
 protected:
     ProcessorWithLibrary()
     {
-        processor.sampleVoiceBank.setExecutableFolder (executableFolder);
+        processor.setSampleLibrarySearchFolder (executableFolder);
         setParameter (ParameterIds::autoSustain, 1.0f);
         processor.prepareToPlay (sampleRate, blockSize);
     }
@@ -204,7 +204,7 @@ protected:
     juce::AudioBuffer<float> play (juce::MidiBuffer midi)
     {
         juce::AudioBuffer<float> buffer (2, blockSize);
-        processor.sampleVoiceBank.refreshLibrary(); // as the library watch would within a second
+        processor.refreshSampleLibrary(); // as the library watch would within a second
         processor.processBlock (buffer, midi);
         return buffer;
     }
@@ -285,7 +285,7 @@ TEST_F (ProcessorWithLibrary, EveryGateConditionSendsTheNoteToTheStrings)
         juce::MidiBuffer midi;
         midi.addEvent (juce::MidiMessage::noteOn (1, 52, (juce::uint8)90), 0);
         play (midi);
-        EXPECT_EQ (processor.sampleVoiceBank.voiceInSlot (0) != nullptr, setting.playsRecording) << setting.name;
+        EXPECT_EQ (processor.sampleVoices().voiceInSlot (0) != nullptr, setting.playsRecording) << setting.name;
 
         // Back to the reference setting and a silent bank.
         for (const auto* id : { ParameterIds::bridgeVolume, ParameterIds::bridgeTone, ParameterIds::neckVolume, ParameterIds::neckTone })

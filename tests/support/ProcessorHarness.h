@@ -5,6 +5,12 @@
 
 #include <memory>
 
+// What tests change behind the processor's back.
+struct ProcessorTestAccess
+{
+    static StringBank& strings (DunmereAudioProcessor& p) { return p.stringBank; }
+};
+
 // A prepared processor with helpers to feed it blocks and set parameters the
 // way a host or the editor would.
 struct ProcessorHarness

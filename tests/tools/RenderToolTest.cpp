@@ -424,7 +424,7 @@ TEST_F (RenderTool, ARepeatedKeyRingsOnTwoStringsAsInAHost)
         if (start <= secondStrike && secondStrike < start + length)
         {
             const auto sounding = std::count_if (
-                instrument.stringBank.voices.begin(), instrument.stringBank.voices.end(), [] (const StringVoice& v) { return v.active && v.midiNote == 64; });
+                instrument.strings().voices.begin(), instrument.strings().voices.end(), [] (const StringVoice& v) { return v.active && v.midiNote == 64; });
             EXPECT_EQ (sounding, 2) << "both strikes ring";
         }
     }

@@ -46,7 +46,7 @@ int benchSampleLibrary (const juce::File& executableFolder)
     const auto heapBefore = residentKiB ("RssAnon"), mappedBefore = residentKiB ("RssFile");
     const auto started = std::chrono::steady_clock::now();
     DunmereAudioProcessor processor;
-    processor.sampleVoiceBank.setExecutableFolder (executableFolder);
+    processor.setSampleLibrarySearchFolder (executableFolder);
     const auto built = std::chrono::steady_clock::now();
     std::printf ("library index: %.3f s to build, resident memory %+ld KiB anonymous, %+ld KiB of mapped files\n",
                  std::chrono::duration<double> (built - started).count(),

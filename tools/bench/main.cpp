@@ -102,10 +102,10 @@ BenchResult run (const Workload& workload)
         processor->processBlock (buffer, midi);
         auto& window = profile[(size_t)(blocks / blocksPerWindow)];
         window.cpuSeconds += threadCpuSeconds() - blockStarted;
-        window.liveModes += liveModes (instrument.stringBank);
+        window.liveModes += liveModes (instrument.strings());
         ++window.blocks;
 
-        modeSum += liveModes (instrument.stringBank);
+        modeSum += liveModes (instrument.strings());
         for (int i = 0; i < blockSize; ++i)
             squareSum += (double)buffer.getSample (0, i) * (double)buffer.getSample (0, i);
         ++blocks;

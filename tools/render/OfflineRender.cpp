@@ -201,10 +201,10 @@ TablatureSetting tablatureSettingOf (DunmereAudioProcessor& instrument, double s
 {
     TablatureSetting setting;
     setting.sampleRate = sampleRate;
-    const auto tuning = instrument.liveTuning();
+    const auto tuning = instrument.playingParameters().tuning();
     setting.nutNotes = describe (tuning).openNotes;
     setting.tuningName = describe (tuning).name;
-    setting.capoFret = instrument.liveCapo();
+    setting.capoFret = instrument.playingParameters().capo();
     if (auto* articulation = dynamic_cast<juce::AudioParameterChoice*> (instrument.parameters.getParameter (ParameterIds::articulation)))
         setting.articulationNames = articulation->choices;
     return setting;
@@ -385,7 +385,7 @@ RenderResult renderMidiFile (const RenderOptions& options, const std::function<v
         processor->processBlock (buffer, midi);
         meter.add (buffer, length);
         if (instrument != nullptr)
-            tablature.collect (instrument->stringBank.placements);
+            tablature.collect (instrument->placements());
 
         if (!writer->writeFromAudioSampleBuffer (buffer, 0, length))
             return failure ("writing " + options.output.getFullPathName() + " failed");
@@ -397,9 +397,8 @@ RenderResult renderMidiFile (const RenderOptions& options, const std::function<v
     // Notes still ringing at the end end with the render.
     if (instrument != nullptr)
     {
-        instrument->stringBank.placements.setTime ((uint64_t)totalFrames);
-        instrument->stringBank.placements.endAll();
-        tablature.collect (instrument->stringBank.placements);
+        instrument->endPlacements ((uint64_t)totalFrames);
+        tablature.collect (instrument->placements());
     }
     processor->releaseResources();
     writer.reset();
@@ -422,7 +421,7 @@ RenderResult renderMidiFile (const RenderOptions& options, const std::function<v
     if (options.saveStateFile)
     {
         if (instrument != nullptr)
-            instrument->handleAsyncUpdate();
+            instrument->writeBackKeyswitchChoices();
 
         juce::MemoryBlock state;
         processor->getStateInformation (state);

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+
+#include "ExpressionChannels.h"
+#include "LiveChoices.h"
+#include "PlayingParameters.h"
+#include "engine/StringBank.h"
+#include "engine/StrumPlayer.h"
+#include "samples/PickScrapePlayer.h"
+#include "samples/SampleVoiceBank.h"
+
+// Turns MIDI into playing: keyswitches (pickup, articulation, pick scrapes,
+// the slide-down gesture), the choice between a recorded sample and the
+// string model for every played note, note-offs, the pitch wheel and the
+// panic controllers. It plays the sound sources and live choices it is given
+// and reads the playing parameters; the processor hands it the events of one
+// sample position at a time.
+class PerformanceController
+{
+public:
+    PerformanceController (
+        StringBank& strings, SampleVoiceBank& sampleVoices, PickScrapePlayer& pickScrapes, LiveChoices& live, const PlayingParameters& parameters);
+
+    // With every source prepared: the auto-sustain switch is taken as it
+    // stands, no stroke waits and no chord is named.
+    void prepare (double sampleRate);
+    // With every source silenced: no stroke waits and no chord is named.
+    void release();
+
+    // At the start of every block: switching auto sustain off damps the strings
+    // whose keys are up, a new MIDI mode, tuning or capo takes effect, and a
+    // switched strum mode hands the strings over, and a changed bend range
+    // retunes a held wheel.
+    void beginBlock();
+
+    // All events of one sample position, in buffer order: keyswitch note-ons
+    // act first, then everything else in order.
+    void handleEventGroup (const juce::Array<juce::MidiMessage>& events);
+
+    static bool isKeyswitch (int note);
+    static bool isStrumShapeNote (int note);
+
+    // The wheel's position (-1..1) and the bend it gives in semitones; both
+    // stay through prepare, release and the panic controllers.
+    float pitchWheel() const { return wheel; }
+    float appliedBend() const { return bend; }
+
+    // How MIDI channels map onto the strings in the current MIDI mode.
+    const ExpressionChannels& expression() const { return channels; }
+
+    // The chord the strum shape names, packed, for the status bar.
+    int chordShown() const { return currentChord.load(); }
+
+private:
+    void handleEvent (const juce::MidiMessage& event);
+    void playNoteFrom (int channel, int note, float velocity, int articulation);
+    void playNote (int note, float velocity, int articulation);
+    void applyStringSetup();
+    // Strum mode: held notes make the chord shape and the strum keys play it.
+    void handleStrumEventGroup (const juce::Array<juce::MidiMessage>& events);
+    StrumSettings readStrumSettings() const;
+    void followStrumSwitch();
+
+    StringBank& strings;
+    SampleVoiceBank& sampleVoices;
+    PickScrapePlayer& pickScrapes;
+    LiveChoices& live;
+    const PlayingParameters& parameters;
+    ExpressionChannels channels;
+    StrumPlayer strumPlayer;
+
+    float wheel = 0.0f;
+    float bend = 0.0f;
+    bool autoSustainSeen = false;
+    Tuning::Index appliedTuning = Tuning::standard;
+    int appliedCapo = 0;
+    bool strumWasOn = false;
+    StrumSettings strumSettings; // read once per block
+    std::atomic<int> currentChord { Chord::packedNoChord };
+};
