@@ -1,13 +1,13 @@
 #include "SampleVoiceBank.h"
 #include "SampleLibrary.h"
+#include "engine/Vocabulary.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-constexpr int bridgePickup = 0;
-constexpr int lastPickup = 2;
+constexpr int lastPickup = Pickup::count - 1;
 constexpr float centredBendSemitones = 1e-6f;
 constexpr float fullyOpenControl = 10.0f;
 constexpr int layerCount = 4;
@@ -48,7 +48,7 @@ bool SampleVoiceBank::shouldUseSamples (
     const auto isFullyOpen = [] (float control) { return juce::exactlyEqual (control, fullyOpenControl); };
     const auto controlsFullyOpen = isFullyOpen (bridgeVolume) && isFullyOpen (bridgeTone) && isFullyOpen (neckVolume) && isFullyOpen (neckTone);
 
-    return autoSustain && juce::jlimit (0, lastPickup, pickup) == bridgePickup && std::abs (bendSemitones) < centredBendSemitones && controlsFullyOpen &&
+    return autoSustain && juce::jlimit (0, lastPickup, pickup) == Pickup::bridge && std::abs (bendSemitones) < centredBendSemitones && controlsFullyOpen &&
            sampleFilePrefix (articulation) != nullptr;
 }
 
