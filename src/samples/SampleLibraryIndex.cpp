@@ -8,6 +8,7 @@
 
 #if !JUCE_WINDOWS
 #include <sys/mman.h>
+#include <sys/stat.h>
 #endif
 
 namespace
@@ -61,6 +62,22 @@ std::uint64_t SampleLibraryIndex::fingerprintOf (const juce::File& executableFol
         combine (hash, entry.isDirectory() ? 1u : 0u);
         combine (hash, (std::uint64_t)entry.getFileSize());
         combine (hash, (std::uint64_t)entry.getModificationTime().toMilliseconds());
+#if !JUCE_WINDOWS
+        // A file replaced by another of the same size and time (a copy that
+        // keeps times, a rewrite within a millisecond) is a new inode or has
+        // a new change time, which no one can set.
+        struct stat status
+        {
+        };
+        if (stat (entry.getFile().getFullPathName().toRawUTF8(), &status) == 0)
+        {
+            combine (hash, (std::uint64_t)status.st_ino);
+            combine (hash, (std::uint64_t)status.st_ctime);
+#if JUCE_LINUX
+            combine (hash, (std::uint64_t)status.st_ctim.tv_nsec);
+#endif
+        }
+#endif
     }
     return hash;
 }

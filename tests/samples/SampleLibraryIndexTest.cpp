@@ -140,3 +140,33 @@ TEST (SampleLibraryIndex, TheBankFollowsTheLibraryWhilePlaying)
     EXPECT_EQ (bank.voiceInSlot (0), nullptr);
     EXPECT_FALSE (bank.startNote (50, 0.5f, 0)) << "the removed recording is no longer offered";
 }
+
+// A recording replaced by another of the same length with the old one's
+// modification time, as a copy that keeps times leaves it: the next look at
+// the library plays the new one.
+TEST (SampleLibraryIndex, ARecordingReplacedBySameSizeAndTimeIsNoticed)
+{
+    TemporaryFolder temporary;
+    const auto executableFolder = temporary.child ("bin");
+    const auto library = executableFolder.getChildFile ("SampleLibrary");
+    record (library, "sustain", 50, 2, 0);
+    const auto recording = library.getChildFile (sampleFileName ("sustain", 50, 2, 0));
+    const auto modified = recording.getLastModificationTime();
+
+    SampleVoiceBank bank;
+    bank.setExecutableFolder (executableFolder);
+    ASSERT_TRUE (bank.startNote (50, 0.5f, 0));
+    EXPECT_FLOAT_EQ (bank.renderNextSample() * fullScale, (float)levelOf (50, 2, 0));
+    bank.stopAll();
+
+    const auto incoming = temporary.child ("incoming");
+    record (incoming, "sustain", 51, 2, 0); // same length, another level
+    const auto replacement = incoming.getChildFile (sampleFileName ("sustain", 51, 2, 0));
+    ASSERT_TRUE (replacement.setLastModificationTime (modified));
+    ASSERT_TRUE (replacement.moveFileTo (recording));
+    ASSERT_EQ (recording.getLastModificationTime(), modified);
+
+    bank.refreshLibrary();
+    ASSERT_TRUE (bank.startNote (50, 0.5f, 0));
+    EXPECT_FLOAT_EQ (bank.renderNextSample() * fullScale, (float)levelOf (51, 2, 0));
+}
