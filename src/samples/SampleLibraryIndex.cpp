@@ -82,11 +82,11 @@ std::uint64_t SampleLibraryIndex::fingerprintOf (const juce::File& executableFol
     return hash;
 }
 
-std::unique_ptr<SampleLibraryIndex> SampleLibraryIndex::build (const juce::File& executableFolder, std::uint64_t generation)
+std::unique_ptr<SampleLibraryIndex> SampleLibraryIndex::build (const juce::File& executableFolder, std::uint64_t generation, std::uint64_t fingerprint)
 {
     auto index = std::unique_ptr<SampleLibraryIndex> (new SampleLibraryIndex());
     index->builtGeneration = generation;
-    index->builtFingerprint = fingerprintOf (executableFolder);
+    index->builtFingerprint = fingerprint;
     index->entries.assign ((std::size_t)articulationCount * noteCount * choicesPerNote, nothing);
 
     const auto folder = findSampleLibraryFolder (executableFolder);

@@ -22,8 +22,9 @@ class SampleLibraryIndex
 public:
     static constexpr std::size_t headBytesRead = 64 * 1024;
 
-    // Looks the library up from the program folder and opens its recordings.
-    static std::unique_ptr<SampleLibraryIndex> build (const juce::File& executableFolder, std::uint64_t generation);
+    // Looks the library up from the program folder and opens its recordings;
+    // fingerprint is fingerprintOf (executableFolder), taken just before.
+    static std::unique_ptr<SampleLibraryIndex> build (const juce::File& executableFolder, std::uint64_t generation, std::uint64_t fingerprint);
 
     // Changes whenever the folder the rules choose or any entry of it (name,
     // kind, size, modification time) changes. Costs a listing of the folder.

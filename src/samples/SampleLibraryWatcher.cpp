@@ -36,10 +36,13 @@ void SampleLibraryWatcher::setExecutableFolder (const juce::File& folder)
 void SampleLibraryWatcher::refresh()
 {
     const std::lock_guard<std::mutex> lock (buildLock);
-    if (current != nullptr && current->fingerprint() == SampleLibraryIndex::fingerprintOf (executableFolder))
+    // Taken before the build lists the folder, so a change during the build
+    // shows at the next look.
+    const auto fingerprint = SampleLibraryIndex::fingerprintOf (executableFolder);
+    if (current != nullptr && current->fingerprint() == fingerprint)
         return;
 
-    auto index = SampleLibraryIndex::build (executableFolder, nextGeneration++);
+    auto index = SampleLibraryIndex::build (executableFolder, nextGeneration++, fingerprint);
     published.store (index.get());
     if (current != nullptr)
     {

@@ -69,7 +69,7 @@ TEST (SampleLibraryIndex, PicksWhatTheLookupAndTheOpenPick)
     ASSERT_TRUE (library.getChildFile (sampleFileName ("sustain", 43, 2, 2)).replaceWithText ("not a recording"));
     record (library, "sustain", 43, 2, 3);
 
-    const auto index = SampleLibraryIndex::build (executableFolder, 1);
+    const auto index = SampleLibraryIndex::build (executableFolder, 1, SampleLibraryIndex::fingerprintOf (executableFolder));
     int found = 0;
     for (int articulation = 0; articulation < 9; ++articulation)
         for (int note : { 0, 39, 40, 41, 42, 43, 44, 127 })
