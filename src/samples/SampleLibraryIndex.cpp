@@ -18,12 +18,15 @@ constexpr int bytesPerFrame = 3;        // mono, 24 bits
 constexpr int furthestMatchDistance = 3;
 constexpr double nominalHostRate = 1.0; // voices are started at the host's rate later
 
-// Every entry of the folder, by name: whether it is a folder.
+// Every entry of the folder that exists, by name: whether it is a folder. A
+// link to nothing is listed by the folder but is no file, just as the lookup
+// passes it by for the next candidate.
 std::map<juce::String, bool> listFolder (const juce::File& folder)
 {
     std::map<juce::String, bool> entries;
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-        entries[entry.getFile().getFileName()] = entry.isDirectory();
+        if (entry.getFile().exists())
+            entries[entry.getFile().getFileName()] = entry.isDirectory();
     return entries;
 }
 

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <thread>
 
+#include <unistd.h>
+
 using wavfixtures::TemporaryFolder;
 
 namespace
@@ -52,8 +54,8 @@ float firstFrame (const SampleVoice& recording)
 }
 } // namespace
 
-// A sparse library with gaps, a folder and an unplayable file where recordings
-// would be: the index agrees with looking each note up and opening its file.
+// A sparse library with gaps, a folder, an unplayable file and a link to
+// nothing where recordings would be: the index agrees with looking each note up and opening its file.
 TEST (SampleLibraryIndex, PicksWhatTheLookupAndTheOpenPick)
 {
     TemporaryFolder temporary;
@@ -68,6 +70,8 @@ TEST (SampleLibraryIndex, PicksWhatTheLookupAndTheOpenPick)
     ASSERT_TRUE (library.getChildFile (sampleFileName ("sustain", 42, 1, 1)).createDirectory());
     ASSERT_TRUE (library.getChildFile (sampleFileName ("sustain", 43, 2, 2)).replaceWithText ("not a recording"));
     record (library, "sustain", 43, 2, 3);
+    ASSERT_EQ (symlink ("nothing-here.wav", library.getChildFile (sampleFileName ("sustain", 44, 1, 1)).getFullPathName().toRawUTF8()), 0);
+    record (library, "sustain", 44, 1, 0);
 
     const auto index = SampleLibraryIndex::build (executableFolder, 1, SampleLibraryIndex::fingerprintOf (executableFolder));
     int found = 0;
