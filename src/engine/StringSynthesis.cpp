@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace
@@ -150,6 +152,15 @@ float decayNoiseFactor (float dt, float timeConstant) { return std::exp (-dt / t
 
 bool isLive (float amplitude) { return amplitude > liveNoiseThreshold; }
 
+// Equal as stored: a refresh turns bit-identical inputs into bit-identical coefficients.
+bool sameBits (float a, float b) { return std::bit_cast<uint32_t> (a) == std::bit_cast<uint32_t> (b); }
+
+bool sameBits (const PickupControls& a, const PickupControls& b)
+{
+    return sameBits (a.bridgeVolume, b.bridgeVolume) && sameBits (a.bridgeTone, b.bridgeTone) && sameBits (a.neckVolume, b.neckVolume) &&
+           sameBits (a.neckTone, b.neckTone);
+}
+
 } // namespace
 
 float palmMuteShelfDb (int row, float harmonic)
@@ -202,6 +213,7 @@ void StringVoice::excite (float v, int a)
     const auto limit = (float)sampleRate * modeFrequencyLimit;
 
     modeCount = 0;
+    lastRefresh.written = false;
     for (int n = 1; n <= maxModes; ++n)
     {
         const auto fn = partialFrequency ((float)n, f0, stiffness);
@@ -260,11 +272,12 @@ float StringVoice::swingLevel() const
     return sum / (freshPickSwing * pickAmplitudeScale (stringIndex));
 }
 
-ModeRefreshInputs StringVoice::refreshInputs (int pickup, const PickupControls& controls) const
+ModeRefreshInputs StringVoice::refreshInputs (int pickup, const PickupControls& controls) const { return refreshInputsAt (currentPitch(), pickup, controls); }
+
+ModeRefreshInputs StringVoice::refreshInputsAt (float p, int pickup, const PickupControls& controls) const
 {
     const auto i = stringIndex;
     const auto palm = articulation == Articulation::palmMute;
-    const auto p = currentPitch();
     const auto length = vibratingLength (setup, p);
     const auto& damping = stringDamping[(size_t)std::clamp (i, 0, stringCount - 1)];
     const auto& tables = palm ? damping.palm : damping.plain;
@@ -294,19 +307,51 @@ ModeRefreshInputs StringVoice::refreshInputs (int pickup, const PickupControls& 
     return in;
 }
 
+bool RefreshKey::operator== (const RefreshKey& o) const
+{
+    return sameBits (pitch, o.pitch) && sameBits (extraDamping, o.extraDamping) && sameBits (glideFrictionWeight, o.glideFrictionWeight) &&
+           nutNote == o.nutNote && capoFret == o.capoFret && palmMute == o.palmMute && deadNote == o.deadNote && glideFriction == o.glideFriction &&
+           written == o.written && instructionSet == o.instructionSet;
+}
+
+// Everything refreshInputsAt reads that can change while a note sounds: the
+// string, the sample rate and the number of modes change only with a reset or
+// a new pick, which clear the key's written flag.
+RefreshKey StringVoice::refreshKey (float pitch) const
+{
+    RefreshKey key;
+    key.pitch = pitch;
+    key.extraDamping = extraDamping;
+    key.glideFriction = gliding && glideLength > 0;
+    key.glideFrictionWeight = key.glideFriction ? glideFrictionEnvelope ((float)glidePosition / (float)glideLength, slidingOff) : 0.0f;
+    key.nutNote = setup.nutNote;
+    key.capoFret = setup.capoFret;
+    key.palmMute = articulation == Articulation::palmMute;
+    key.deadNote = articulation == Articulation::deadNote;
+    key.written = true;
+    key.instructionSet = (int32_t)activeInstructionSet();
+    return key;
+}
+
 void StringVoice::updateCoefficients (int pickup, const PickupControls& controls)
 {
     if (!active)
         return;
 
+    refreshCountdown = refreshIntervalSamples;
+    const auto pitch = currentPitch();
+    const auto key = refreshKey (pitch);
+    if (key == lastRefresh && pickup == lastPickup && sameBits (controls, lastControls))
+        return;
+
     if (modeCount > 0)
-        refreshModes (refreshInputs (pickup, controls), modes);
+        refreshModes (refreshInputsAt (pitch, pickup, controls), modes);
 
     chainGain3200 = chainGain (pickup, controls, chainProbe3200);
     chainGain2600 = chainGain (pickup, controls, chainProbe2600);
     lastPickup = pickup;
     lastControls = controls;
-    refreshCountdown = refreshIntervalSamples;
+    lastRefresh = key;
 }
 
 void StringVoice::refreshIfDue (int pickup, const PickupControls& controls)

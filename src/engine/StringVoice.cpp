@@ -137,6 +137,7 @@ void StringVoice::reset()
     fretClickSign = 1.0f;
     lastFret = 0;
     modes.clear();
+    lastRefresh.written = false;
 }
 
 void StringVoice::setBend (float semitones)

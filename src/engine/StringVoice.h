@@ -11,6 +11,28 @@ inline constexpr int maxModes = 192;
 
 struct ModeRefreshInputs;
 
+// What a coefficient refresh reads besides the pickup and its knobs, in the
+// form it reads it. A refresh from bit-identical inputs writes bit-identical
+// coefficients, so a voice skips it: a sustained note costs no refresh once its
+// pluck rise has fallen below the resolution of its pitch.
+struct RefreshKey
+{
+    float pitch = 0.0f; // the sounding pitch: note, glide, vibrato, pluck rise and bend
+    float extraDamping = 0.0f;
+    float glideFrictionWeight = 0.0f;
+    int32_t nutNote = 0; // with the capo and the pitch: the sounding length and stiffness
+    int32_t capoFret = 0;
+    bool palmMute = false;
+    bool deadNote = false;
+    bool glideFriction = false;
+    // False until a refresh has written the mode table, and again once
+    // anything else has (a new pick, a reset).
+    bool written = false;
+    int32_t instructionSet = 0; // the mode loops that wrote the table
+
+    bool operator== (const RefreshKey& other) const;
+};
+
 // One vibration mode: two damped complex oscillators, one per polarisation of
 // the transverse motion. The state's real part at note start is the mode's
 // displacement; the coupling is the complex gain from its velocity to the output.
@@ -172,10 +194,13 @@ public:
     int32_t refreshCountdown = 0;
     int32_t lastPickup = 0;
     PickupControls lastControls;
+    RefreshKey lastRefresh; // with lastPickup and lastControls, the last refresh's inputs
 
 private:
     void setAttackNoises (int note);
     void refreshIfDue (int pickup, const PickupControls& controls);
+    RefreshKey refreshKey (float pitch) const;
+    ModeRefreshInputs refreshInputsAt (float pitch, int pickup, const PickupControls& controls) const;
     void advanceFretCrossing();
     struct NoiseDecays;
     NoiseDecays noiseDecays() const;

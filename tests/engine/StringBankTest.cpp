@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <vector>
 
 namespace
 {
@@ -241,6 +243,117 @@ std::vector<PlacedNote> finishedNotes (const StringBank& bank)
     return notes;
 }
 } // namespace
+
+namespace
+{
+// What a phrase changes besides the bank: the selector and the knobs.
+struct Performance
+{
+    StringBank bank;
+    int pickup = bridgePickup;
+    PickupControls controls = openControls;
+};
+
+struct PhraseStep
+{
+    double seconds;
+    std::function<void (Performance&)> play;
+};
+
+struct Phrase
+{
+    const char* name;
+    double sampleRate;
+    std::vector<PhraseStep> steps;
+};
+
+// Renders a phrase sample by sample; with forgetting, every refresh works
+// its coefficients out afresh instead of keeping those of an identical one.
+std::vector<float> renderPhrase (const Phrase& phrase, bool forgetting)
+{
+    constexpr double phraseSeconds = 2.2;
+    Performance p;
+    p.bank.prepare (phrase.sampleRate);
+    std::vector<float> out ((size_t)(phraseSeconds * phrase.sampleRate));
+    size_t next = 0;
+    for (size_t i = 0; i < out.size(); ++i)
+    {
+        for (; next < phrase.steps.size() && (size_t)(phrase.steps[next].seconds * phrase.sampleRate) <= i; ++next)
+            phrase.steps[next].play (p);
+        if (forgetting)
+            for (auto& v : p.bank.voices)
+                v.lastRefresh.written = false;
+        out[i] = p.bank.renderSample (p.pickup, p.controls);
+    }
+    return out;
+}
+} // namespace
+
+// A sustained note stops refreshing its coefficients once nothing a refresh
+// reads changes any more; whatever changes afterwards must sound exactly as if
+// every refresh had run. The changes come after the pluck rise has settled.
+TEST (StringBankDeterminism, SkippedRefreshesSoundExactlyAsRefreshesWould)
+{
+    const auto chord = [] (Performance& p, int articulation)
+    {
+        for (int note : { 40, 47, 52, 56 })
+            p.bank.noteOn (note, 0.8f, articulation);
+    };
+    const auto release = [] (Performance& p, bool autoSustain)
+    {
+        for (int note : { 40, 47, 52, 56, 57, 59, 62, 64 })
+            p.bank.noteOff (note, autoSustain);
+    };
+    const std::vector<Phrase> phrases {
+        { "knobs, selector, release with damping",
+          48000.0,
+          { { 0.0, [&] (Performance& p) { chord (p, Articulation::sustain); } },
+            { 1.0, [] (Performance& p) { p.controls.neckTone = 6.5f; } },
+            { 1.1, [] (Performance& p) { p.pickup = bothPickups; } },
+            { 1.2, [] (Performance& p) { p.controls.bridgeVolume = 4.0f; } },
+            { 1.3, [] (Performance& p) { p.pickup = neckPickup; } },
+            { 1.4, [] (Performance& p) { p.controls = openControls; } },
+            { 1.5, [&] (Performance& p) { release (p, true); } },
+            { 1.7, [] (Performance& p) { p.bank.dampReleased(); } },
+            { 1.9, [&] (Performance& p) { release (p, false); } } } },
+        { "bends and vibrato",
+          44100.0,
+          { { 0.0, [] (Performance& p) { p.bank.noteOn (52, 0.9f, Articulation::sustain); } },
+            { 0.0, [] (Performance& p) { p.bank.noteOn (64, 0.6f, Articulation::vibrato); } },
+            { 1.0, [] (Performance& p) { p.bank.setPitchBend (0.75f); } },
+            { 1.2, [] (Performance& p) { p.bank.setPitchBend (0.0f); } },
+            { 1.3, [] (Performance& p) { p.bank.setFingerVibrato (2, 0.3f); } },
+            { 1.6, [] (Performance& p) { p.bank.setFingerVibrato (2, 0.0f); } },
+            { 1.8, [] (Performance& p) { p.bank.setStringBend (2, -0.5f); } } } },
+        { "glides and a slide-off",
+          48000.0,
+          { { 0.0, [] (Performance& p) { p.bank.noteOn (57, 0.8f, Articulation::sustain); } },
+            { 0.0, [] (Performance& p) { p.bank.noteOn (45, 0.7f, Articulation::slideUp); } },
+            { 1.0, [] (Performance& p) { p.bank.noteOn (59, 0.8f, Articulation::legatoSlide); } },
+            { 1.3, [] (Performance& p) { p.bank.noteOn (62, 0.5f, Articulation::legatoSlide); } },
+            { 1.6, [] (Performance& p) { p.bank.slideOffLatest (0.7f); } } } },
+        { "dead note, harmonics, palm mute, retuning",
+          48000.0,
+          { { 0.0, [] (Performance& p) { p.bank.noteOnString (5, 64, 0.8f, Articulation::naturalHarmonics); } },
+            { 0.0, [] (Performance& p) { p.bank.noteOnString (4, 59, 0.8f, Articulation::pinchHarmonics); } },
+            { 0.0, [] (Performance& p) { p.bank.noteOnString (1, 45, 0.8f, Articulation::sustain); } },
+            { 0.0, [] (Performance& p) { p.bank.noteOnString (0, 40, 0.9f, Articulation::palmMute); } },
+            { 1.0, [] (Performance& p) { p.bank.noteOnString (3, 50, 0.9f, Articulation::deadNote); } },
+            // The palm lifts at the same pitch: the string glides nowhere and rings on.
+            { 1.1, [] (Performance& p) { p.bank.noteOnString (0, 40, 0.9f, Articulation::legatoSlide); } },
+            { 1.4, [] (Performance& p) { tune (p.bank, Tuning::dropD, 0); } },
+            { 1.7, [] (Performance& p) { tune (p.bank, Tuning::standard, 2); } } } },
+    };
+    for (const auto& phrase : phrases)
+    {
+        const auto kept = renderPhrase (phrase, false);
+        const auto fresh = renderPhrase (phrase, true);
+        ASSERT_EQ (kept.size(), fresh.size());
+        for (size_t i = 0; i < kept.size(); ++i)
+            ASSERT_EQ (kept[i], fresh[i]) << phrase.name << ", sample " << i;
+        EXPECT_GT (peakOf (kept), 0.01f) << phrase.name;
+    }
+}
 
 TEST_F (StringBankTest, TuningsAndCapoMovePlacementAsAGuitaristWould)
 {
