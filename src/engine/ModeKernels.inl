@@ -135,7 +135,7 @@ struct RefreshScratch
 void computeFrequencies (const ModeRefreshInputs& in, const ModeTable& modes, const float* detuneRatios, RefreshScratch& s)
 {
     const auto b = in.stiffness;
-#pragma omp simd
+    DUNMERE_SIMD_LOOP
     for (int k = 0; k < in.modeCount; ++k)
     {
         const auto fn = partialFrequency ((float)modes.harmonic[k], in.f0, b);
@@ -149,7 +149,7 @@ void computeBaseDecays (const ModeRefreshInputs& in, const ModeTable& modes, Ref
 {
     const auto stringScale = bodyScale (in.stringIndex);
     const auto wavenumberScale = piDouble / in.lengthMetres;
-#pragma omp simd
+    DUNMERE_SIMD_LOOP
     for (int k = 0; k < in.modeCount; ++k)
     {
         const auto wavenumber = (double)modes.harmonic[k] * wavenumberScale;
@@ -162,7 +162,7 @@ void computeBaseDecays (const ModeRefreshInputs& in, const ModeTable& modes, Ref
 
 void addPalmMuteDecays (const ModeRefreshInputs& in, const ModeTable& modes, const float* harmonicPowers, RefreshScratch& s)
 {
-#pragma omp simd
+    DUNMERE_SIMD_LOOP
     for (int k = 0; k < in.modeCount; ++k)
     {
         const auto n = (float)modes.harmonic[k];
@@ -177,7 +177,7 @@ void addPalmMuteDecays (const ModeRefreshInputs& in, const ModeTable& modes, con
 
 void addGlideFriction (const ModeRefreshInputs& in, const ModeTable& modes, const float* harmonicRoots, RefreshScratch& s)
 {
-#pragma omp simd
+    DUNMERE_SIMD_LOOP
     for (int k = 0; k < in.modeCount; ++k)
         s.decay[k] += (harmonicRoots[modes.harmonic[k]] * 0.055f + 0.18f) * in.glideFrictionWeight;
 }
@@ -201,7 +201,7 @@ void harmonicSines (const double (&angle)[positionAngles], int count, double (&o
     double stepCosine[positionAngles];
     for (int a = 0; a < positionAngles; ++a)
     {
-#pragma omp simd
+        DUNMERE_SIMD_LOOP
         for (int j = 0; j < row; ++j)
         {
             const auto first = sineCosine ((double)(j + 1) * angle[a]);
@@ -215,7 +215,7 @@ void harmonicSines (const double (&angle)[positionAngles], int count, double (&o
     for (int start = 0; start < count; start += row)
         for (int a = 0; a < positionAngles; ++a)
         {
-#pragma omp simd
+            DUNMERE_SIMD_LOOP
             for (int j = 0; j < row; ++j)
             {
                 out[a][start + j] = sine[a][j];
@@ -235,7 +235,7 @@ void computePositions (const ModeRefreshInputs& in, int coil, RefreshScratch& s)
     const auto gain = pickupLevels[(unsigned)coil];
     alignas (64) double sines[positionAngles][maxModes];
     harmonicSines ({ piDouble * at.far, piDouble * at.near, apertureScale * piDouble * 0.5 }, in.modeCount, sines);
-#pragma omp simd
+    DUNMERE_SIMD_LOOP
     for (int k = 0; k < in.modeCount; ++k)
     {
         const auto apertureAngle = (float)(apertureScale * ((double)(k + 1) * piDouble) * 0.5);
@@ -248,7 +248,7 @@ void writeOscillators (PolarisationTable& t, const float* frequency, const Refre
 {
     const auto rate = (float)sampleRate;
     const auto inverseRate = 1.0 / sampleRate;
-#pragma omp simd
+    DUNMERE_SIMD_LOOP
     for (int k = 0; k < count; ++k)
     {
         const auto decay = decayRatio * s.decay[k];
@@ -282,7 +282,7 @@ void computeFades (const float* frequency, int count, double inverseRate, float*
     for (int block = 0; block < count; block += modeBlockSize)
     {
         auto highest = 0.0f;
-#pragma omp simd reduction(max : highest)
+        DUNMERE_SIMD_MAX_LOOP (highest)
         for (int j = block; j < block + modeBlockSize; ++j)
             highest = maxOf (highest, (float)((double)frequency[j] * inverseRate));
         if (highest <= nyquistFadeStart)
@@ -291,7 +291,7 @@ void computeFades (const float* frequency, int count, double inverseRate, float*
                 fade[j] = 1.0f;
             continue;
         }
-#pragma omp simd
+        DUNMERE_SIMD_LOOP
         for (int j = block; j < block + modeBlockSize; ++j)
             fade[j] = nyquistFade ((float)((double)frequency[j] * inverseRate));
     }
@@ -304,7 +304,7 @@ void writeSingleCouplings (PolarisationTable& t, const float* frequency, const R
     const auto volume = volumeOf (coil, in.controls);
     alignas (64) float fades[maxModes];
     computeFades (frequency, in.modeCount, 1.0 / in.sampleRate, fades);
-#pragma omp simd
+    DUNMERE_SIMD_LOOP
     for (int m = 0; m < in.modeCount; ++m)
     {
         const auto omega = (double)(frequency[m] * twoPiFloat);
@@ -326,7 +326,7 @@ void writePairCouplings (PolarisationTable& t, const float* frequency, const Ref
     alignas (64) double omega[maxModes];
     alignas (64) double bridgeSource[maxModes];
     alignas (64) double neckSource[maxModes];
-#pragma omp simd
+    DUNMERE_SIMD_LOOP
     for (int m = 0; m < in.modeCount; ++m)
     {
         const auto fade = (double)fades[m] * weight;
@@ -337,7 +337,7 @@ void writePairCouplings (PolarisationTable& t, const float* frequency, const Ref
 
     alignas (64) double couplingRe[maxModes];
     alignas (64) double couplingIm[maxModes];
-#pragma omp simd
+    DUNMERE_SIMD_LOOP
     for (int m = 0; m < in.modeCount; ++m)
     {
         const auto coupling = pairCoupling (k, omega[m], bridgeSource[m], neckSource[m]);
@@ -345,14 +345,14 @@ void writePairCouplings (PolarisationTable& t, const float* frequency, const Ref
         couplingIm[m] = coupling.im;
     }
 
-#pragma omp simd
+    DUNMERE_SIMD_LOOP
     for (int m = 0; m < in.modeCount; ++m)
         writeCoupling (t, m, { couplingRe[m], couplingIm[m] });
 }
 
 void writeSilentCouplings (PolarisationTable& t, int count)
 {
-#pragma omp simd
+    DUNMERE_SIMD_LOOP
     for (int m = 0; m < count; ++m)
         writeCoupling (t, m, { 0.0, 0.0 });
 }

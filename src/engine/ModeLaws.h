@@ -2,14 +2,29 @@
 
 // The laws of the modal string and its pickups, written once for the mode
 // loops of every instruction set and for the scalar code beside them. All of
-// it has internal linkage and calls no shared inline code (only compiler
-// built-ins), so that no function compiled for one instruction set can be
-// picked by the linker for another. Written for the compiler's vectoriser: no
-// calls, no branches that depend on the mode, selects instead.
+// it has internal linkage and calls no shared inline code, only the C
+// library's functions (which GCC and Clang expand as their built-ins), so that
+// no function compiled for one instruction set can be picked by the linker for
+// another: the C++ overloads of <cmath> are inline code. Written for the
+// compiler's vectoriser: no calls, no branches that depend on the mode,
+// selects instead.
 #include "GuitarConstants.h"
 #include "PickupControls.h"
 
 #include <cstdint>
+#include <math.h>
+
+// A loop for the vectoriser: OpenMP's simd directive where the compiler takes
+// it without the OpenMP runtime (GCC and Clang, with -fopenmp-simd); elsewhere
+// the compiler's own vectoriser decides.
+#if defined(__GNUC__) || defined(__clang__)
+#define DUNMERE_SIMD_LOOP _Pragma ("omp simd")
+#define DUNMERE_SIMD_MAX_LOOP(variable) _Pragma (DUNMERE_PRAGMA_TEXT (omp simd reduction (max : variable)))
+#define DUNMERE_PRAGMA_TEXT(text) #text
+#else
+#define DUNMERE_SIMD_LOOP
+#define DUNMERE_SIMD_MAX_LOOP(variable)
+#endif
 
 namespace
 {
@@ -103,7 +118,7 @@ inline float quarterTurnCosine (float x)
 // Frequency of partial n of a stiff string, normalised so that mode 1 sits on f0.
 inline float partialFrequency (float harmonic, float f0, float stiffness)
 {
-    return __builtin_sqrtf ((harmonic * stiffness * harmonic + 1.0f) / (stiffness + 1.0f)) * (harmonic * f0);
+    return sqrtf ((harmonic * stiffness * harmonic + 1.0f) / (stiffness + 1.0f)) * (harmonic * f0);
 }
 
 // 1 up to nyquistFadeStart of the sample rate, a raised-cosine fall to 0 at
@@ -230,7 +245,7 @@ inline double knobFraction (float knob) { return clampOf ((double)knob / (double
 inline double volumeTaper (double knob)
 {
     const auto travel = clampOf (knob / (double)knobTop, 0.0, 1.0);
-    return travel == 1.0 || travel == 0.0 ? travel : __builtin_pow (travel, volumeTaperExponent);
+    return travel == 1.0 || travel == 0.0 ? travel : pow (travel, volumeTaperExponent);
 }
 
 inline double volumeOf (int coil, const PickupControls& controls) { return volumeTaper (coil == neckCoil ? controls.neckVolume : controls.bridgeVolume); }
@@ -269,7 +284,7 @@ inline CoilPositions coilPositions (int coil, double lengthMetres)
 inline float positionOf (double farSine, double nearSine, float apertureAngle, double apertureSine)
 {
     const auto pair = ((float)farSine + (float)nearSine) * 0.5f;
-    const auto aperture = __builtin_fabsf (apertureAngle) < 1e-7f ? 1.0f : (float)apertureSine / apertureAngle;
+    const auto aperture = fabsf (apertureAngle) < 1e-7f ? 1.0f : (float)apertureSine / apertureAngle;
     return pair * aperture;
 }
 } // namespace
