@@ -341,14 +341,19 @@ void StringVoice::updateCoefficients (int pickup, const PickupControls& controls
     refreshCountdown = refreshIntervalSamples;
     const auto pitch = currentPitch();
     const auto key = refreshKey (pitch);
-    if (key == lastRefresh && pickup == lastPickup && sameBits (controls, lastControls))
+    // The chain gains depend on the pickup and its knobs alone.
+    const auto sameCircuit = lastRefresh.written && pickup == lastPickup && sameBits (controls, lastControls);
+    if (sameCircuit && key == lastRefresh)
         return;
 
     if (modeCount > 0)
         refreshModes (refreshInputsAt (pitch, pickup, controls), modes);
 
-    chainGain3200 = chainGain (pickup, controls, chainProbe3200);
-    chainGain2600 = chainGain (pickup, controls, chainProbe2600);
+    if (!sameCircuit)
+    {
+        chainGain3200 = chainGain (pickup, controls, chainProbe3200);
+        chainGain2600 = chainGain (pickup, controls, chainProbe2600);
+    }
     lastPickup = pickup;
     lastControls = controls;
     lastRefresh = key;
