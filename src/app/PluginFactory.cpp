@@ -1,3 +1,3 @@
 #include "processor/DunmereAudioProcessor.h"
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new DunmereAudioProcessor(); }
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new dunmere::DunmereAudioProcessor(); }

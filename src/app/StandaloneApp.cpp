@@ -10,6 +10,8 @@
 
 #include "app/StandaloneOptions.h"
 
+namespace dunmere
+{
 namespace
 {
 class DunmereStandaloneApp final : public juce::JUCEApplication
@@ -83,6 +85,7 @@ private:
     std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
 };
 } // namespace
+} // namespace dunmere
 
 juce::JUCEApplicationBase* juce_CreateApplication();
-juce::JUCEApplicationBase* juce_CreateApplication() { return new DunmereStandaloneApp(); }
+juce::JUCEApplicationBase* juce_CreateApplication() { return new dunmere::DunmereStandaloneApp(); }

@@ -4,6 +4,8 @@
 
 #include "ProductIdentity.h"
 
+namespace dunmere
+{
 // The identity and settings file of the standalone application.
 inline constexpr const char* standaloneApplicationName = dunmere::identity::productName;
 inline constexpr const char* standaloneApplicationVersion = dunmere::identity::applicationVersion;
@@ -17,3 +19,4 @@ inline juce::PropertiesFile::Options standaloneSettingsOptions()
     options.folderName = "";
     return options;
 }
+} // namespace dunmere

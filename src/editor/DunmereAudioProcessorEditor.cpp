@@ -8,6 +8,8 @@
 #include "processor/DunmereAudioProcessor.h"
 #include "processor/ParameterIds.h"
 
+namespace dunmere
+{
 namespace
 {
 constexpr float designWidth = 1100.0f;
@@ -816,3 +818,4 @@ void DunmereAudioProcessorEditor::SettingsButton::paintButton (juce::Graphics& g
     const auto fit = juce::jmin (W / (float)icon.getWidth(), H / (float)icon.getHeight());
     g.drawImageTransformed (icon, spinAndFit (icon, rotation, fit, fit, W * 0.5f, H * 0.5f));
 }
+} // namespace dunmere

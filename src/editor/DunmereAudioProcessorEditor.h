@@ -10,6 +10,8 @@
 #include "keyboard/ToberinKeyboard.h"
 #include "processor/PublishedFingering.h"
 
+namespace dunmere
+{
 class DunmereAudioProcessor;
 
 // The instrument's window contents: the guitar picture that follows the pickup
@@ -181,3 +183,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DunmereAudioProcessorEditor)
 };
+} // namespace dunmere

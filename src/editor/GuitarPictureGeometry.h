@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace dunmere
+{
 // Where the neck, frets and strings lie in the guitar picture. The asset
 // generator paints the background pictures from these numbers, and the editor
 // places its fingering markers with them, so the markers sit on the painted
@@ -56,3 +58,4 @@ struct GuitarPictureGeometry
         return juce::Point<float> (stringX (string, y), y).transformedBy (placement());
     }
 };
+} // namespace dunmere

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace dunmere
+{
 namespace
 {
 // The single-note placement costs of the string bank, so that a held chord
@@ -115,3 +117,4 @@ ChordVoicing voiceAsHeld (const int* notes, int count, const OpenStringNotes& op
         voicing.setNote (search.bestStringOfNote[(size_t)i], lowest[(size_t)i]);
     return voicing;
 }
+} // namespace dunmere

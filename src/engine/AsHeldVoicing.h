@@ -2,6 +2,8 @@
 
 #include "ChordVoicing.h"
 
+namespace dunmere
+{
 // Puts exactly the held notes on the strings, each on its own string, as one
 // choice for the whole chord: the placement that costs least in fret position,
 // hand movement from the previous chord and stretch, with every fretted note
@@ -11,3 +13,4 @@ ChordVoicing voiceAsHeld (const int* notes, int count, const OpenStringNotes& op
 
 // The widest distance between two fretted notes of one chord, in frets.
 inline constexpr int heldChordFretSpan = 4;
+} // namespace dunmere

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace dunmere
+{
 namespace
 {
 constexpr int pitchClassCount = 12;
@@ -130,3 +132,4 @@ Chord Chord::unpacked (int packedChord)
     const auto quality = std::min ((packedChord >> 8) & 0xff, chordQualityCount - 1);
     return { packedChord & 0xf, (ChordQuality)quality, (packedChord >> 4) & 0xf };
 }
+} // namespace dunmere

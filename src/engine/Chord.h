@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+namespace dunmere
+{
 // Chord qualities a held chord is recognised as, in the order recognition
 // tries them when one set of pitch classes could be named more than one way.
 enum class ChordQuality : uint8_t
@@ -90,3 +92,4 @@ private:
     ChordQuality kind = ChordQuality::major;
     int bass = -1;
 };
+} // namespace dunmere

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace dunmere
+{
 bool ChordVoicing::strikes (int stringIndex) const { return noteOn (stringIndex) != unstruck; }
 
 int ChordVoicing::noteOn (int stringIndex) const { return stringIndex >= 0 && stringIndex < stringCount ? notes[(size_t)stringIndex] : unstruck; }
@@ -28,3 +30,4 @@ int ChordVoicing::handPosition (const OpenStringNotes& openNotes) const
     }
     return lowest;
 }
+} // namespace dunmere

@@ -4,6 +4,8 @@
 
 #include <array>
 
+namespace dunmere
+{
 // The notes of the open strings, low to high. Every voicing is built on them,
 // so a chord follows whatever the strings are tuned to.
 using OpenStringNotes = std::array<int, stringCount>;
@@ -28,3 +30,4 @@ public:
 private:
     std::array<int, stringCount> notes { unstruck, unstruck, unstruck, unstruck, unstruck, unstruck };
 };
+} // namespace dunmere

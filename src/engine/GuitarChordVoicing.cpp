@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+namespace dunmere
+{
 namespace
 {
 constexpr int pitchClassCount = 12;
@@ -200,3 +202,4 @@ ChordVoicing voiceGuitarChord (const Chord& chord, const OpenStringNotes& openNo
             voicing.setNote (s, openNotes[(size_t)s] + search.best.frets[(size_t)s]);
     return voicing;
 }
+} // namespace dunmere

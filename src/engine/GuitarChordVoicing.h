@@ -3,6 +3,8 @@
 #include "Chord.h"
 #include "ChordVoicing.h"
 
+namespace dunmere
+{
 // Voices a recognised chord as a guitarist would: four to six neighbouring
 // strings (a power chord may have three), the chord's bass on the lowest of them, every chord tone present
 // (the fifth of a four-note chord may go), open strings wherever the tuning
@@ -15,3 +17,4 @@ inline constexpr int guitarChordFretSpan = 3; // frets between the lowest and hi
 inline constexpr int highestChordFret = 15;
 inline constexpr int fewestChordStrings = 4;
 inline constexpr int fewestPowerChordStrings = 3;
+} // namespace dunmere

@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace dunmere
+{
 // The modelled guitar's pickups, circuit and body, and the limits of its mode
 // bank: every physical constant the engine uses, in one place. The laws that
 // use them are in ModeLaws.h.
@@ -61,3 +63,4 @@ inline constexpr float bodyFloorDecayRate = 0.016f; // 1/s at every frequency
 // The body's damping scales from the low E string to the high E string.
 inline constexpr float bodyScaleLowString = 0.9f;
 inline constexpr float bodyScaleSpan = 0.2f;
+} // namespace dunmere

@@ -7,6 +7,8 @@
 #include <intrin.h>
 #endif
 
+namespace dunmere
+{
 namespace
 {
 HarmonicTables makeHarmonicTables()
@@ -147,3 +149,4 @@ int advanceModeRun (ModeTable& modes, int count, int length, float silence, floa
 ModeSums advanceModes (ModeTable& modes, int count) { DUNMERE_DISPATCH (advanceModes (modes, count)); }
 
 void refreshModes (const ModeRefreshInputs& inputs, ModeTable& modes) { DUNMERE_DISPATCH (refreshModes (inputs, modes)); }
+} // namespace dunmere

@@ -3,6 +3,8 @@
 #include "PickupControls.h"
 #include "StringVoice.h"
 
+namespace dunmere
+{
 // The two hot loops of a string voice, over every live mode at once: the
 // advance and read-out through a run of samples, and the coefficient refresh.
 // Each is built for the target's baseline and, on x86-64 (where the build
@@ -97,3 +99,4 @@ DUNMERE_DECLARE_MODE_KERNELS (baselineKernels)
 DUNMERE_DECLARE_MODE_KERNELS (avx2Kernels)
 DUNMERE_DECLARE_MODE_KERNELS (avx512Kernels)
 #endif
+} // namespace dunmere

@@ -8,6 +8,8 @@
 
 #include <xsimd/xsimd.hpp>
 
+namespace dunmere
+{
 namespace
 {
 using Lanes = xsimd::batch<float>;
@@ -457,3 +459,4 @@ void refreshModes (const ModeRefreshInputs& live, ModeTable& modes)
     writeCouplings (modes.polarisation2, s.frequency2, s, in, (double)polarisation2Level);
 }
 } // namespace MODE_KERNELS_NAMESPACE
+} // namespace dunmere

@@ -26,6 +26,8 @@
 #define DUNMERE_SIMD_MAX_LOOP(variable)
 #endif
 
+namespace dunmere
+{
 namespace
 {
 constexpr double piDouble = 3.14159265358979323846;
@@ -288,3 +290,4 @@ inline float positionOf (double farSine, double nearSine, float apertureAngle, d
     return pair * aperture;
 }
 } // namespace
+} // namespace dunmere

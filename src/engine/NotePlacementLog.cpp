@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace dunmere
+{
 void NotePlacementLog::finish (int slot, uint64_t endSample)
 {
     const auto k = (size_t)slot;
@@ -101,3 +103,4 @@ const PlacedNote* NotePlacementLog::finished (uint64_t index) const
         return nullptr;
     return &done[(size_t)(index % finishedCapacity)];
 }
+} // namespace dunmere

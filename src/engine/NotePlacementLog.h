@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace dunmere
+{
 // One note as the bank played it. Frets count from the nut; a glide or
 // slide-off ends on endFret (equal to startFret for a note that stays put).
 struct PlacedNote
@@ -65,3 +67,4 @@ private:
     std::array<PlacedNote, finishedCapacity> done {};
     uint64_t finishedTotal = 0;
 };
+} // namespace dunmere

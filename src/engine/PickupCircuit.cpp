@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace dunmere
+{
 float chainGain (int pickup, const PickupControls& controls, double omega)
 {
     const auto k = circuitConstants (pickup, controls);
@@ -25,3 +27,4 @@ float chainGain (int pickup, const PickupControls& controls, double omega)
     }
     return std::clamp ((float)std::hypot (response.re, response.im), smallestChainGain, largestChainGain);
 }
+} // namespace dunmere

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace dunmere
+{
 namespace
 {
 constexpr float handDamping = 57.56f;            // 1/s of a hand lying on a released string
@@ -136,3 +138,4 @@ void StringVoice::handDamp()
     releaseNoise = std::max (std::sqrt (velocity) * 0.0045f, releaseNoise);
     refreshCountdown = 0;
 }
+} // namespace dunmere

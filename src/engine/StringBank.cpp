@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace dunmere
+{
 namespace
 {
 constexpr float heldStringCost = 100.0f;  // taken only when every string is held
@@ -437,3 +439,4 @@ void StringBank::dampAll()
         placements.endString (s);
     }
 }
+} // namespace dunmere

@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 
+namespace dunmere
+{
 // The six strings of the guitar and the choice of string and fret for each
 // note, as a guitarist would make it: free strings first, near the fifth fret,
 // with small hand movements.
@@ -102,3 +104,4 @@ private:
     std::array<ScheduledPick, stringCount> scheduledPicks {};
     int waitingPicks = 0;
 };
+} // namespace dunmere

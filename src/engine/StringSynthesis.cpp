@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <numbers>
 
+namespace dunmere
+{
 namespace
 {
 constexpr float pi = 3.1415927f;
@@ -539,3 +541,4 @@ void StringVoice::renderSpan (float* out, int length)
         }
     }
 }
+} // namespace dunmere

@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+namespace dunmere
+{
 namespace
 {
 constexpr std::array<int, stringCount> openNotes { 40, 45, 50, 55, 59, 64 };
@@ -40,7 +42,7 @@ double vibratingLength (int stringIndex, double pitch) { return vibratingLength 
 
 float inharmonicity (int stringIndex, double pitch) { return inharmonicity (StringSetup::standard (stringIndex), pitch); }
 
-StringSetup StringSetup::standard (int stringIndex) { return { stringIndex, ::openNote (stringIndex), 0 }; }
+StringSetup StringSetup::standard (int stringIndex) { return { stringIndex, dunmere::openNote (stringIndex), 0 }; }
 
 double vibratingLength (const StringSetup& setup, double pitch)
 {
@@ -84,3 +86,4 @@ float smootherStep (float x)
     x = std::clamp (x, 0.0f, 1.0f);
     return ((6.0f * x - 15.0f) * x + 10.0f) * x * x * x;
 }
+} // namespace dunmere

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace dunmere
+{
 // The strings of the guitar: open notes, playable range, sounding length and
 // stiffness as functions of the pitch a string is made to sound.
 
@@ -64,3 +66,4 @@ float slackFactor (const StringSetup& setup, double pitch);
 
 // The glide trajectory: 0 at x <= 0, 1 at x >= 1, flat at both ends.
 float smootherStep (float x);
+} // namespace dunmere

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace dunmere
+{
 namespace
 {
 constexpr float twoPi = 6.2831855f;
@@ -228,3 +230,4 @@ void StringVoice::start (int note, float newVelocity, int newArticulation, float
     excite (velocity, articulation);
     updateCoefficients (lastPickup, lastControls);
 }
+} // namespace dunmere

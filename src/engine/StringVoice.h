@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace dunmere
+{
 inline constexpr int maxModes = 192;
 
 struct ModeRefreshInputs;
@@ -210,3 +212,4 @@ private:
     void endGlide();
     void clearBlockPadding();
 };
+} // namespace dunmere

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace dunmere
+{
 namespace
 {
 constexpr uint32_t humanSeed = 0x2545f491u;
@@ -184,3 +186,4 @@ void StrumPlayer::stroke (StrumStroke stroke, float velocity, const StrumSetting
         bank.schedulePick (string.stringIndex, string.note, string.velocity, plan.articulation, plan.pickSign, string.delaySamples);
     }
 }
+} // namespace dunmere

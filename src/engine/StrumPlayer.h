@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 
+namespace dunmere
+{
 // How the player has set up strumming, read once per block.
 struct StrumSettings
 {
@@ -84,3 +86,4 @@ private:
 
     uint32_t humanState = 0;
 };
+} // namespace dunmere

@@ -1,5 +1,7 @@
 #include "Vocabulary.h"
 
+namespace dunmere
+{
 namespace
 {
 constexpr const char* pitchClassNames[] { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
@@ -33,3 +35,4 @@ std::string pitchBendRangeName (int index)
     const auto semitones = pitchBendRangesSemitones[(std::size_t)index];
     return "+/- " + std::to_string (semitones) + (semitones == 1 ? " semitone" : " semitones");
 }
+} // namespace dunmere

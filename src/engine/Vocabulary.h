@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace dunmere
+{
 // The instrument's vocabulary: its pickups, articulations, pick scrapes and
 // pitch-bend ranges, each an index into one table that gives its names,
 // labels and keyswitch note. The parameters, the performance controller, the
@@ -438,3 +440,4 @@ std::string withKeyName (const char* text, int note);
 
 // The "pitch_bend_range" choice of that index: "+/- 2 semitones".
 std::string pitchBendRangeName (int index);
+} // namespace dunmere

@@ -19,34 +19,34 @@ struct KeyswitchKey
 
 std::optional<KeyswitchKey> keyswitchKey (int note, bool strumKeysShown)
 {
-    if (const auto* strumKey = strumKeyFor (note); strumKey != nullptr && strumKeysShown)
+    if (const auto* strumKey = dunmere::strumKeyFor (note); strumKey != nullptr && strumKeysShown)
         return KeyswitchKey { strumKey->keyColour, strumKey->keyLabel, strumKey->keyTooltip, false };
 
-    const auto keyswitch = keyswitchFor (note);
+    const auto keyswitch = dunmere::keyswitchFor (note);
     switch (keyswitch.role)
     {
-    case Keyswitch::Role::pickup:
+    case dunmere::Keyswitch::Role::pickup:
     {
-        const auto& pickup = describe (keyswitch.pickup());
+        const auto& pickup = dunmere::describe (keyswitch.pickup());
         return KeyswitchKey { pickup.keyColour, pickup.keyLabel, pickup.keyTooltip, false };
     }
-    case Keyswitch::Role::pickScrape:
+    case dunmere::Keyswitch::Role::pickScrape:
     {
-        const auto& scrape = describe (keyswitch.pickScrapeKind());
+        const auto& scrape = dunmere::describe (keyswitch.pickScrapeKind());
         return KeyswitchKey { scrape.keyColour, scrape.keyLabel, scrape.keyTooltip, false };
     }
-    case Keyswitch::Role::articulation:
+    case dunmere::Keyswitch::Role::articulation:
     {
-        const auto& articulation = describe (keyswitch.articulation());
-        return KeyswitchKey { articulationKeyColour, articulation.keyLabel, articulation.keyTooltip, true };
+        const auto& articulation = dunmere::describe (keyswitch.articulation());
+        return KeyswitchKey { dunmere::articulationKeyColour, articulation.keyLabel, articulation.keyTooltip, true };
     }
-    case Keyswitch::Role::none:
+    case dunmere::Keyswitch::Role::none:
         break;
     }
     return std::nullopt;
 }
 
-constexpr int firstPlayingNote = highestKeyswitchNote + 1; // just above the keyswitch zone
+constexpr int firstPlayingNote = dunmere::highestKeyswitchNote + 1; // just above the keyswitch zone
 
 struct Brightening
 {
@@ -132,7 +132,7 @@ void drawPlayingZoneMarker (juce::Graphics& g, juce::Rectangle<float> area)
 
     g.setColour (juce::Colour (playingZoneTextColour));
     g.setFont (boldFont (playingZoneTextHeight));
-    drawLabel (g, juce::String (keyName (firstPlayingNote)), insetNonNegative (area, 1.0f, bandHeight).toNearestInt());
+    drawLabel (g, juce::String (dunmere::keyName (firstPlayingNote)), insetNonNegative (area, 1.0f, bandHeight).toNearestInt());
 }
 } // namespace
 
@@ -158,7 +158,7 @@ void ToberinKeyboard::mouseMove (const juce::MouseEvent& event)
 
     const auto note = getNoteAndVelocityAtPosition (event.position).note;
     const auto key = keyswitchKey (note, strumKeysShown);
-    setTooltip (key.has_value() ? juce::String (withKeyName (key->tooltip, note)) : juce::String());
+    setTooltip (key.has_value() ? juce::String (dunmere::withKeyName (key->tooltip, note)) : juce::String());
 }
 
 void ToberinKeyboard::mouseExit (const juce::MouseEvent& event)

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace dunmere
+{
 namespace
 {
 constexpr int reservedEventsPerSample = 32;
@@ -186,3 +188,4 @@ void DunmereAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     samplesRendered += (uint64_t)numSamples;
     fingering.publish (stringBank);
 }
+} // namespace dunmere

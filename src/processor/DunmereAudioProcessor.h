@@ -13,6 +13,8 @@
 #include "engine/Engine.h"
 #include "samples/Samples.h"
 
+namespace dunmere
+{
 // The instrument's audio processor: the framework-facing side. It owns the
 // parameters, the saved state, every sound source, the performance controller
 // and the output stage, and runs the block loop one sample at a time.
@@ -110,3 +112,4 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DunmereAudioProcessor)
 };
+} // namespace dunmere

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace dunmere
+{
 namespace
 {
 constexpr int stringChannels = 6; // channels 1-6 are strings 1-6, high E first
@@ -205,3 +207,4 @@ bool ExpressionChannels::handle (const juce::MidiMessage& message, StringBank& b
     }
     return false;
 }
+} // namespace dunmere

@@ -6,6 +6,8 @@
 
 #include "engine/Engine.h"
 
+namespace dunmere
+{
 // The MIDI input modes beyond the plain keyboard: which string a guitar
 // controller's channel stands for, and the bends, bend ranges and pressure
 // that act on single strings. In Keyboard mode it takes no part.
@@ -59,3 +61,4 @@ private:
     std::array<int, channelCount + 1> lastNote {};         // a string channel's latest note, and its string
     std::array<int, channelCount + 1> lastNoteString {};
 };
+} // namespace dunmere

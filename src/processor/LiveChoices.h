@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 
+namespace dunmere
+{
 // The three choices the audio thread plays with: the pickup, the articulation
 // and auto sustain. They mirror their parameters, and keyswitches change them
 // first, asking for the parameter to follow (the write-back) on the message
@@ -40,3 +42,4 @@ private:
     std::atomic<bool> currentAutoSustain { false };
     std::atomic<int> pendingWriteBack { 0 };
 };
+} // namespace dunmere

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace dunmere
+{
 // The last steps of every output sample: DC blocking of the strings and
 // sample layer, the output trim, and writing mono or stereo. The blocker's
 // memory is the stage's state; the trim is read once per block.
@@ -62,3 +64,4 @@ private:
     float lastOutput = 0.0f;
     float gain = 1.0f;
 };
+} // namespace dunmere

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace dunmere
+{
 // Parameter IDs, shared by the processor, the editor and the tools.
 namespace ParameterIds
 {
@@ -19,3 +21,4 @@ inline constexpr const char* strum = "strum";
 inline constexpr const char* strumTime = "strum_time";
 inline constexpr const char* voicing = "voicing";
 } // namespace ParameterIds
+} // namespace dunmere

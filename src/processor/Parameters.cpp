@@ -7,6 +7,8 @@
 #include <array>
 #include <cmath>
 
+namespace dunmere
+{
 namespace
 {
 constexpr int parameterVersionHint = 1;
@@ -132,3 +134,4 @@ void DunmereAudioProcessor::setStateInformation (const void* data, int sizeInByt
     if (auto read = StateCodec::read (data, sizeInBytes); read.state)
         parameters.replaceState (*read.state);
 }
+} // namespace dunmere

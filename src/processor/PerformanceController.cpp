@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace dunmere
+{
 namespace
 {
 constexpr int allSoundOff = 120;
@@ -25,7 +27,7 @@ PerformanceController::PerformanceController (StringBank& s, SampleVoiceBank& v,
 {
 }
 
-bool PerformanceController::isKeyswitch (int note) { return ::isKeyswitch (note); }
+bool PerformanceController::isKeyswitch (int note) { return dunmere::isKeyswitch (note); }
 
 void PerformanceController::prepare (double sampleRate)
 {
@@ -304,3 +306,4 @@ void PerformanceController::playNoteFrom (int channel, int note, float velocity,
 
     playNote (note, velocity, articulation);
 }
+} // namespace dunmere

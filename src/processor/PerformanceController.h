@@ -12,6 +12,8 @@
 #include "samples/PickScrapePlayer.h"
 #include "samples/SampleVoiceBank.h"
 
+namespace dunmere
+{
 // Turns MIDI into playing: keyswitches (pickup, articulation, pick scrapes,
 // the slide-down gesture), the choice between a recorded sample and the
 // string model for every played note, note-offs, the pitch wheel and the
@@ -81,3 +83,4 @@ private:
     StrumSettings strumSettings; // read once per block
     std::atomic<int> currentChord { Chord::packedNoChord };
 };
+} // namespace dunmere

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace dunmere
+{
 namespace
 {
 constexpr float fullyOpenControl = 10.0f; // the pickup controls' default
@@ -67,3 +69,4 @@ ChordVoicingMode PlayingParameters::voicing() const
 {
     return sources.voicingIndex != nullptr && sources.voicingIndex->load() >= 0.5f ? ChordVoicingMode::guitarChord : ChordVoicingMode::asHeld;
 }
+} // namespace dunmere

@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+namespace dunmere
+{
 // The raw parameter values read while the instrument plays: the four pickup
 // controls, the pitch-bend range and the output trim. The parameter tree keeps
 // each as an atomic; whatever owns such atomics can stand in for the tree.
@@ -46,3 +48,4 @@ public:
 private:
     Sources sources;
 };
+} // namespace dunmere

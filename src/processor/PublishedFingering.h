@@ -6,6 +6,8 @@
 
 #include "engine/Engine.h"
 
+namespace dunmere
+{
 // Where the fingers are, for the editor's guitar picture: per string the
 // position in frets from the nut (fractional while a glide runs; negative
 // when the string is let down below its nut note), whether the string sounds
@@ -54,3 +56,4 @@ private:
     std::array<std::atomic<float>, stringCount> level {};
     std::array<std::atomic<bool>, stringCount> slackened {};
 };
+} // namespace dunmere

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace dunmere
+{
 namespace
 {
 constexpr std::uint32_t binaryXmlMagic = 0x21324356;
@@ -103,3 +105,4 @@ void write (const juce::ValueTree& state, juce::MemoryBlock& destination)
     }
 }
 } // namespace StateCodec
+} // namespace dunmere

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+namespace dunmere
+{
 // The one reader and writer of the instrument's saved state, shared by the
 // processor and every tool. The form is the framework's binary XML: a 32-bit
 // magic number, the text length, the XML text and a zero byte. The root
@@ -31,3 +33,4 @@ ReadResult read (const void* data, int sizeInBytes);
 // cannot be turned into XML, the destination is left as it is.
 void write (const juce::ValueTree& state, juce::MemoryBlock& destination);
 } // namespace StateCodec
+} // namespace dunmere

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace dunmere
+{
 namespace
 {
 constexpr int deepestNesting = 64;
@@ -285,3 +287,4 @@ private:
 } // namespace
 
 bool isReadableStateText (const char* text, std::size_t length) { return StrictReader (text, length).readDocument(); }
+} // namespace dunmere

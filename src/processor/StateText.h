@@ -14,4 +14,7 @@
 
 #include <cstddef>
 
+namespace dunmere
+{
 bool isReadableStateText (const char* text, std::size_t length);
+} // namespace dunmere

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <optional>
 
+namespace dunmere
+{
 namespace
 {
 constexpr std::size_t smallestBlobSize = 20;
@@ -226,3 +228,4 @@ void PickScrapePlayer::renderNextFrame (float* out)
     for (auto& s : slots)
         renderSlot (s, out);
 }
+} // namespace dunmere

@@ -6,6 +6,8 @@
 
 #include "engine/Vocabulary.h"
 
+namespace dunmere
+{
 // The two pick-scrape recordings built into the program (PickScrapeKind),
 // played in stereo on top of the instrument by two keyswitches.
 
@@ -68,3 +70,4 @@ private:
     int nextSlot = 0;
     double hostSampleRate = 44100.0;
 };
+} // namespace dunmere

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace dunmere
+{
 // Reading RIFF/WAVE containers straight from bytes in memory. Every field is
 // read only after its offset has been checked against the buffer's size, so
 // a file that lies about its chunk sizes cannot make a reader leave it.
@@ -66,3 +68,4 @@ WalkResult walkChunks (const std::uint8_t* bytes, std::size_t size, Visit&& visi
     return WalkResult::endOfChunks;
 }
 } // namespace riff
+} // namespace dunmere

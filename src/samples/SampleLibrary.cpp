@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #endif
 
+namespace dunmere
+{
 namespace
 {
 constexpr const char* pathFileName = "SampleLibraryPath.txt";
@@ -113,3 +115,4 @@ juce::File findSampleFile (int note, int layer, int roundRobin, int articulation
 
     return {};
 }
+} // namespace dunmere

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+namespace dunmere
+{
 // The external folder of recorded notes: where it is, how its files are
 // named and which file fits a note. These lookups touch the file system;
 // the instrument runs them off the audio thread, through SampleLibraryIndex.
@@ -32,3 +34,4 @@ juce::String sampleFileName (const char* prefix, int note, int layer, int roundR
 // the same note (lower layer first, then lower round robin); another note is
 // never substituted.
 juce::File findSampleFile (int note, int layer, int roundRobin, int articulation, const juce::File& executableFolder = currentExecutableFolder());
+} // namespace dunmere

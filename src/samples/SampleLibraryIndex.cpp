@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #endif
 
+namespace dunmere
+{
 namespace
 {
 constexpr std::size_t pageBytes = 4096; // the smallest page any supported system uses
@@ -182,3 +184,4 @@ void SampleLibraryIndex::touchFrames (const SampleVoice& recording, std::uint64_
     for (auto at = from - from % pageBytes; at < to; at += pageBytes)
         (void)mapping[at];
 }
+} // namespace dunmere

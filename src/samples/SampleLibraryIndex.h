@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+namespace dunmere
+{
 // One finished look at the sample library: the folder the library rules
 // chose, and for every articulation, note, velocity layer and round robin the
 // recording the nearest-match search picks, opened, mapped and with its first
@@ -58,3 +60,4 @@ private:
     // Index into recordings for every (articulation, note, layer, round robin).
     std::vector<std::int32_t> entries;
 };
+} // namespace dunmere

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <chrono>
 
+namespace dunmere
+{
 namespace
 {
 constexpr auto watchInterval = std::chrono::milliseconds (1000);
@@ -105,3 +107,4 @@ void SampleLibraryWatcher::freeUnusedIndexes()
         retired.erase (firstUnused, retired.end());
     }
 }
+} // namespace dunmere

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+namespace dunmere
+{
 // Keeps a SampleLibraryIndex of the library ready for the audio thread, and
 // does all of the library's file work on threads of its own:
 // - a watch thread looks at the library about once a second and builds and
@@ -81,3 +83,4 @@ private:
     bool running = false; // guarded by wakeLock
     std::thread watchThread, readAheadThread;
 };
+} // namespace dunmere

@@ -8,6 +8,8 @@
 #include <sys/mman.h>
 #endif
 
+namespace dunmere
+{
 namespace
 {
 constexpr std::size_t smallestWavFileSize = 44;
@@ -125,3 +127,4 @@ float SampleVoice::renderNextSample()
     position += increment;
     return a + (b - a) * fraction;
 }
+} // namespace dunmere

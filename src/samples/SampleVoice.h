@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace dunmere
+{
 // One recording of the sample library, memory-mapped and played in place.
 // A voice that opened the file owns its mapping: destroying it unmaps and
 // closes the file. A voice started from such an opened recording (playFrom)
@@ -43,3 +45,4 @@ public:
 private:
     float frameValue (std::uint64_t frame) const;
 };
+} // namespace dunmere

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace dunmere
+{
 namespace
 {
 constexpr int lastPickup = Pickup::count - 1;
@@ -157,3 +159,4 @@ const SampleVoice* SampleVoiceBank::voiceInSlot (int slot) const
 
     return recordings[(size_t)slot];
 }
+} // namespace dunmere

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 
+namespace dunmere
+{
 // Plays recordings from the sample library in place of the string model for
 // notes played in the instrument's reference setting. A started recording
 // plays to its end at its recorded level; nothing but stopAll or a seventh
@@ -70,3 +72,4 @@ private:
     const SampleLibraryIndex* index = nullptr; // the newest index the audio thread took
     SampleLibraryWatcher library;
 };
+} // namespace dunmere

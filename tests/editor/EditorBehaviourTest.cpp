@@ -4,6 +4,8 @@
 #include <cmath>
 #include <map>
 
+namespace dunmere
+{
 namespace
 {
 using Access = EditorTestAccess;
@@ -448,3 +450,4 @@ TEST_F (EditorFixture, StrumControlsFollowTheirParametersAndTheStatusBarNamesThe
     EXPECT_EQ (Access::statusText (*editor), "BRIDGE    |    SUSTAIN");
     EXPECT_FALSE (Access::keyboard (*editor).areStrumKeysShown());
 }
+} // namespace dunmere

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+namespace dunmere
+{
 namespace
 {
 using Access = EditorTestAccess;
@@ -217,3 +219,4 @@ TEST_F (EditorFixture, ResizingIsLimitedAndKeepsTheAspectRatio)
     }
 }
 } // namespace
+} // namespace dunmere

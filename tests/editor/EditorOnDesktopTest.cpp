@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace dunmere
+{
 namespace
 {
 using Access = EditorTestAccess;
@@ -79,3 +81,4 @@ TEST_F (EditorOnDesktop, KeyboardClicksPlayIntoTheProcessorsKeyboardState)
     EXPECT_FALSE (processor.keyboardState.isNoteOn (1, 12));
 }
 } // namespace
+} // namespace dunmere

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace dunmere
+{
 namespace
 {
 using Access = EditorTestAccess;
@@ -326,3 +328,4 @@ TEST (SettingsButtonPaint, IconIsFittedTurnedAndDimmedByState)
     EXPECT_NEAR (alphaAt (26, 1), 235, 1);
 }
 } // namespace
+} // namespace dunmere

@@ -9,6 +9,8 @@
 #include <array>
 #include <memory>
 
+namespace dunmere
+{
 // Reaches the editor's private parts for the tests.
 struct EditorTestAccess
 {
@@ -148,3 +150,4 @@ inline bool coloursClose (juce::Colour a, juce::Colour b, int tolerance = 1)
 }
 
 inline std::string describe (juce::Colour c) { return c.toDisplayString (true).toStdString(); }
+} // namespace dunmere

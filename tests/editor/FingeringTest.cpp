@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace dunmere
+{
 namespace
 {
 using Access = EditorTestAccess;
@@ -236,3 +238,4 @@ TEST_F (EditorFixture, PlayingControlsSitInTheControlPanelAndFollowTheirParamete
     Access::midiModeBox (*editor).setSelectedItemIndex (1, juce::sendNotificationSync);
     EXPECT_EQ (raw ("midi_mode"), 1.0f);
 }
+} // namespace dunmere

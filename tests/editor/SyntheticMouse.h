@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace dunmere
+{
 // Mouse events made up for a component, so handlers can be driven without a real pointer.
 inline juce::MouseEvent mouseEventAt (juce::Component& component,
                                       juce::Point<float> position,
@@ -33,3 +35,4 @@ inline juce::MouseEvent hoverEventAt (juce::Component& component, juce::Point<fl
 {
     return mouseEventAt (component, position, position, 0, juce::ModifierKeys {});
 }
+} // namespace dunmere

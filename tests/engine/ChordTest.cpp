@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace dunmere
+{
 namespace
 {
 std::string nameOf (const std::vector<int>& notes) { return Chord::recognise (notes.data(), (int)notes.size()).name().data(); }
@@ -58,3 +60,4 @@ TEST (Chord, PackedFormCarriesEveryChordAndNoChord)
     EXPECT_FALSE (Chord::unpacked (Chord().packed()).isChord());
     EXPECT_FALSE (Chord::unpacked (-7).isChord());
 }
+} // namespace dunmere

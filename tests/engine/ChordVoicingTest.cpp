@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace dunmere
+{
 namespace
 {
 constexpr OpenStringNotes standardTuning { 40, 45, 50, 55, 59, 64 };
@@ -190,3 +192,4 @@ TEST (AsHeldVoicing, BetweenTwoEqualPlacesTheHandStaysWhereThePreviousChordWas)
     EXPECT_EQ (voiceAsHeld (held.data(), 2, standardTuning, seventhFret), seventhFret);
     EXPECT_EQ (voiceAsHeld (held.data(), 2, standardTuning, openPosition), openPosition);
 }
+} // namespace dunmere

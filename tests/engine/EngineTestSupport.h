@@ -7,6 +7,8 @@
 #include <numbers>
 #include <vector>
 
+namespace dunmere
+{
 // Knobs fully open: the instrument's reference setting.
 inline constexpr PickupControls openControls { 10.0f, 10.0f, 10.0f, 10.0f };
 
@@ -105,3 +107,4 @@ inline StringVoice settledTunedVoice (int stringIndex, int nutNote, int capoFret
     voice.updateCoefficients (bridgePickup, openControls);
     return voice;
 }
+} // namespace dunmere

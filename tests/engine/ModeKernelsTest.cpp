@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace dunmere
+{
 namespace
 {
 struct KernelSet
@@ -205,3 +207,4 @@ TEST (ModeKernels, RenderedNoteAgreesWithTheReferenceOverOneSecond)
         EXPECT_GT (peak, 1e-3);
     }
 }
+} // namespace dunmere

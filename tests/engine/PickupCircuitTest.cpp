@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace dunmere
+{
 namespace
 {
 double angular (double hz) { return 2.0 * std::numbers::pi * hz; }
@@ -149,3 +151,4 @@ TEST (PickupCircuit, PositionResponseFollowsTheModeShapeUnderTheCoils)
     // symmetrically either side and cancel.
     EXPECT_NEAR (positionResponse (2, 2.0 * 0.1585, neckCoil), 0.0f, 1e-6f);
 }
+} // namespace dunmere

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace dunmere
+{
 namespace
 {
 constexpr float pi = 3.1415927f;
@@ -199,3 +201,4 @@ ReferenceSums referenceAdvance (std::vector<StringMode>& modes)
     }
     return sums;
 }
+} // namespace dunmere

@@ -6,6 +6,8 @@
 #include <complex>
 #include <vector>
 
+namespace dunmere
+{
 // A straightforward, mode-by-mode build of the coefficient refresh and of the
 // per-sample mode loop, written from the algorithm's steps, to check the
 // vectorised loops against. The pickup circuit here is the textbook form with
@@ -36,3 +38,4 @@ std::vector<StringMode> referenceRefresh (const StringVoice& voice, int pickup, 
 
 // Rotates and damps every mode by one sample, reads out its velocity through the coupling.
 ReferenceSums referenceAdvance (std::vector<StringMode>& modes);
+} // namespace dunmere

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace dunmere
+{
 namespace
 {
 constexpr double rate = 48000.0;
@@ -308,3 +310,4 @@ TEST (StringArticulation, GlideCrossesFretsWithClicks)
     // A click starts at full level and has decayed by one sample when the call returns.
     EXPECT_FLOAT_EQ (largestClick, (0.8f * 0.0028f + 0.002f) * std::exp (-1.0f / (48000.0f * 0.0019f)));
 }
+} // namespace dunmere

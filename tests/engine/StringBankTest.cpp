@@ -6,6 +6,8 @@
 #include <functional>
 #include <vector>
 
+namespace dunmere
+{
 namespace
 {
 struct StringBankTest : ::testing::Test
@@ -486,3 +488,4 @@ TEST_F (StringBankTest, FingerVibratoWobblesOnlyItsString)
     EXPECT_NEAR (lowest - 50.0f, -0.3f, 0.01f);
     EXPECT_LT (otherMoves, 1e-3f);
 }
+} // namespace dunmere

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace dunmere
+{
 namespace
 {
 double modeHz (const StringVoice& voice, int slot) { return voice.modes.polarisation1.omega[(size_t)slot] / (2.0 * std::numbers::pi); }
@@ -308,3 +310,4 @@ TEST (StringSynthesis, RunsRenderExactlyWhatSingleSamplesRender)
     }
     useInstructionSet (widest);
 }
+} // namespace dunmere

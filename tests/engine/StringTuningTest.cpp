@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace dunmere
+{
 TEST (StringTuning, OpenStringStiffnessFallsFromLowToHighString)
 {
     const float expected[] { 1.8470e-4f, 1.5952e-4f, 1.3778e-4f, 1.1899e-4f, 1.0277e-4f, 8.8765e-5f };
@@ -148,3 +150,4 @@ TEST (StringTuning, RetunedStringsPartialsFollowItsTensionAndLength)
     EXPECT_NEAR (droppedStretch, expected (inharmonicity (StringSetup { 0, 38, 0 }, 40.0)), 1.0);
     EXPECT_GT (droppedStretch - standardStretch, 3.0);
 }
+} // namespace dunmere

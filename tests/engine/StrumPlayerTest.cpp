@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace dunmere
+{
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -272,3 +274,4 @@ TEST (StrumPlayer, StrokesFollowTheTuningAndTheLogHoldsEveryStringAtItsOwnOnset)
     }
     EXPECT_EQ (strummer.bank.voices[0].midiNote, 38);
 }
+} // namespace dunmere

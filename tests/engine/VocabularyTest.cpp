@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 
+namespace dunmere
+{
 namespace
 {
 // Users' MIDI files and controllers play these keys: they never move.
@@ -120,3 +122,4 @@ TEST (Vocabulary, PitchBendRangesReadAsSemitones)
     EXPECT_EQ (pitchBendRangesSemitones[(size_t)defaultPitchBendRangeIndex], 2);
 }
 } // namespace
+} // namespace dunmere

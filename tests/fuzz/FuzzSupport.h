@@ -27,6 +27,8 @@
 extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
 
+namespace dunmere
+{
 namespace fuzz
 {
 [[noreturn]] inline void fail (const char* format, ...)
@@ -301,3 +303,4 @@ inline void afterRun (const std::uint8_t* data, std::size_t size)
     check.afterRun (data, size);
 }
 } // namespace fuzz
+} // namespace dunmere

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <string>
 
+namespace dunmere
+{
 using namespace wavfixtures;
 
 namespace
@@ -348,9 +350,8 @@ void writeMidiFileSeeds()
                                          0,   17,  0,   0x90, 40, 100, 10, 45, 100, 10, 50, 100, 0x60, 40, 0,   0,   0xff, 0x2f, 0 };
     writeSeed ("midi_file", "running-status", runningStatus, sizeof (runningStatus));
 }
-} // namespace
 
-int main (int argc, char** argv)
+int runCommandLine (int argc, char** argv)
 {
     if (argc != 2)
     {
@@ -368,3 +369,7 @@ int main (int argc, char** argv)
     writeMidiFileSeeds();
     return 0;
 }
+} // namespace
+} // namespace dunmere
+
+int main (int argc, char** argv) { return dunmere::runCommandLine (argc, argv); }

@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace dunmere
+{
 namespace
 {
 constexpr double renderRate = 8000.0;
@@ -60,15 +62,14 @@ void render (const MidiPart& part)
     if (fuzz::anythingSounds (*processor) && fuzz::tailBudget().allowsAnother())
         fuzz::tailBudget().spend ([&] { fuzz::renderUntilEveryVoiceEnds (*processor, renderRate, channels); });
 }
-} // namespace
 
-extern "C" int LLVMFuzzerInitialize (int*, char***)
+int initialiseFuzzer()
 {
     fuzz::initialiseJuce();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+int fuzzOneInput (const std::uint8_t* data, std::size_t size)
 {
     {
         MidiPart part;
@@ -88,3 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     fuzz::afterRun (data, size);
     return 0;
 }
+} // namespace
+} // namespace dunmere
+
+extern "C" int LLVMFuzzerInitialize (int*, char***) { return dunmere::initialiseFuzzer(); }
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size) { return dunmere::fuzzOneInput (data, size); }

@@ -7,6 +7,8 @@
 #include <climits>
 #include <cmath>
 
+namespace dunmere
+{
 namespace
 {
 // The lowest host rate the player uses: the fewest output samples per frame.
@@ -56,15 +58,14 @@ void playBothKinds (PickScrapePlayer& player)
     if (anySlotActive (player))
         fuzz::fail ("a released scrape still sounds after its %d-sample fade", player.stopFadeLength());
 }
-} // namespace
 
-extern "C" int LLVMFuzzerInitialize (int*, char***)
+int initialiseFuzzer()
 {
     fuzz::initialiseJuce();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+int fuzzOneInput (const std::uint8_t* data, std::size_t size)
 {
     if (size > (std::size_t)INT_MAX)
         return 0;
@@ -90,3 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     fuzz::afterRun (data, size);
     return 0;
 }
+} // namespace
+} // namespace dunmere
+
+extern "C" int LLVMFuzzerInitialize (int*, char***) { return dunmere::initialiseFuzzer(); }
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size) { return dunmere::fuzzOneInput (data, size); }

@@ -9,6 +9,8 @@
 #include "processor/ParameterIds.h"
 #include "samples/WavFixtures.h"
 
+namespace dunmere
+{
 namespace
 {
 // The audio of one input is capped so that inputs stay quick; the script may
@@ -130,16 +132,15 @@ void checkNoteClocks (const DunmereAudioProcessor& processor, double renderedSec
         if (voice.active && !(voice.noteTime >= 0.0f && (double)voice.noteTime <= renderedSeconds + 0.001))
             fuzz::fail ("string %d shows a note time of %g s after %g s of audio", voice.stringIndex, (double)voice.noteTime, renderedSeconds);
 }
-} // namespace
 
-extern "C" int LLVMFuzzerInitialize (int*, char***)
+int initialiseFuzzer()
 {
     fuzz::initialiseJuce();
     sampleLibrary();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+int fuzzOneInput (const std::uint8_t* data, std::size_t size)
 {
     script::ScriptReader in (data, size);
     const auto rate = script::sampleRates[in.byte() % script::rateCount];
@@ -181,3 +182,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     fuzz::afterRun (data, size);
     return 0;
 }
+} // namespace
+} // namespace dunmere
+
+extern "C" int LLVMFuzzerInitialize (int*, char***) { return dunmere::initialiseFuzzer(); }
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size) { return dunmere::fuzzOneInput (data, size); }

@@ -18,6 +18,8 @@
 #include <cstring>
 #include <vector>
 
+namespace dunmere
+{
 namespace script
 {
 inline constexpr double sampleRates[] { 8000.0, 22050.0, 44100.0, 48000.0, 96000.0 };
@@ -174,3 +176,4 @@ inline int foldPosition (std::uint16_t raw, int blockSize)
     return (int)(raw % (unsigned)span) - positionSpill;
 }
 } // namespace script
+} // namespace dunmere

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace dunmere
+{
 namespace
 {
 constexpr double hostRate = 48000.0;
@@ -56,16 +58,15 @@ void playToEnd (SampleVoice& voice)
     if (!juce::exactlyEqual (voice.renderNextSample(), 0.0f))
         fuzz::fail ("an ended voice still sounds");
 }
-} // namespace
 
-extern "C" int LLVMFuzzerInitialize (int*, char***)
+int initialiseFuzzer()
 {
     fuzz::initialiseJuce();
     folder();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+int fuzzOneInput (const std::uint8_t* data, std::size_t size)
 {
     {
         // An empty input leaves no file behind: opening a missing file is one of the cases.
@@ -84,3 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     fuzz::afterRun (data, size);
     return 0;
 }
+} // namespace
+} // namespace dunmere
+
+extern "C" int LLVMFuzzerInitialize (int*, char***) { return dunmere::initialiseFuzzer(); }
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size) { return dunmere::fuzzOneInput (data, size); }

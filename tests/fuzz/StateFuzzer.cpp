@@ -9,6 +9,8 @@
 
 #include <climits>
 
+namespace dunmere
+{
 namespace
 {
 constexpr double playRate = 8000.0;
@@ -108,15 +110,14 @@ void play (DunmereAudioProcessor& processor)
     if (fuzz::anythingSounds (processor) && fuzz::tailBudget().allowsAnother())
         fuzz::tailBudget().spend ([&] { fuzz::renderUntilEveryVoiceEnds (processor, playRate, channels); });
 }
-} // namespace
 
-extern "C" int LLVMFuzzerInitialize (int*, char***)
+int initialiseFuzzer()
 {
     fuzz::initialiseJuce();
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+int fuzzOneInput (const std::uint8_t* data, std::size_t size)
 {
     if (size > (std::size_t)INT_MAX)
         return 0;
@@ -134,3 +135,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     fuzz::afterRun (data, size);
     return 0;
 }
+} // namespace
+} // namespace dunmere
+
+extern "C" int LLVMFuzzerInitialize (int*, char***) { return dunmere::initialiseFuzzer(); }
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size) { return dunmere::fuzzOneInput (data, size); }

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace dunmere
+{
 namespace
 {
 struct KeyswitchKey
@@ -356,3 +358,4 @@ TEST_F (KeyboardFixture, StrumKeysAreColouredAndExplainedOnlyWhileStrumModeIsOn)
         }
     }
 }
+} // namespace dunmere

@@ -14,6 +14,8 @@
 #include <map>
 #include <vector>
 
+namespace dunmere
+{
 namespace
 {
 constexpr int ardourTimeoutMs = 240000;
@@ -344,3 +346,4 @@ INSTANTIATE_TEST_SUITE_P (Formats,
                           ::testing::Values (builtVst3, builtLv2),
                           [] (const auto& test) { return std::string (test.param.formatName); });
 } // namespace
+} // namespace dunmere

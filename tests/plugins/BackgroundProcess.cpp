@@ -11,6 +11,8 @@
 
 extern char** environ;
 
+namespace dunmere
+{
 namespace
 {
 constexpr int pollIntervalMs = 10;
@@ -125,3 +127,4 @@ ProgramResult runWithEnvironment (const juce::StringArray& command, const juce::
     log.deleteFile();
     return result;
 }
+} // namespace dunmere

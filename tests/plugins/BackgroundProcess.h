@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+namespace dunmere
+{
 // A program started with extra environment variables, its output going to a
 // log file and its standard input a pipe held open until it is stopped (some
 // hosts quit when their input ends). The destructor stops it, so a failing
@@ -47,3 +49,4 @@ struct ProgramResult
 };
 
 ProgramResult runWithEnvironment (const juce::StringArray& command, const juce::StringPairArray& environment, const juce::File& scratch, int timeoutMs = 30000);
+} // namespace dunmere

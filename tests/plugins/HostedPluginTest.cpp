@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <vector>
 
+namespace dunmere
+{
 namespace
 {
 constexpr float exactRenderTolerance = 1.0e-6f;
@@ -498,3 +500,4 @@ INSTANTIATE_TEST_SUITE_P (Formats,
                           ::testing::Values (builtVst3, builtLv2),
                           [] (const auto& test) { return std::string (test.param.formatName); });
 } // namespace
+} // namespace dunmere

@@ -11,6 +11,8 @@
 
 #include <vector>
 
+namespace dunmere
+{
 namespace
 {
 constexpr const char* jalvClient = "dunmere_jalv";
@@ -250,3 +252,4 @@ TEST (Jalv, ShowsTheEditorInItsWindowAndClosesIt)
     EXPECT_FALSE (findViewableWindowNamed (pluginName).has_value());
 }
 } // namespace
+} // namespace dunmere

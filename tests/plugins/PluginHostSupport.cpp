@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <limits>
 
+namespace dunmere
+{
 namespace
 {
 constexpr int ticksPerQuarter = 960;
@@ -192,3 +194,4 @@ float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuf
 }
 
 void pumpMessages (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
+} // namespace dunmere

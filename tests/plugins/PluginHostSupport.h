@@ -9,6 +9,8 @@
 #include <ostream>
 #include <vector>
 
+namespace dunmere
+{
 // Loading the built plug-ins from disk through JUCE's own hosting, and
 // playing MIDI through them the way the offline renderer plays it.
 
@@ -102,3 +104,4 @@ float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuf
 // Runs the message loop of this thread for a while, so plug-ins and their
 // editors can deliver what they posted.
 void pumpMessages (int milliseconds);
+} // namespace dunmere

@@ -10,6 +10,8 @@
 #undef min // Xlibint's, which the standard library headers above do not need
 #undef max
 
+namespace dunmere
+{
 namespace
 {
 int ignoreXError (Display*, XErrorEvent*) { return 0; }
@@ -130,3 +132,4 @@ std::optional<ScreenArea> findViewableWindowNamed (const char* title)
     area.height = attributes.height;
     return area;
 }
+} // namespace dunmere

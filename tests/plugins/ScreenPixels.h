@@ -2,6 +2,8 @@
 
 #include <optional>
 
+namespace dunmere
+{
 // What the X server shows, whichever program or connection drew it: a
 // plug-in's editor paints into a window of its own that the host embeds.
 
@@ -26,3 +28,4 @@ struct ScreenArea
 
 // Where the viewable window with this title is on the screen, if there is one.
 std::optional<ScreenArea> findViewableWindowNamed (const char* title);
+} // namespace dunmere

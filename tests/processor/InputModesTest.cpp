@@ -5,6 +5,8 @@
 
 #include <vector>
 
+namespace dunmere
+{
 namespace
 {
 constexpr double rate = 48000.0;
@@ -239,3 +241,4 @@ TEST (StringPerChannel, UnisonOnTwoStringsIsReleasedStringByString)
     h.render (midiAt ({ { juce::MidiMessage::noteOff (6, 80), 0 } }), 64);
     EXPECT_FALSE (voiceOn (h, s80).keyHeld);
 }
+} // namespace dunmere

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace dunmere
+{
 namespace
 {
 struct ParameterRow
@@ -439,3 +441,4 @@ TEST (SavedState, RandomParameterSetsSurviveSaveRestoreAndSaveByteForByte)
         ASSERT_EQ (saved, savedAgain) << "round " << round;
     }
 }
+} // namespace dunmere

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cmath>
 
+namespace dunmere
+{
 TEST (Keyswitches, ExactlyTheKeyswitchNotes)
 {
     for (int note = 0; note < 128; ++note)
@@ -342,3 +344,4 @@ TEST (ControllerWithoutProcessor, PlaysKeyswitchesNotesAndTheWheelOnTheSourcesIt
     c.play ({ juce::MidiMessage::controllerEvent (1, 123, 0) });
     EXPECT_TRUE (std::none_of (c.strings.voices.begin(), c.strings.voices.end(), [] (const StringVoice& v) { return v.active; }));
 }
+} // namespace dunmere

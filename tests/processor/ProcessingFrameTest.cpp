@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace dunmere
+{
 TEST (ProcessorIdentity, AnswersTheFrameworkQueries)
 {
     DunmereAudioProcessor p;
@@ -174,3 +176,4 @@ TEST (ProcessingFrame, AnyRateAndBlockSizeGivesFiniteOutputAndKeepsTheState)
         EXPECT_EQ (stateBefore, stateAfter);
     }
 }
+} // namespace dunmere

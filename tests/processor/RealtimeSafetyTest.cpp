@@ -10,6 +10,8 @@
 
 #include <vector>
 
+namespace dunmere
+{
 namespace
 {
 constexpr int blockSize = 256;
@@ -416,3 +418,4 @@ TEST (AudioThread, NotesFromTheSampleLibraryAllocateLockAndTouchNoFile)
         EXPECT_GT (blocksWithRecordings, 100) << "the notes came from the library";
     }
 }
+} // namespace dunmere

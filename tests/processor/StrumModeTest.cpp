@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace dunmere
+{
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -198,3 +200,4 @@ TEST (StrumMode, EveryInputModeStrumsTheChordHeldOnAnyChannels)
         EXPECT_EQ (sounding, (std::vector<int> { 48, 52, 55 })) << "mode " << mode;
     }
 }
+} // namespace dunmere

@@ -14,6 +14,8 @@
 #include <chrono>
 #include <thread>
 
+namespace dunmere
+{
 namespace
 {
 constexpr int blockSize = 128;
@@ -147,3 +149,4 @@ TEST (Threads, NotesFromALibraryThatChangesWhilePlaying)
     EXPECT_GT (blocksDone.load(), messageThreadRounds);
     EXPECT_GT (blocksWithRecordings.load(), 0);
 }
+} // namespace dunmere

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace dunmere
+{
 namespace
 {
 struct Asset
@@ -311,3 +313,4 @@ TEST (EmbeddedAssets, GeneratorReproducesTheCommittedFiles)
         EXPECT_LE (largestDifference, 2) << picture.asset.fileName;
     }
 }
+} // namespace dunmere

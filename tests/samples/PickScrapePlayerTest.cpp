@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace dunmere
+{
 using namespace wavfixtures;
 
 namespace
@@ -376,3 +378,4 @@ TEST (PickScrapeLoad, MutatedBlobsAreReadSafely)
         }
     }
 }
+} // namespace dunmere

@@ -11,6 +11,8 @@
 
 #include <unistd.h>
 
+namespace dunmere
+{
 using wavfixtures::TemporaryFolder;
 
 namespace
@@ -174,3 +176,4 @@ TEST (SampleLibraryIndex, ARecordingReplacedBySameSizeAndTimeIsNoticed)
     ASSERT_TRUE (bank.startNote (50, 0.5f, 0));
     EXPECT_FLOAT_EQ (bank.renderNextSample() * fullScale, (float)levelOf (51, 2, 0));
 }
+} // namespace dunmere

@@ -17,6 +17,8 @@
 
 #include <sys/stat.h>
 
+namespace dunmere
+{
 using namespace wavfixtures;
 
 namespace
@@ -297,3 +299,4 @@ TEST (SampleLibraryRobustnessRace, NotesPlayedWhileTheFileKeepsChangingTakeExact
     librarian.join();
     std::cout << byRecording << " of " << notes << " notes came from the recording\n";
 }
+} // namespace dunmere

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+namespace dunmere
+{
 using namespace wavfixtures;
 
 namespace
@@ -187,3 +189,4 @@ TEST_F (NearestMatch, FollowsThePathFileAndIgnoresFolders)
 
     EXPECT_EQ (find (52, 1, 0, 7), elsewhere.getChildFile ("vibrato_n52_v1_rr1.wav"));
 }
+} // namespace dunmere

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <functional>
 
+namespace dunmere
+{
 using namespace wavfixtures;
 
 namespace
@@ -297,3 +299,4 @@ TEST_F (ProcessorWithLibrary, EveryGateConditionSendsTheNoteToTheStrings)
         processor.releaseResources();
     }
 }
+} // namespace dunmere

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+namespace dunmere
+{
 using namespace wavfixtures;
 
 namespace
@@ -214,3 +216,4 @@ TEST (SampleVoiceOpen, MutatedFilesKeepPlaybackInsideTheMapping)
         }
     }
 }
+} // namespace dunmere

@@ -8,6 +8,8 @@
 #include <initializer_list>
 #include <vector>
 
+namespace dunmere
+{
 namespace wavfixtures
 {
 using Bytes = std::vector<std::uint8_t>;
@@ -156,3 +158,4 @@ private:
     juce::File folder;
 };
 } // namespace wavfixtures
+} // namespace dunmere

@@ -34,7 +34,7 @@ extern "C"
 namespace
 {
 thread_local bool armed = false;
-thread_local AudioThreadCounts threadCounts;
+thread_local dunmere::AudioThreadCounts threadCounts;
 
 void noteAllocation()
 {
@@ -69,6 +69,8 @@ void* allocateAlignedOrThrow (std::size_t size, std::align_val_t alignment)
 }
 } // namespace
 
+namespace dunmere
+{
 ScopedAudioThreadGuard::ScopedAudioThreadGuard()
 {
     threadCounts = {};
@@ -78,6 +80,7 @@ ScopedAudioThreadGuard::ScopedAudioThreadGuard()
 ScopedAudioThreadGuard::~ScopedAudioThreadGuard() { armed = false; }
 
 AudioThreadCounts ScopedAudioThreadGuard::counts() const { return threadCounts; }
+} // namespace dunmere
 
 void* operator new (std::size_t size) { return allocateOrThrow (size); }
 void* operator new[] (std::size_t size) { return allocateOrThrow (size); }

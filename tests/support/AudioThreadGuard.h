@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace dunmere
+{
 // Counts heap allocations, mutex locks and file-system calls made by the
 // calling thread while a guard is armed. The counting replacements of
 // operator new/delete, malloc, pthread_mutex_lock and the file-system entry
@@ -25,3 +27,4 @@ public:
 
     AudioThreadCounts counts() const;
 };
+} // namespace dunmere

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+namespace dunmere
+{
 // What tests change behind the processor's back.
 struct ProcessorTestAccess
 {
@@ -54,3 +56,4 @@ inline juce::MidiBuffer midiAt (std::initializer_list<std::pair<juce::MidiMessag
         midi.addEvent (message, position);
     return midi;
 }
+} // namespace dunmere

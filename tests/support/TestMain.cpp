@@ -5,9 +5,17 @@
 
 #include <gtest/gtest.h>
 
-int main (int argc, char** argv)
+namespace dunmere
+{
+namespace
+{
+int runCommandLine (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     return RUN_ALL_TESTS();
 }
+} // namespace
+} // namespace dunmere
+
+int main (int argc, char** argv) { return dunmere::runCommandLine (argc, argv); }

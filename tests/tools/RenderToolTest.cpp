@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace dunmere
+{
 namespace
 {
 constexpr int ticksPerQuarter = 960;
@@ -618,3 +620,4 @@ TEST_F (RenderTool, TheTablatureListsEveryStrummedStringAtItsOwnOnset)
         EXPECT_NEAR (fields[0].getDoubleValue(), 0.5 + totalSeconds * i / 4.0, 0.001) << rows[i + 1];
     }
 }
+} // namespace dunmere

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace dunmere
+{
 namespace
 {
 constexpr int ticksPerQuarter = 480;
@@ -139,3 +141,4 @@ TEST (Tablature, FretTextShowsGlidesAndSlackenedStrings)
     EXPECT_EQ (fretText (row (-3, -3, NoteStart::picked)), "(-3)");
     EXPECT_EQ (fretText (row (-2, 0, NoteStart::picked)), "(-2)/0");
 }
+} // namespace dunmere

@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+namespace dunmere
+{
 namespace
 {
 constexpr std::uint32_t pixelsPerMetreAt72Dpi = 2835; // 72 / 0.0254, rounded
@@ -93,3 +95,4 @@ bool writeFile (const juce::File& target, const juce::MemoryBlock& contents)
     return temporary.getFile().replaceWithData (contents.getData(), contents.getSize()) && temporary.overwriteTargetFileWithTemporary();
 }
 } // namespace assetfiles
+} // namespace dunmere

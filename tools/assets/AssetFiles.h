@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_graphics/juce_graphics.h>
 
+namespace dunmere
+{
 // Encoding the generated pictures and recordings, and writing them so that a
 // failed run never leaves a half-written asset behind.
 namespace assetfiles
@@ -17,3 +19,4 @@ juce::MemoryBlock encodeWav16 (const juce::AudioBuffer<float>& audio, int sample
 // Writes through a temporary file beside the target; false if either step fails.
 bool writeFile (const juce::File& target, const juce::MemoryBlock& contents);
 } // namespace assetfiles
+} // namespace dunmere

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace dunmere
+{
 namespace
 {
 using Point = juce::Point<float>;
@@ -225,3 +227,4 @@ juce::Image drawMakersLogo()
     g.fillPath (lettering::centredWord ("ORVALEN", 92.0f, 0.17f, 0.14f, { logoWidth * 0.5f, 560.0f }));
     return image;
 }
+} // namespace dunmere

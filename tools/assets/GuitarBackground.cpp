@@ -5,6 +5,8 @@
 #include <array>
 #include <cmath>
 
+namespace dunmere
+{
 namespace
 {
 using Point = juce::Point<float>;
@@ -539,3 +541,4 @@ juce::Image drawGuitarBackground (PickupGlow glow)
     paintStrings (g);
     return image;
 }
+} // namespace dunmere

@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+namespace dunmere
+{
 // Which pickup of the pictured guitar carries the cyan glow.
 enum class PickupGlow
 {
@@ -14,3 +16,4 @@ enum class PickupGlow
 // a sunburst single-cutaway guitar on the right half, plain ground on the left
 // for the control panel, and the chosen pickup or pickups outlined in cyan.
 juce::Image drawGuitarBackground (PickupGlow glow);
+} // namespace dunmere

@@ -2,6 +2,8 @@
 
 #include <map>
 
+namespace dunmere
+{
 namespace
 {
 constexpr float pi = juce::MathConstants<float>::pi;
@@ -156,3 +158,4 @@ juce::Path centredWord (const juce::String& word, float capHeight, float weight,
     return outline;
 }
 } // namespace lettering
+} // namespace dunmere

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+namespace dunmere
+{
 namespace
 {
 constexpr double twoPi = juce::MathConstants<double>::twoPi;
@@ -340,3 +342,4 @@ juce::AudioBuffer<float> synthesiseLongScrape()
     return render (gesture);
 }
 } // namespace scrapes
+} // namespace dunmere

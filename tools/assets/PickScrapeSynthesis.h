@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+namespace dunmere
+{
 // The two pick scrapes: a pick edge dragged along the wound low E and A
 // strings, heard through the humbuckers. Each winding the edge drops over is
 // a click, so the clicks come at the pick speed over the winding pitch; they
@@ -19,3 +21,4 @@ juce::AudioBuffer<float> synthesiseShortScrape();
 // A slow scrape with pushes and hesitations, the clicks at times heard one by one.
 juce::AudioBuffer<float> synthesiseLongScrape();
 } // namespace scrapes
+} // namespace dunmere

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace dunmere
+{
 namespace
 {
 // One box-blur pass of the given radius along rows (horizontal) or columns.
@@ -159,3 +161,4 @@ void drawSoftShape (juce::Graphics& g, const juce::Path& shape, juce::Colour col
     g.drawImageAt (layer, area.getX(), area.getY());
 }
 } // namespace picturetools
+} // namespace dunmere

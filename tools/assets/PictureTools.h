@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace dunmere
+{
 // Small image operations the framework does not offer: blurring (for glows
 // and shadows), seeded noise fields (for textures) and per-pixel shading.
 namespace picturetools
@@ -60,3 +62,4 @@ void erase (juce::Image& image, const juce::Path& shape);
 // Draws `shape` filled with `colour` and blurred by `radius` onto g, offset by `offset`.
 void drawSoftShape (juce::Graphics& g, const juce::Path& shape, juce::Colour colour, int radius, juce::Point<float> offset, juce::Rectangle<int> area);
 } // namespace picturetools
+} // namespace dunmere

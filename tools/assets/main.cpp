@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <functional>
 
+namespace dunmere
+{
 namespace
 {
 constexpr int badArgumentsExitCode = 2;
@@ -38,9 +40,8 @@ std::vector<AssetRecipe> recipes()
         { "pick_scrape_long.wav", [] { return recording (scrapes::synthesiseLongScrape()); } },
     };
 }
-} // namespace
 
-int main (int argc, char* argv[])
+int runCommandLine (int argc, char* argv[])
 {
     if (argc != 2)
     {
@@ -68,3 +69,7 @@ int main (int argc, char* argv[])
 
     return 0;
 }
+} // namespace
+} // namespace dunmere
+
+int main (int argc, char* argv[]) { return dunmere::runCommandLine (argc, argv); }

@@ -10,6 +10,8 @@
 #include <sys/resource.h>
 #include <thread>
 
+namespace dunmere
+{
 namespace
 {
 constexpr double performanceRate = 48000.0;
@@ -91,3 +93,4 @@ int benchSampleLibrary (const juce::File& executableFolder)
         "performance: %.0f s, %d notes, audio thread took %ld major and %ld minor page faults\n", performanceSeconds, notes, faults.major, faults.minor);
     return 0;
 }
+} // namespace dunmere

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace dunmere
+{
 namespace
 {
 constexpr double workloadSeconds = 30.0;
@@ -132,3 +134,4 @@ Workload chordWorkload (double sampleRate)
     sortEvents (w);
     return w;
 }
+} // namespace dunmere

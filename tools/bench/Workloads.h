@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace dunmere
+{
 // One MIDI event at a sample position of the whole render.
 struct WorkloadEvent
 {
@@ -36,3 +38,4 @@ Workload chordWorkload (double sampleRate);
 // Five minutes of strings left to decay: the open E chord struck hard with
 // auto sustain on, again every 50 s, so that every decay runs to its end.
 Workload decayWorkload (double sampleRate);
+} // namespace dunmere

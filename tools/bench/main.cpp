@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace dunmere
+{
 namespace
 {
 constexpr int blockSize = 256;
@@ -385,9 +387,8 @@ int usage()
                   "             count the audio thread's major page faults over a 30 s performance from it\n");
     return 2;
 }
-} // namespace
 
-int main (int argc, char** argv)
+int runCommandLine (int argc, char** argv)
 {
     std::string other;
     std::string only;
@@ -453,3 +454,7 @@ int main (int argc, char** argv)
     runAll (true, only);
     return 0;
 }
+} // namespace
+} // namespace dunmere
+
+int main (int argc, char** argv) { return dunmere::runCommandLine (argc, argv); }

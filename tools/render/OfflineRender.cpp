@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+namespace dunmere
+{
 namespace
 {
 // Frames of a render must fit a 64-bit count with room for any tail.
@@ -439,3 +441,4 @@ RenderResult renderMidiFile (const RenderOptions& options, const std::function<v
     result.levels = meter.finish();
     return result;
 }
+} // namespace dunmere

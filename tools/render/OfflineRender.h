@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+namespace dunmere
+{
 // One MIDI event placed on the output's sample grid.
 struct TimedMidiEvent
 {
@@ -47,3 +49,4 @@ bool applyStateAndSettings (juce::AudioProcessor& processor, const RenderOptions
 // Everything dunmere-render does after parsing its command line. The output
 // file is written only when the whole render succeeds.
 RenderResult renderMidiFile (const RenderOptions& options, const std::function<void (double)>& progress = {});
+} // namespace dunmere

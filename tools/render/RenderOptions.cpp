@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace dunmere
+{
 namespace
 {
 constexpr double minimumRateHz = 8000.0;
@@ -124,3 +126,4 @@ ParsedRenderOptions parseRenderOptions (const juce::StringArray& args)
     options.output = juce::File::getCurrentWorkingDirectory().getChildFile (positional[1]);
     return { options, {} };
 }
+} // namespace dunmere

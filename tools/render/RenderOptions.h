@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+namespace dunmere
+{
 // Command line of the offline renderer.
 struct RenderOptions
 {
@@ -34,3 +36,4 @@ inline constexpr const char* renderUsage = "usage: dunmere-render IN.mid OUT.wav
                                            " [--tab FILE.csv] [--tab-text FILE.txt]";
 
 ParsedRenderOptions parseRenderOptions (const juce::StringArray& args);
+} // namespace dunmere

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <map>
 
+namespace dunmere
+{
 namespace
 {
 constexpr double chordWindowSeconds = 0.03; // onsets closer than this share a column
@@ -203,3 +205,4 @@ juce::String tablatureText (const std::vector<PlacedNote>& notes, const std::vec
     endSystem();
     return text;
 }
+} // namespace dunmere

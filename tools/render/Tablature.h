@@ -7,6 +7,8 @@
 
 #include "engine/Engine.h"
 
+namespace dunmere
+{
 // The notes of a render as the string bank placed them, written out as a
 // table (one row per note) or as plain-text guitar tablature.
 struct TablatureSetting
@@ -45,3 +47,4 @@ juce::String tablatureCsv (const std::vector<PlacedNote>& notes, const Tablature
 std::vector<double> barStartsOf (const juce::MidiFile& fileInTicks, double lengthSeconds);
 
 juce::String tablatureText (const std::vector<PlacedNote>& notes, const std::vector<double>& barStarts, const TablatureSetting& setting);
+} // namespace dunmere

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <unistd.h>
 
+namespace dunmere
+{
 namespace
 {
 constexpr int badInputExitCode = 2;
@@ -25,9 +27,8 @@ void printSummary (const RenderResult& result)
                      result.levels[c].rms,
                      decibels (result.levels[c].rms));
 }
-} // namespace
 
-int main (int argc, char* argv[])
+int runCommandLine (int argc, char* argv[])
 {
     juce::ScopedJuceInitialiser_GUI juce;
 
@@ -67,3 +68,7 @@ int main (int argc, char* argv[])
     printSummary (result);
     return 0;
 }
+} // namespace
+} // namespace dunmere
+
+int main (int argc, char* argv[]) { return dunmere::runCommandLine (argc, argv); }
