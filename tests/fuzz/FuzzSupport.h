@@ -173,7 +173,11 @@ inline void renderUntilEveryVoiceEnds (DunmereAudioProcessor& processor, double 
     {
         if (rendered >= limit)
             fail ("a voice still sounds %.1f s after the last input at %.0f Hz", (double)rendered / sampleRate, sampleRate);
+        // The processor adds the on-screen keyboard's events to the block's
+        // MIDI, as a host's buffer would take them: like a host, start every
+        // block empty, or a key pressed last would be played again each block.
         buffer.clear();
+        noMidi.clear();
         processor.processBlock (buffer, noMidi);
         checkBuffer (buffer, "tail render");
     }
