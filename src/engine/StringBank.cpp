@@ -367,6 +367,11 @@ void StringBank::renderRun (int pickup, const PickupControls& controls, float* o
     }
 }
 
+bool StringBank::isSilent() const
+{
+    return waitingPicks == 0 && std::none_of (voices.begin(), voices.end(), [] (const StringVoice& voice) { return voice.active; });
+}
+
 void StringBank::schedulePick (int stringIndex, int note, float velocity, int articulation, float strokeSign, int delaySamples)
 {
     if (stringIndex < 0 || stringIndex >= stringCount)

@@ -46,6 +46,8 @@ public:
     float renderSample (int pickup, const PickupControls& controls);
     // The next length samples of the six strings, summed, written to out.
     void renderRun (int pickup, const PickupControls& controls, float* out, int length);
+    // No string sounds and no strummed pick waits: every run renders zeros.
+    bool isSilent() const;
 
     // Starts a string some samples from now, with a pick direction of its
     // own, so that the strings of a strum sound one after another; a pick

@@ -162,6 +162,15 @@ void DunmereAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
         const auto nextEvent = next != end ? (*next).samplePosition : numSamples;
         const auto length = std::min ({ nextEvent, numSamples, i + stringRunSamples }) - i;
+
+        // Nothing sounds and nothing can start before the next event: the
+        // run's output is exact zeros, which the cleared buffer already holds.
+        if (stringBank.isSilent() && outputStage.atRest() && !sampleVoiceBank.isPlaying() && !pickScrapePlayer.isPlaying())
+        {
+            i += length;
+            continue;
+        }
+
         float stringRun[stringRunSamples];
         stringBank.renderRun (live.pickup(), pickupControls, stringRun, length);
 

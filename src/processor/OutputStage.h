@@ -2,7 +2,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace dunmere
 {
@@ -39,6 +41,10 @@ public:
     }
 
     void setTrim (float trimDb) { gain = gainForTrim (trimDb); }
+
+    // Zeros into a blocker whose memory holds positive zeros come out as
+    // positive zeros, the very bits of a cleared buffer.
+    bool atRest() const { return std::bit_cast<uint32_t> (lastInput) == 0 && std::bit_cast<uint32_t> (lastOutput) == 0; }
 
     float blockDc (float x)
     {

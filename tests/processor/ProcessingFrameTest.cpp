@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <vector>
 
 namespace dunmere
 {
@@ -96,6 +98,36 @@ TEST (ProcessingFrame, ClearsWhateverTheHostLeftInTheBuffer)
         for (int c = 0; c < channels; ++c)
             EXPECT_EQ (h.buffer.findMinMax (c, 0, 256), juce::Range<float> (0.0f, 0.0f)) << channels;
     }
+}
+
+// Silent strings do not silence the DC blocker at once: its memory rings out,
+// each sample the pole times the one before, until it falls below the
+// smallest normal float and is flushed to zero.
+TEST (ProcessingFrame, TheDcBlockersTailRingsOutAfterTheStringsFallSilent)
+{
+    ProcessorHarness h (48000.0, 256, 2);
+    h.setRaw ("output", 0.0f); // unity trim: the output is the blocker's own output
+    h.render (midiAt ({ { juce::MidiMessage::noteOn (1, 52, (juce::uint8)100), 0 }, { juce::MidiMessage::noteOff (1, 52), 2400 } }), 4800);
+
+    const auto& strings = ProcessorTestAccess::strings (*h.processor);
+    for (int block = 0; block < 48000 * 60 / 256 && !strings.isSilent(); ++block)
+        h.render (256);
+    ASSERT_TRUE (strings.isSilent());
+
+    std::vector<float> tail;
+    for (int block = 0; block < 48000 / 256; ++block)
+    {
+        const auto& out = h.render (256);
+        tail.insert (tail.end(), out.getReadPointer (0), out.getReadPointer (0) + 256);
+    }
+
+    ASSERT_NE (tail[1], 0.0f);
+    for (size_t n = 2; n < tail.size(); ++n)
+    {
+        const auto decayed = OutputStage::dcBlockerPole * tail[n - 1];
+        ASSERT_EQ (tail[n], std::abs (decayed) < std::numeric_limits<float>::min() ? 0.0f : decayed) << n;
+    }
+    EXPECT_EQ (tail.back(), 0.0f);
 }
 
 TEST (ProcessingFrame, EmptyBlockStillRunsTheBlockStartStepsButNoEvents)
