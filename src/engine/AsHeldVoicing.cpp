@@ -73,16 +73,11 @@ struct Search
             if ((usedStrings & (1u << s)) != 0 || !fits (notes[index], s, fret))
                 continue;
 
-            auto low = lowFret, high = highFret;
-            if (fret > 0)
-            {
-                low = std::min (low, fret);
-                high = std::max (high, fret);
-                if (high - low > heldChordFretSpan)
-                    continue;
-            }
+            FretSpan span { lowFret, highFret };
+            if (!span.widenTo (fret, heldChordFretSpan))
+                continue;
             stringOfNote[(size_t)index] = s;
-            place (index + 1, usedStrings | (1u << s), low, high, cost + placementCost (s, fret));
+            place (index + 1, usedStrings | (1u << s), span.lowest, span.highest, cost + placementCost (s, fret));
         }
 
         stringOfNote[(size_t)index] = -1;

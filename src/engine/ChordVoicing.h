@@ -10,6 +10,29 @@ namespace dunmere
 // so a chord follows whatever the strings are tuned to.
 using OpenStringNotes = std::array<int, stringCount>;
 
+// The frets a hand spans, lowest to highest fretted note; open strings take
+// no finger and widen nothing.
+struct FretSpan
+{
+    int lowest;
+    int highest;
+
+    // The span with one more string at this fret, if it stays within
+    // widestSpan frets; false (and the span unchanged) when it would not.
+    bool widenTo (int fret, int widestSpan)
+    {
+        if (fret <= 0)
+            return true;
+        const auto low = fret < lowest ? fret : lowest;
+        const auto high = fret > highest ? fret : highest;
+        if (high - low > widestSpan)
+            return false;
+        lowest = low;
+        highest = high;
+        return true;
+    }
+};
+
 // The note each string plays in a chord. Unstruck strings stay silent.
 class ChordVoicing
 {

@@ -150,16 +150,11 @@ struct Search
             if (s == bassString && pitchClassOf (note) != chord.bassPitchClass())
                 continue;
 
-            auto low = lowFret, high = highFret;
-            if (fret > 0)
-            {
-                low = std::min (low, fret);
-                high = std::max (high, fret);
-                if (high - low > guitarChordFretSpan)
-                    continue;
-            }
+            FretSpan span { lowFret, highFret };
+            if (!span.widenTo (fret, guitarChordFretSpan))
+                continue;
             shape.frets[(size_t)s] = fret;
-            place (s + 1, bassString, topString, low, high);
+            place (s + 1, bassString, topString, span.lowest, span.highest);
         }
         shape.frets[(size_t)s] = -1;
     }
