@@ -22,55 +22,55 @@ float thumpLevel (int note, float v)
 }
 } // namespace
 
-void StringVoice::setAttackNoises (int note)
+void StringVoice::setAttackNoises (int midiNote)
 {
-    if (articulation == Articulation::palmMute)
+    if (note.articulation == Articulation::palmMute)
     {
-        attackNoise = std::pow (velocity, 1.22f) * 0.022f;
-        attackNoiseTime = 0.0042f;
+        noise.attack = std::pow (note.velocity, 1.22f) * 0.022f;
+        noise.attackTime = 0.0042f;
     }
-    else if (articulation == Articulation::naturalHarmonics)
+    else if (note.articulation == Articulation::naturalHarmonics)
     {
-        attackNoise = std::pow (velocity, 1.35f) * 0.006f;
-        attackNoiseTime = 0.0075f;
+        noise.attack = std::pow (note.velocity, 1.35f) * 0.006f;
+        noise.attackTime = 0.0075f;
     }
     else
     {
-        attackNoise = std::pow (velocity, 1.35f) * 0.014f;
-        attackNoiseTime = 0.0075f;
+        noise.attack = std::pow (note.velocity, 1.35f) * 0.014f;
+        noise.attackTime = 0.0075f;
     }
 
-    thumpNoise = articulation == Articulation::deadNote ? thumpLevel (note, velocity) : 0.0f;
-    releaseNoise = 0.0f;
-    thumpNoiseTime = 0.0042f;
+    noise.thump = note.articulation == Articulation::deadNote ? thumpLevel (midiNote, note.velocity) : 0.0f;
+    noise.release = 0.0f;
+    noise.thumpTime = 0.0042f;
 }
 
-bool StringVoice::legatoTo (int note, float newVelocity)
+bool StringVoice::legatoTo (int midiNote, float newVelocity)
 {
-    if (!active || !setup.isPlayable (note))
+    if (!note.active || !setup.isPlayable (midiNote))
         return false;
 
     const auto p = (double)currentPitch();
-    midiNote = note;
-    velocity = std::clamp (newVelocity, 0.01f, 1.0f);
-    fret = note - setup.openNote();
-    legatoNoise = 0.0f;
-    notePitch = note;
-    keyHeld = true;
-    articulation = Articulation::legatoSlide;
-    slidingOff = false;
+    note.number = midiNote;
+    note.velocity = std::clamp (newVelocity, 0.01f, 1.0f);
+    note.fret = midiNote - setup.openNote();
+    noise.legato = 0.0f;
+    note.pitch = midiNote;
+    note.keyHeld = true;
+    note.articulation = Articulation::legatoSlide;
+    glide.slidingOff = false;
 
     // Larger intervals and softer notes glide longer.
-    const auto seconds = std::clamp ((1.3 - (double)std::clamp (newVelocity, 0.0f, 1.0f) * 0.7) * (std::abs (note - p) * 0.017 + 0.028), 0.035, 0.3);
-    startGlide (p, note, seconds);
-    refreshCountdown = 0;
-    scrapeLevel *= 1.65f;
+    const auto seconds = std::clamp ((1.3 - (double)std::clamp (newVelocity, 0.0f, 1.0f) * 0.7) * (std::abs (midiNote - p) * 0.017 + 0.028), 0.035, 0.3);
+    startGlide (p, midiNote, seconds);
+    refresh.countdown = 0;
+    glide.scrapeLevel *= 1.65f;
     return true;
 }
 
 bool StringVoice::slideOff (float keyVelocity)
 {
-    if (!active)
+    if (!note.active)
         return false;
 
     const auto p = (double)currentPitch();
@@ -84,58 +84,58 @@ bool StringVoice::slideOff (float keyVelocity)
     const auto target = std::max (p - distance, bottom);
     const auto seconds = std::clamp (0.235 - vc * 0.09, 0.11, 0.24);
 
-    notePitch = target;
-    slidingOff = true;
+    note.pitch = target;
+    glide.slidingOff = true;
     startGlide (p, target, seconds);
-    scrapeLevel *= 2.25f;
-    keyHeld = false;
-    refreshCountdown = 0;
+    glide.scrapeLevel *= 2.25f;
+    note.keyHeld = false;
+    refresh.countdown = 0;
     return true;
 }
 
-void StringVoice::noteOff (int note, bool autoSustain)
+void StringVoice::noteOff (int midiNote, bool autoSustain)
 {
-    if (!active || midiNote != note)
+    if (!note.active || note.number != midiNote)
         return;
 
-    keyHeld = false;
-    if (slidingOff && gliding)
+    note.keyHeld = false;
+    if (glide.slidingOff && glide.running)
         return;
 
-    refreshCountdown = 0;
+    refresh.countdown = 0;
     if (autoSustain)
     {
         extraDamping = 0.0f;
-        releaseNoise = 0.0f;
+        noise.release = 0.0f;
     }
     else
     {
         extraDamping = handDamping;
-        releaseNoise = std::sqrt (velocity) * 0.0045f;
+        noise.release = std::sqrt (note.velocity) * 0.0045f;
     }
 }
 
 void StringVoice::dampIfReleased()
 {
-    if (!active || keyHeld || (slidingOff && gliding))
+    if (!note.active || note.keyHeld || (glide.slidingOff && glide.running))
         return;
 
     extraDamping = std::max (handDamping, extraDamping);
-    releaseNoise = std::max (std::sqrt (velocity) * 0.004f, releaseNoise);
-    refreshCountdown = 0;
+    noise.release = std::max (std::sqrt (note.velocity) * 0.004f, noise.release);
+    refresh.countdown = 0;
 }
 
 void StringVoice::handDamp()
 {
-    if (!active)
+    if (!note.active)
         return;
 
-    keyHeld = false;
-    if (slidingOff && gliding)
+    note.keyHeld = false;
+    if (glide.slidingOff && glide.running)
         return;
 
     extraDamping = std::max (handDamping, extraDamping);
-    releaseNoise = std::max (std::sqrt (velocity) * 0.0045f, releaseNoise);
-    refreshCountdown = 0;
+    noise.release = std::max (std::sqrt (note.velocity) * 0.0045f, noise.release);
+    refresh.countdown = 0;
 }
 } // namespace dunmere

@@ -86,8 +86,8 @@ int StringBank::startPicked (int voice, int note, float velocity, int articulati
 void StringBank::logPick (int voice, int note, int articulation, NoteStart::Index how)
 {
     const auto& v = voices[(size_t)voice];
-    const auto startPitch = v.gliding ? v.glideFrom : (double)note;
-    placements.begin ({ 0, 0, note, voice, (int)std::lround (startPitch) - v.setup.nutNote, note - v.setup.nutNote, v.velocity, articulation, how });
+    const auto startPitch = v.glide.running ? v.glide.from : (double)note;
+    placements.begin ({ 0, 0, note, voice, (int)std::lround (startPitch) - v.setup.nutNote, note - v.setup.nutNote, v.note.velocity, articulation, how });
 }
 
 int StringBank::glide (int voice, int note, float velocity)
@@ -96,7 +96,7 @@ int StringBank::glide (int voice, int note, float velocity)
     const auto fromFret = (int)std::lround (v.fingerPositionFromNut());
     v.legatoTo (note, velocity);
     stamp (voice);
-    placements.begin ({ 0, 0, note, voice, fromFret, note - v.setup.nutNote, v.velocity, Articulation::legatoSlide, NoteStart::legatoGlide });
+    placements.begin ({ 0, 0, note, voice, fromFret, note - v.setup.nutNote, v.note.velocity, Articulation::legatoSlide, NoteStart::legatoGlide });
     return voice;
 }
 
@@ -117,7 +117,7 @@ int StringBank::placeNote (int note, float velocity, int articulation, NoteStart
     const auto canGlide = [this, note] (int v)
     {
         const auto& voice = voices[(size_t)v];
-        return voice.active && voice.keyHeld && voice.setup.isPlayable (note);
+        return voice.note.active && voice.note.keyHeld && voice.setup.isPlayable (note);
     };
     if (lv < 0 || lv >= stringCount || !canGlide (lv))
         lv = findLegatoVoice (note);
@@ -143,7 +143,7 @@ int StringBank::noteOnString (int stringIndex, int note, float velocity, int art
 
     const auto a = articulation == Articulation::slideDown ? Articulation::sustain : articulation;
     const auto& v = voices[(size_t)stringIndex];
-    if (a == Articulation::legatoSlide && v.active && v.keyHeld)
+    if (a == Articulation::legatoSlide && v.note.active && v.note.keyHeld)
     {
         legatoVoice = stringIndex;
         return glide (stringIndex, note, velocity);
@@ -159,10 +159,10 @@ float StringBank::placementCost (int stringIndex, int note) const
     const auto open = v.setup.openNote();
     const auto f = note - open;
 
-    const auto busy = v.keyHeld ? heldStringCost : (v.active ? ringingStringCost : 0.0f);
+    const auto busy = v.note.keyHeld ? heldStringCost : (v.note.active ? ringingStringCost : 0.0f);
     const auto place =
         note >= open ? (float)std::abs (f - favouriteFret) * costPerFretFromFavourite + (float)f * costPerFretUp : slackCost (stringIndex, open - note);
-    const auto hand = v.active ? (float)std::abs (f - v.fret) * handMoveCostPerFret : 0.0f;
+    const auto hand = v.note.active ? (float)std::abs (f - v.note.fret) * handMoveCostPerFret : 0.0f;
     return hand + place + busy;
 }
 
@@ -190,7 +190,7 @@ int StringBank::findLegatoVoice (int note) const
     for (int s = 0; s < stringCount; ++s)
     {
         const auto& v = voices[(size_t)s];
-        if (!(v.active && v.keyHeld && v.setup.isPlayable (note)))
+        if (!(v.note.active && v.note.keyHeld && v.setup.isPlayable (note)))
             continue;
         if (best < 0 || noteStamps[(size_t)s] >= noteStamps[(size_t)best])
             best = s;
@@ -205,13 +205,13 @@ int StringBank::chooseLegatoFallback (int note) const
     for (int s = 0; s < stringCount; ++s)
     {
         const auto& v = voices[(size_t)s];
-        if (!v.setup.isPlayable (note) || v.keyHeld)
+        if (!v.setup.isPlayable (note) || v.note.keyHeld)
             continue;
 
         // Frets count from the capo; only the low string may go below its open note.
         const auto f = note - v.setup.openNote();
         const auto room = std::min (v.setup.highestNote() - note, s == 0 ? note - v.setup.lowestNote() : f);
-        const auto score = (float)room - (float)std::abs (f - favouriteLegatoFret) * legatoFretCost - (v.active ? legatoRingingCost : 0.0f);
+        const auto score = (float)room - (float)std::abs (f - favouriteLegatoFret) * legatoFretCost - (v.note.active ? legatoRingingCost : 0.0f);
         if (score > bestScore)
         {
             bestScore = score;
@@ -227,7 +227,7 @@ int StringBank::latestAmong (bool heldOnly) const
     for (int s = 0; s < stringCount; ++s)
     {
         const auto& v = voices[(size_t)s];
-        if (!v.active || (heldOnly && !v.keyHeld))
+        if (!v.note.active || (heldOnly && !v.note.keyHeld))
             continue;
         if (best < 0 || noteStamps[(size_t)s] >= noteStamps[(size_t)best])
             best = s;
@@ -251,7 +251,7 @@ bool StringBank::slideOffLatest (float velocity)
     if (!v.slideOff (velocity))
         return false;
 
-    placements.slideOff (s, (int)std::lround (v.glideTo) - v.setup.nutNote, placements.time() + (uint64_t)v.glideLength);
+    placements.slideOff (s, (int)std::lround (v.glide.to) - v.setup.nutNote, placements.time() + (uint64_t)v.glide.length);
     return true;
 }
 
@@ -264,7 +264,7 @@ void StringBank::noteOff (int note, bool autoSustain)
     if (legatoVoice >= 0 && legatoVoice < stringCount)
     {
         const auto& v = voices[(size_t)legatoVoice];
-        if (v.midiNote == note && !v.keyHeld)
+        if (v.note.number == note && !v.note.keyHeld)
             legatoVoice = -1;
     }
 }
@@ -277,7 +277,7 @@ void StringBank::noteOffString (int stringIndex, int note, bool autoSustain)
     auto& v = voices[(size_t)stringIndex];
     v.noteOff (note, autoSustain);
     placements.releaseOnString (stringIndex, note);
-    if (legatoVoice == stringIndex && v.midiNote == note && !v.keyHeld)
+    if (legatoVoice == stringIndex && v.note.number == note && !v.note.keyHeld)
         legatoVoice = -1;
 }
 
@@ -369,7 +369,7 @@ void StringBank::renderRun (int pickup, const PickupControls& controls, float* o
 
 bool StringBank::isSilent() const
 {
-    return waitingPicks == 0 && std::none_of (voices.begin(), voices.end(), [] (const StringVoice& voice) { return voice.active; });
+    return waitingPicks == 0 && std::none_of (voices.begin(), voices.end(), [] (const StringVoice& voice) { return voice.note.active; });
 }
 
 void StringBank::schedulePick (int stringIndex, int note, float velocity, int articulation, float strokeSign, int delaySamples)
@@ -421,7 +421,7 @@ void StringBank::startDuePicks()
         // No key holds a strummed string: it rings until restruck or damped.
         auto& voice = voices[(size_t)s];
         voice.start (pick.note, pick.velocity, pick.articulation, pick.pickSign);
-        voice.keyHeld = false;
+        voice.note.keyHeld = false;
         stamp (s);
         legatoVoice = -1;
         pick.waiting = false;

@@ -182,40 +182,40 @@ float palmMuteShelfDb (int row, float harmonic)
     return levels[i] + (std::log (harmonic) - lowLog) / span * (levels[i + 1] - levels[i]);
 }
 
-float StringVoice::nextRandom()
+float StringNoise::nextRandom()
 {
-    rngState ^= rngState << 13;
-    rngState ^= rngState >> 17;
-    rngState ^= rngState << 5;
-    return (float)(rngState & 0xFFFFFFu) * (1.0f / 8388608.0f) - 1.0f;
+    randomState ^= randomState << 13;
+    randomState ^= randomState >> 17;
+    randomState ^= randomState << 5;
+    return (float)(randomState & 0xFFFFFFu) * (1.0f / 8388608.0f) - 1.0f;
 }
 
-float StringVoice::nextNoise()
+float StringNoise::nextBandPassed()
 {
     const auto u = nextRandom();
-    noiseLow += (u - noiseLow) * noiseLowCoeff;
-    noiseHigh += (u - noiseHigh) * noiseHighCoeff;
-    return noiseHigh - noiseLow;
+    low += (u - low) * lowCoeff;
+    high += (u - high) * highCoeff;
+    return high - low;
 }
 
 void StringVoice::excite (float v, int a)
 {
     const auto i = stringIndex;
     const auto palm = a == Articulation::palmMute;
-    const auto q = gliding ? glideFrom : notePitch;
+    const auto q = glide.running ? glide.from : note.pitch;
     const auto length = vibratingLength (setup, q);
     const auto a0 = std::pow (v, 1.35f) * (slackFactor (setup, q) * pickAmplitudeScale (i));
 
-    const auto r1 = nextRandom();
-    const auto pickDistance = (palm ? 0.07f : 0.084f) + r1 * 0.0045f + (0.52f - v) * 0.006f + pickDirection * 0.0022f;
+    const auto r1 = noise.nextRandom();
+    const auto pickDistance = (palm ? 0.07f : 0.084f) + r1 * 0.0045f + (0.52f - v) * 0.006f + note.pickDirection * 0.0022f;
     const auto beta = std::clamp (pickDistance / (float)length, 0.035f, 0.42f);
-    const auto brightnessLimit = (std::pow (v, 1.18f) * 58.0f + 7.0f) * (pickDirection * 0.045f + 1.0f);
+    const auto brightnessLimit = (std::pow (v, 1.18f) * 58.0f + 7.0f) * (note.pickDirection * 0.045f + 1.0f);
     const auto stiffness = inharmonicity (setup, q);
     const auto f0 = (float)pitchToFrequency ((double)(float)q);
     const auto limit = (float)sampleRate * modeFrequencyLimit;
 
     modeCount = 0;
-    lastRefresh.written = false;
+    refresh.key.written = false;
     for (int n = 1; n <= maxModes; ++n)
     {
         const auto fn = partialFrequency ((float)n, f0, stiffness);
@@ -225,23 +225,23 @@ void StringVoice::excite (float v, int a)
         const auto ratio = (float)n / brightnessLimit;
         const auto bright = std::exp (-(ratio * ratio));
         const auto node = harmonicNode (n, a, v);
-        const auto jitter = nextRandom() * 0.018f + 1.0f;
+        const auto jitter = noise.nextRandom() * 0.018f + 1.0f;
         const auto tilt = palm ? palmMuteTilt (i, n, fn, v) : 1.0f;
         const auto amp = bright * pluckedAmplitude (n, beta, a0) * node * jitter * tilt;
 
         StringMode mode;
         mode.harmonic = n;
         mode.state1Re = amp;
-        mode.state1Im = amp * -0.025f * (v + 0.5f) * pickDirection;
+        mode.state1Im = amp * -0.025f * (v + 0.5f) * note.pickDirection;
 
-        const auto r3 = nextRandom();
+        const auto r3 = noise.nextRandom();
         auto w2 = std::clamp (r3 * 0.025f + (v * 0.06f + 0.17f), 0.12f, 0.3f);
         if (palm)
             w2 *= 0.68f;
         const auto amp2 = w2 * amp;
 
-        const auto r4 = nextRandom();
-        const auto theta = r4 * 0.2f + 0.35f + pickDirection * 0.07f;
+        const auto r4 = noise.nextRandom();
+        const auto theta = r4 * 0.2f + 0.35f + note.pickDirection * 0.07f;
         mode.state2Re = std::cos (theta) * amp2;
         mode.state2Im = std::sin (theta) * amp2;
 
@@ -279,7 +279,7 @@ ModeRefreshInputs StringVoice::refreshInputs (int pickup, const PickupControls& 
 ModeRefreshInputs StringVoice::refreshInputsAt (float p, int pickup, const PickupControls& controls) const
 {
     const auto i = stringIndex;
-    const auto palm = articulation == Articulation::palmMute;
+    const auto palm = note.articulation == Articulation::palmMute;
     const auto length = vibratingLength (setup, p);
     const auto& damping = stringDamping[(size_t)std::clamp (i, 0, stringCount - 1)];
     const auto& tables = palm ? damping.palm : damping.plain;
@@ -294,15 +294,15 @@ ModeRefreshInputs StringVoice::refreshInputsAt (float p, int pickup, const Picku
     in.stiffness = inharmonicity (setup, p);
     in.baseDecay = tables.b1 + extraDamping;
     in.stiffnessDecay = tables.b2;
-    in.deadNote = articulation == Articulation::deadNote;
+    in.deadNote = note.articulation == Articulation::deadNote;
     in.palmMute = palm;
     in.palmDecay = damping.palmDecay;
     in.palmContactWeight = damping.palmContactWeight + tables.edge;
     in.palmHarmonicWeight = damping.palmHarmonicWeight;
     in.palmContactNear = contacts.near;
     in.palmContactFar = contacts.far;
-    in.glideFriction = gliding && glideLength > 0;
-    in.glideFrictionWeight = in.glideFriction ? glideFrictionEnvelope ((float)glidePosition / (float)glideLength, slidingOff) : 0.0f;
+    in.glideFriction = glide.running && glide.length > 0;
+    in.glideFrictionWeight = in.glideFriction ? glideFrictionEnvelope ((float)glide.position / (float)glide.length, glide.slidingOff) : 0.0f;
     in.polarisation2DecayRatio = (float)i / 5.0f * 0.025f + 1.035f;
     in.pickup = pickup;
     in.controls = controls;
@@ -324,12 +324,12 @@ RefreshKey StringVoice::refreshKey (float pitch) const
     RefreshKey key;
     key.pitch = pitch;
     key.extraDamping = extraDamping;
-    key.glideFriction = gliding && glideLength > 0;
-    key.glideFrictionWeight = key.glideFriction ? glideFrictionEnvelope ((float)glidePosition / (float)glideLength, slidingOff) : 0.0f;
+    key.glideFriction = glide.running && glide.length > 0;
+    key.glideFrictionWeight = key.glideFriction ? glideFrictionEnvelope ((float)glide.position / (float)glide.length, glide.slidingOff) : 0.0f;
     key.nutNote = setup.nutNote;
     key.capoFret = setup.capoFret;
-    key.palmMute = articulation == Articulation::palmMute;
-    key.deadNote = articulation == Articulation::deadNote;
+    key.palmMute = note.articulation == Articulation::palmMute;
+    key.deadNote = note.articulation == Articulation::deadNote;
     key.written = true;
     key.instructionSet = (int32_t)activeInstructionSet();
     return key;
@@ -337,15 +337,15 @@ RefreshKey StringVoice::refreshKey (float pitch) const
 
 void StringVoice::updateCoefficients (int pickup, const PickupControls& controls)
 {
-    if (!active)
+    if (!note.active)
         return;
 
-    refreshCountdown = refreshIntervalSamples;
+    refresh.countdown = refreshIntervalSamples;
     const auto pitch = currentPitch();
     const auto key = refreshKey (pitch);
     // The chain gains depend on the pickup and its knobs alone.
-    const auto sameCircuit = lastRefresh.written && pickup == lastPickup && sameBits (controls, lastControls);
-    if (sameCircuit && key == lastRefresh)
+    const auto sameCircuit = refresh.key.written && pickup == refresh.pickup && sameBits (controls, refresh.controls);
+    if (sameCircuit && key == refresh.key)
         return;
 
     if (modeCount > 0)
@@ -353,55 +353,55 @@ void StringVoice::updateCoefficients (int pickup, const PickupControls& controls
 
     if (!sameCircuit)
     {
-        chainGain3200 = chainGain (pickup, controls, chainProbe3200);
-        chainGain2600 = chainGain (pickup, controls, chainProbe2600);
+        noise.chainGain3200 = chainGain (pickup, controls, chainProbe3200);
+        noise.chainGain2600 = chainGain (pickup, controls, chainProbe2600);
     }
-    lastPickup = pickup;
-    lastControls = controls;
-    lastRefresh = key;
+    refresh.pickup = pickup;
+    refresh.controls = controls;
+    refresh.key = key;
 }
 
 void StringVoice::refreshIfDue (int pickup, const PickupControls& controls)
 {
-    const auto& c = lastControls;
-    const auto changed = pickup != lastPickup || !(controls.bridgeVolume == c.bridgeVolume) || !(controls.bridgeTone == c.bridgeTone) ||
+    const auto& c = refresh.controls;
+    const auto changed = pickup != refresh.pickup || !(controls.bridgeVolume == c.bridgeVolume) || !(controls.bridgeTone == c.bridgeTone) ||
                          !(controls.neckVolume == c.neckVolume) || !(controls.neckTone == c.neckTone);
-    if (changed || --refreshCountdown <= 0)
+    if (changed || --refresh.countdown <= 0)
         updateCoefficients (pickup, controls);
 }
 
 void StringVoice::advanceFretCrossing()
 {
-    const auto m = std::clamp ((float)glidePosition / (float)glideLength, 0.0f, 1.0f);
-    const auto g = (double)smootherStep (m) * (glideTo - glideFrom) + glideFrom - setup.nutNote;
+    const auto m = std::clamp ((float)glide.position / (float)glide.length, 0.0f, 1.0f);
+    const auto g = (double)smootherStep (m) * (glide.to - glide.from) + glide.from - setup.nutNote;
     const auto f = (int)std::floor (g);
-    if (f == lastFret)
+    if (f == glide.fretUnderFinger)
         return;
 
-    fretClick = std::max ((velocity * 0.0028f + 0.002f) * (slidingOff ? 1.0f : 0.58f), fretClick);
-    fretClickSign = f > lastFret ? 1.0f : -1.0f;
-    lastFret = f;
+    noise.fretClick = std::max ((note.velocity * 0.0028f + 0.002f) * (glide.slidingOff ? 1.0f : 0.58f), noise.fretClick);
+    noise.fretClickSign = f > glide.fretUnderFinger ? 1.0f : -1.0f;
+    glide.fretUnderFinger = f;
 }
 
 void StringVoice::endGlide()
 {
-    gliding = false;
-    glidePosition = glideLength;
-    scrapeLevel = 0.0f;
+    glide.running = false;
+    glide.position = glide.length;
+    glide.scrapeLevel = 0.0f;
 
-    if (slidingOff)
+    if (glide.slidingOff)
     {
         extraDamping = std::max (slideOffChokeDamping, extraDamping);
-        slidingOff = false;
-        keyHeld = false;
-        releaseNoise = std::max (std::sqrt (velocity) * 0.0038f, releaseNoise);
+        glide.slidingOff = false;
+        note.keyHeld = false;
+        noise.release = std::max (std::sqrt (note.velocity) * 0.0038f, noise.release);
     }
-    else if (articulation == Articulation::legatoSlide)
+    else if (note.articulation == Articulation::legatoSlide)
     {
-        legatoNoise = std::max (std::sqrt (velocity) * 0.0028f, legatoNoise);
+        noise.legato = std::max (std::sqrt (note.velocity) * 0.0028f, noise.legato);
     }
 
-    refreshCountdown = 0;
+    refresh.countdown = 0;
 }
 
 // Per-sample decay factors of the transient noises: the same for every sample
@@ -418,16 +418,16 @@ struct StringVoice::NoiseDecays
 StringVoice::NoiseDecays StringVoice::noiseDecays() const
 {
     const auto dt = 1.0f / (float)sampleRate;
-    return { decayNoiseFactor (dt, attackNoiseTime),
+    return { decayNoiseFactor (dt, noise.attackTime),
              decayNoiseFactor (dt, releaseNoiseTime),
-             decayNoiseFactor (dt, thumpNoiseTime),
+             decayNoiseFactor (dt, noise.thumpTime),
              decayNoiseFactor (dt, legatoNoiseTime),
              decayNoiseFactor (dt, fretClickTime) };
 }
 
 bool StringVoice::noiseSounds() const
 {
-    return isLive (attackNoise) || isLive (releaseNoise) || isLive (thumpNoise) || isLive (legatoNoise) || isLive (fretClick) || gliding;
+    return isLive (noise.attack) || isLive (noise.release) || isLive (noise.thump) || isLive (noise.legato) || isLive (noise.fretClick) || glide.running;
 }
 
 float StringVoice::renderNoise (const NoiseDecays& decays)
@@ -435,42 +435,42 @@ float StringVoice::renderNoise (const NoiseDecays& decays)
     if (!noiseSounds())
         return 0.0f;
 
-    const auto nz = nextNoise();
+    const auto nz = noise.nextBandPassed();
     float out = 0.0f;
 
-    if (isLive (attackNoise))
+    if (isLive (noise.attack))
     {
-        out += nz * attackNoise;
-        attackNoise *= decays.attack;
+        out += nz * noise.attack;
+        noise.attack *= decays.attack;
     }
-    if (isLive (releaseNoise))
+    if (isLive (noise.release))
     {
-        out += nz * releaseNoise;
-        releaseNoise *= decays.release;
+        out += nz * noise.release;
+        noise.release *= decays.release;
     }
-    if (isLive (thumpNoise))
+    if (isLive (noise.thump))
     {
-        out += nz * thumpNoise * chainGain3200;
-        thumpNoise *= decays.thump;
+        out += nz * noise.thump * noise.chainGain3200;
+        noise.thump *= decays.thump;
     }
-    if (isLive (legatoNoise))
+    if (isLive (noise.legato))
     {
-        out += nz * legatoNoise * chainGain2600;
-        legatoNoise *= decays.legato;
+        out += nz * noise.legato * noise.chainGain2600;
+        noise.legato *= decays.legato;
     }
-    if (isLive (fretClick))
+    if (isLive (noise.fretClick))
     {
-        out += nz * fretClick * fretClickSign * chainGain2600;
-        fretClick *= decays.fretClick;
+        out += nz * noise.fretClick * noise.fretClickSign * noise.chainGain2600;
+        noise.fretClick *= decays.fretClick;
     }
-    if (gliding)
+    if (glide.running)
     {
-        const auto gp = glideLength <= 0 ? 1.0f : std::clamp ((float)glidePosition / (float)glideLength, 0.0f, 1.0f);
+        const auto gp = glide.length <= 0 ? 1.0f : std::clamp ((float)glide.position / (float)glide.length, 0.0f, 1.0f);
         const auto bump = (1.0f - gp) * (gp * 4.0f);
-        const auto env = slidingOff ? bump * 0.95f + 0.55f : bump * 0.55f + 0.3f;
-        out += nz * scrapeLevel * env * chainGain2600;
-        ++glidePosition;
-        if (glidePosition >= glideLength)
+        const auto env = glide.slidingOff ? bump * 0.95f + 0.55f : bump * 0.55f + 0.3f;
+        out += nz * glide.scrapeLevel * env * noise.chainGain2600;
+        ++glide.position;
+        if (glide.position >= glide.length)
             endGlide();
     }
     return out;
@@ -485,13 +485,13 @@ float StringVoice::renderSample (int pickup, const PickupControls& controls)
 
 void StringVoice::renderRun (int pickup, const PickupControls& controls, float* out, int length)
 {
-    for (int done = 0; done < length && active;)
+    for (int done = 0; done < length && note.active;)
     {
         refreshIfDue (pickup, controls);
         // Up to the next refresh, and never past the end of a glide, which forces one.
-        auto span = std::min ({ length - done, refreshCountdown, longestModeRun });
-        if (gliding)
-            span = std::min (span, std::max (1, glideLength - glidePosition));
+        auto span = std::min ({ length - done, refresh.countdown, longestModeRun });
+        if (glide.running)
+            span = std::min (span, std::max (1, glide.length - glide.position));
         renderSpan (out + done, std::max (1, span));
         done += std::max (1, span);
     }
@@ -503,18 +503,18 @@ void StringVoice::renderSpan (float* out, int length)
     const auto silentAt = advanceModeRun (modes, modeCount, length, silenceEnergy, modesOut);
 
     // The samples after the first one of the span pass their refresh test without refreshing.
-    refreshCountdown -= length - 1;
+    refresh.countdown -= length - 1;
 
-    const auto gain = articulation == Articulation::palmMute ? palmMuteOutputBoost : 1.0f;
+    const auto gain = note.articulation == Articulation::palmMute ? palmMuteOutputBoost : 1.0f;
     const auto dt = 1.0f / (float)sampleRate;
     // Within a span only a running glide starts a noise (its fret clicks and its end).
     if (!noiseSounds())
     {
         for (int t = 0; t < length; ++t)
         {
-            noteTime += dt;
+            note.time += dt;
             out[t] += modesOut[t] * outputGain * gain;
-            if (t == silentAt || noteTime > longestNoteSeconds)
+            if (t == silentAt || note.time > longestNoteSeconds)
             {
                 reset();
                 return;
@@ -527,14 +527,14 @@ void StringVoice::renderSpan (float* out, int length)
     for (int t = 0; t < length; ++t)
     {
         auto sample = modesOut[t];
-        if (gliding && glideLength > 0)
+        if (glide.running && glide.length > 0)
             advanceFretCrossing();
 
         sample += renderNoise (decays);
-        noteTime += dt;
+        note.time += dt;
 
         out[t] += sample * outputGain * gain;
-        if (t == silentAt || noteTime > longestNoteSeconds)
+        if (t == silentAt || note.time > longestNoteSeconds)
         {
             reset();
             return;

@@ -95,6 +95,8 @@ void ModeTable::clear()
         set (k, StringMode {});
 }
 
+double StringGlide::pitch() const { return from + (double)smootherStep ((float)position / (float)length) * (to - from); }
+
 StringVoice::StringVoice (int stringIndexToUse) :
     stringIndex (stringIndexToUse),
     setup (StringSetup::standard (stringIndexToUse))
@@ -105,41 +107,41 @@ StringVoice::StringVoice (int stringIndexToUse) :
 void StringVoice::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
-    noiseLowCoeff = 1.0f - std::exp (-noiseLowCutoffRadians / (float)sampleRate);
-    noiseHighCoeff = 1.0f - std::exp (-noiseHighCutoffRadians / (float)sampleRate);
+    noise.lowCoeff = 1.0f - std::exp (-noiseLowCutoffRadians / (float)sampleRate);
+    noise.highCoeff = 1.0f - std::exp (-noiseHighCutoffRadians / (float)sampleRate);
     reset();
 }
 
 void StringVoice::reset()
 {
-    active = false;
-    keyHeld = false;
+    note.active = false;
+    note.keyHeld = false;
     modeCount = 0;
     extraDamping = 0.0f;
-    attackNoise = 0.0f;
-    thumpNoise = 0.0f;
-    fretClick = 0.0f;
-    noiseLow = 0.0f;
-    noiseHigh = 0.0f;
-    gliding = false;
-    slidingOff = false;
-    glideLength = 0;
-    glidePosition = 0;
-    scrapeLevel = 0.0f;
-    refreshCountdown = 0;
-    midiNote = -1;
-    pickDirection = 1.0f;
-    noteTime = 0.0f;
-    attackNoiseTime = defaultAttackNoiseTime;
-    releaseNoise = 0.0f;
-    thumpNoiseTime = defaultThumpNoiseTime;
-    chainGain3200 = 1.0f;
-    chainGain2600 = 1.0f;
-    legatoNoise = 0.0f;
-    fretClickSign = 1.0f;
-    lastFret = 0;
+    noise.attack = 0.0f;
+    noise.thump = 0.0f;
+    noise.fretClick = 0.0f;
+    noise.low = 0.0f;
+    noise.high = 0.0f;
+    glide.running = false;
+    glide.slidingOff = false;
+    glide.length = 0;
+    glide.position = 0;
+    glide.scrapeLevel = 0.0f;
+    refresh.countdown = 0;
+    note.number = -1;
+    note.pickDirection = 1.0f;
+    note.time = 0.0f;
+    noise.attackTime = defaultAttackNoiseTime;
+    noise.release = 0.0f;
+    noise.thumpTime = defaultThumpNoiseTime;
+    noise.chainGain3200 = 1.0f;
+    noise.chainGain2600 = 1.0f;
+    noise.legato = 0.0f;
+    noise.fretClickSign = 1.0f;
+    glide.fretUnderFinger = 0;
     modes.clear();
-    lastRefresh.written = false;
+    refresh.key.written = false;
 }
 
 void StringVoice::setBend (float semitones)
@@ -148,7 +150,7 @@ void StringVoice::setBend (float semitones)
     if (std::abs (bendSemitones - x) > bendChangeThreshold)
     {
         bendSemitones = x;
-        refreshCountdown = 0;
+        refresh.countdown = 0;
     }
 }
 
@@ -156,78 +158,78 @@ void StringVoice::setSetup (int nutNote, int capoFret)
 {
     setup.nutNote = nutNote;
     setup.capoFret = capoFret;
-    if (active)
-        fret = midiNote - setup.openNote();
-    refreshCountdown = 0;
+    if (note.active)
+        note.fret = note.number - setup.openNote();
+    refresh.countdown = 0;
 }
 
 void StringVoice::setFingerVibrato (float depthSemitones) { fingerVibratoDepth = std::max (0.0f, depthSemitones); }
 
 double StringVoice::fingerPositionFromNut() const
 {
-    auto position = notePitch;
-    if (gliding && glideLength > 0)
-        position = glideFrom + (double)smootherStep ((float)glidePosition / (float)glideLength) * (glideTo - glideFrom);
+    auto position = note.pitch;
+    if (glide.running && glide.length > 0)
+        position = glide.pitch();
     return position - (double)setup.nutNote;
 }
 
 float StringVoice::currentPitch() const
 {
-    auto base = notePitch;
+    auto base = note.pitch;
 
-    if (gliding && glideLength > 0)
-        base = glideFrom + (double)smootherStep ((float)glidePosition / (float)glideLength) * (glideTo - glideFrom);
+    if (glide.running && glide.length > 0)
+        base = glide.pitch();
 
-    if (articulation == Articulation::vibrato)
-        base += vibratoCents (noteTime, velocity) / 100.0f;
+    if (note.articulation == Articulation::vibrato)
+        base += vibratoCents (note.time, note.velocity) / 100.0f;
 
     if (fingerVibratoDepth > 0.0f)
-        base += fingerVibratoDepth * fingerVibratoShape (noteTime);
+        base += fingerVibratoDepth * fingerVibratoShape (note.time);
 
-    const auto rise = std::pow (velocity, 1.7f) * 4.0f * (1.0f - (float)stringIndex * 0.5f / 5.0f) * std::exp (-noteTime / pluckRiseSeconds) / 100.0f;
+    const auto rise = std::pow (note.velocity, 1.7f) * 4.0f * (1.0f - (float)stringIndex * 0.5f / 5.0f) * std::exp (-note.time / pluckRiseSeconds) / 100.0f;
     return (float)(((double)bendSemitones + base) + (double)rise);
 }
 
 void StringVoice::startGlide (double from, double to, double seconds)
 {
-    glideLength = std::max (1, (int)(seconds * sampleRate));
-    glidePosition = 0;
-    glideFrom = from;
-    glideTo = to;
+    glide.length = std::max (1, (int)(seconds * sampleRate));
+    glide.position = 0;
+    glide.from = from;
+    glide.to = to;
 
     const auto distance = std::abs (to - from);
-    gliding = distance > glideDistanceThreshold;
-    lastFret = (int)std::floor (from - setup.nutNote);
-    fretClick = 0.0f;
-    scrapeLevel = gliding ? (velocity * 0.55f + 0.45f) * 0.0018f * (float)std::clamp (distance / 4.5, 0.25, 1.0) : 0.0f;
+    glide.running = distance > glideDistanceThreshold;
+    glide.fretUnderFinger = (int)std::floor (from - setup.nutNote);
+    noise.fretClick = 0.0f;
+    glide.scrapeLevel = glide.running ? (note.velocity * 0.55f + 0.45f) * 0.0018f * (float)std::clamp (distance / 4.5, 0.25, 1.0) : 0.0f;
 }
 
-void StringVoice::start (int note, float newVelocity, int newArticulation, float pickSign)
+void StringVoice::start (int midiNote, float newVelocity, int newArticulation, float pickSign)
 {
-    if (!setup.isPlayable (note))
+    if (!setup.isPlayable (midiNote))
         return;
 
-    midiNote = note;
-    fret = note - setup.openNote();
-    velocity = newVelocity < smallestVelocity ? smallestVelocity : std::min (1.0f, newVelocity);
-    pickDirection = pickSign >= 0.0f ? 1.0f : -1.0f;
-    articulation = newArticulation;
-    active = true;
-    keyHeld = true;
-    noteTime = 0.0f;
+    note.number = midiNote;
+    note.fret = midiNote - setup.openNote();
+    note.velocity = newVelocity < smallestVelocity ? smallestVelocity : std::min (1.0f, newVelocity);
+    note.pickDirection = pickSign >= 0.0f ? 1.0f : -1.0f;
+    note.articulation = newArticulation;
+    note.active = true;
+    note.keyHeld = true;
+    note.time = 0.0f;
     extraDamping = 0.0f;
-    slidingOff = false;
-    setAttackNoises (note);
-    noiseLow = 0.0f;
-    noiseHigh = 0.0f;
-    notePitch = note;
+    glide.slidingOff = false;
+    setAttackNoises (midiNote);
+    noise.low = 0.0f;
+    noise.high = 0.0f;
+    note.pitch = midiNote;
 
-    if (articulation == Articulation::slideUp)
-        startGlide (std::max (note - slideUpSemitones, setup.lowestNote()), note, (1.0 - (double)velocity) * 0.09 + 0.035);
+    if (note.articulation == Articulation::slideUp)
+        startGlide (std::max (midiNote - slideUpSemitones, setup.lowestNote()), midiNote, (1.0 - (double)note.velocity) * 0.09 + 0.035);
     else
-        startGlide (note, note, 0.0);
+        startGlide (midiNote, midiNote, 0.0);
 
-    excite (velocity, articulation);
-    updateCoefficients (lastPickup, lastControls);
+    excite (note.velocity, note.articulation);
+    updateCoefficients (refresh.pickup, refresh.controls);
 }
 } // namespace dunmere

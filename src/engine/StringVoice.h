@@ -100,6 +100,73 @@ struct ModeTable
     void clear(); // every mode to its initial value
 };
 
+// What the string plays: the note, how it was picked and how long it has sounded.
+struct StringNote
+{
+    double pitch = 60.0; // semitones: the note, or where a slide-off ends
+    int32_t number = -1; // MIDI note
+    int32_t fret = 0;    // from the capo (or nut); negative when slackened
+    int32_t articulation = Articulation::sustain;
+    float velocity = 0.8f;
+    float pickDirection = 1.0f; // +1 down-stroke, -1 up-stroke
+    float time = 0.0f;          // seconds since the note started
+    bool active = false;        // the string sounds
+    bool keyHeld = false;
+};
+
+// The finger gliding along the string: a slide up, a legato change or a slide-off.
+struct StringGlide
+{
+    double from = 60.0; // semitones
+    double to = 60.0;
+    int32_t length = 0; // samples
+    int32_t position = 0;
+    int32_t fretUnderFinger = 0; // from the nut; crossing into another sounds a fret click
+    float scrapeLevel = 0.0f;    // of the finger rubbing along the string
+    bool running = false;
+    bool slidingOff = false; // the glide ends the note
+
+    // Where the finger is along the glide, in semitones; only while it runs (length above 0).
+    double pitch() const;
+};
+
+// The transient noises, each a level falling at its own rate, all shaping one
+// band-passed random sequence.
+struct StringNoise
+{
+    float attack = 0.0f;
+    float attackTime = 0.0075f; // s
+    float release = 0.0f;
+    float thump = 0.0f;
+    float thumpTime = 0.0042f; // s
+    float legato = 0.0f;
+    float fretClick = 0.0f;
+    float fretClickSign = 1.0f;
+    // The pickup chain's gain at 3200 Hz (the thump) and at 2600 Hz (the slide noises).
+    float chainGain3200 = 1.0f;
+    float chainGain2600 = 1.0f;
+    // The band-pass: the lower of two one-pole low-passes taken from the higher.
+    float low = 0.0f;
+    float high = 0.0f;
+    float lowCoeff = 0.0f;
+    float highCoeff = 0.0f;
+    uint32_t randomState = 0x12345678u; // the pick's random draws come from the same sequence
+
+    // xorshift32, mapped to [-1, 1).
+    float nextRandom();
+    // The random sequence band-passed between the two low-passes.
+    float nextBandPassed();
+};
+
+// When the next coefficient refresh is due, and what the last one read.
+struct StringRefresh
+{
+    int32_t countdown = 0; // samples
+    int32_t pickup = 0;
+    PickupControls controls;
+    RefreshKey key; // with the pickup and its controls, the last refresh's inputs
+};
+
 // One string of the guitar: a bank of modes excited by the pick and read out
 // through the pickups, with the string's pitch path, transient noises and
 // release behaviour. Holds everything by value.
@@ -112,12 +179,12 @@ public:
     void reset();
 
     // A picked note; notes the string cannot reach are ignored.
-    void start (int note, float newVelocity, int newArticulation, float pickSign);
+    void start (int midiNote, float newVelocity, int newArticulation, float pickSign);
     // Glides a sounding string to a new note without a new pick attack.
-    bool legatoTo (int note, float newVelocity);
+    bool legatoTo (int midiNote, float newVelocity);
     // Slides the sounding note down and chokes it at the end of the slide.
     bool slideOff (float keyVelocity);
-    void noteOff (int note, bool autoSustain);
+    void noteOff (int midiNote, bool autoSustain);
     // Hand damping of a released, still ringing string.
     void dampIfReleased();
     // The hand laid on the string whatever holds it: it stops.
@@ -148,58 +215,23 @@ public:
     ModeRefreshInputs refreshInputs (int pickup, const PickupControls& controls) const;
     void excite (float noteVelocity, int noteArticulation);
 
-    // xorshift32, mapped to [-1, 1).
-    float nextRandom();
-    // The random sequence band-passed between the two one-pole low-passes.
-    float nextNoise();
-
+    // In this order the note fills the bytes before the 64-byte-aligned mode
+    // table, and what follows the table fits in three cache lines.
     int32_t stringIndex;
     StringSetup setup;
-    int32_t midiNote = -1;
-    int32_t fret = 0; // from the capo (or nut); negative when slackened
-    bool active = false;
-    bool keyHeld = false;
-    int32_t articulation = Articulation::sustain;
     double sampleRate = 44100.0;
+    StringNote note;
     ModeTable modes;
     int32_t modeCount = 0;
-    float velocity = 0.8f;
     float bendSemitones = 0.0f;
     float fingerVibratoDepth = 0.0f; // semitones
-    float pickDirection = 1.0f;      // +1 down-stroke, -1 up-stroke
-    float noteTime = 0.0f;           // seconds since the note started
-    double notePitch = 60.0;
-    double glideFrom = 60.0;
-    double glideTo = 60.0;
-    int32_t glideLength = 0; // samples
-    int32_t glidePosition = 0;
-    bool gliding = false;
-    bool slidingOff = false; // the running glide ends the note
-    float scrapeLevel = 0.0f;
-    float extraDamping = 0.0f; // 1/s added to every mode
-    float attackNoise = 0.0f;
-    float attackNoiseTime = 0.0075f; // s
-    float releaseNoise = 0.0f;
-    float thumpNoise = 0.0f;
-    float thumpNoiseTime = 0.0042f; // s
-    float chainGain3200 = 1.0f;
-    float chainGain2600 = 1.0f;
-    float legatoNoise = 0.0f;
-    float fretClick = 0.0f;
-    float fretClickSign = 1.0f;
-    int32_t lastFret = 0;
-    float noiseLow = 0.0f;
-    float noiseHigh = 0.0f;
-    float noiseLowCoeff = 0.0f;
-    float noiseHighCoeff = 0.0f;
-    uint32_t rngState = 0x12345678u;
-    int32_t refreshCountdown = 0;
-    int32_t lastPickup = 0;
-    PickupControls lastControls;
-    RefreshKey lastRefresh; // with lastPickup and lastControls, the last refresh's inputs
+    float extraDamping = 0.0f;       // 1/s added to every mode
+    StringGlide glide;
+    StringNoise noise;
+    StringRefresh refresh;
 
 private:
-    void setAttackNoises (int note);
+    void setAttackNoises (int midiNote);
     void refreshIfDue (int pickup, const PickupControls& controls);
     RefreshKey refreshKey (float pitch) const;
     ModeRefreshInputs refreshInputsAt (float pitch, int pickup, const PickupControls& controls) const;

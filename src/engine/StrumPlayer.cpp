@@ -175,7 +175,7 @@ void StrumPlayer::stroke (StrumStroke stroke, float velocity, const StrumSetting
     for (int s = 0; s < stringCount; ++s)
     {
         auto& voice = bank.voices[(size_t)s];
-        if (voice.active && voice.midiNote != strokeVoicing.noteOn (s))
+        if (voice.note.active && voice.note.number != strokeVoicing.noteOn (s))
             voice.handDamp();
     }
 

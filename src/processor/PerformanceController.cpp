@@ -103,8 +103,8 @@ void PerformanceController::followStrumSwitch()
     currentChord.exchange (Chord::packedNoChord);
     if (on)
         for (const auto& voice : strings.voices)
-            if (voice.active && voice.keyHeld)
-                strings.noteOff (voice.midiNote, live.autoSustain());
+            if (voice.note.active && voice.note.keyHeld)
+                strings.noteOff (voice.note.number, live.autoSustain());
 }
 
 // Keyswitches act first, then the keys of the shape and everything else in

@@ -29,9 +29,9 @@ public:
         {
             const auto& voice = bank.voices[(size_t)s];
             const auto i = (size_t)s;
-            fret[i].store (voice.active ? (float)voice.fingerPositionFromNut() : 0.0f);
-            level[i].store (voice.active ? std::min (1.0f, voice.swingLevel()) : 0.0f);
-            slackened[i].store (voice.active && (voice.midiNote < voice.setup.nutNote || voice.setup.nutNote < openNote (s)));
+            fret[i].store (voice.note.active ? (float)voice.fingerPositionFromNut() : 0.0f);
+            level[i].store (voice.note.active ? std::min (1.0f, voice.swingLevel()) : 0.0f);
+            slackened[i].store (voice.note.active && (voice.note.number < voice.setup.nutNote || voice.setup.nutNote < openNote (s)));
         }
     }
 

@@ -121,7 +121,7 @@ TEST_P (Fingering, ChordShowsAMarkerOnEachStringAtItsFret)
 
     for (const auto& f : bMajorBarre)
     {
-        ASSERT_EQ (processor.strings().voices[(size_t)f.string].fret, f.fret) << "string " << f.string;
+        ASSERT_EQ (processor.strings().voices[(size_t)f.string].note.fret, f.fret) << "string " << f.string;
         const auto centre = inEditor (Geometry::fingerPoint (f.string, (float)f.fret)).roundToInt();
         EXPECT_TRUE (looksLike (shot.getPixelAt (centre.x, centre.y), fingerCyan, 40))
             << "string " << f.string << " fret " << f.fret << " at " << centre.toString() << ": " << describe (shot.getPixelAt (centre.x, centre.y));

@@ -19,7 +19,7 @@ inline StringVoice settledVoice (int stringIndex, int note, int articulation, do
     StringVoice voice (stringIndex);
     voice.prepare (sampleRate);
     voice.start (note, velocity, articulation, 1.0f);
-    voice.noteTime = 10.0f;
+    voice.note.time = 10.0f;
     voice.updateCoefficients (bridgePickup, openControls);
     return voice;
 }
@@ -103,7 +103,7 @@ inline StringVoice settledTunedVoice (int stringIndex, int nutNote, int capoFret
     voice.prepare (sampleRate);
     voice.setSetup (nutNote, capoFret);
     voice.start (note, 0.8f, 0, 1.0f);
-    voice.noteTime = 10.0f;
+    voice.note.time = 10.0f;
     voice.updateCoefficients (bridgePickup, openControls);
     return voice;
 }

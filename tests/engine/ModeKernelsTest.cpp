@@ -172,12 +172,12 @@ TEST (ModeKernels, RenderedNoteAgreesWithTheReferenceOverOneSecond)
         StringVoice voice (c.string);
         voice.prepare (rate);
         voice.start (c.note, 0.9f, c.articulation, 1.0f);
-        voice.attackNoise = 0.0f; // modes only: the noise path is shared code
+        voice.noise.attack = 0.0f; // modes only: the noise path is shared code
         voice.updateCoefficients (c.pickup, openControls);
 
         auto reference = voice;
         auto modes = referenceRefresh (reference, c.pickup, openControls);
-        auto countdown = voice.refreshCountdown;
+        auto countdown = voice.refresh.countdown;
         const auto gain = 0.08f * (c.articulation == Articulation::palmMute ? 1.48f : 1.0f);
 
         double peak = 0.0;
@@ -192,7 +192,7 @@ TEST (ModeKernels, RenderedNoteAgreesWithTheReferenceOverOneSecond)
                 countdown = refreshIntervalSamples;
             }
             const auto want = (double)(referenceAdvance (modes).out * gain);
-            reference.noteTime += 1.0f / (float)rate;
+            reference.note.time += 1.0f / (float)rate;
             for (int k = 0; k < reference.modeCount; ++k)
                 reference.modes.set (k, modes[(size_t)k]);
 

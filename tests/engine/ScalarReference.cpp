@@ -31,7 +31,7 @@ float geo (int stringIndex, float low, float high) { return geometricInterpolati
 float modeDecay (const StringVoice& v, int n, float fn, double length)
 {
     const auto i = v.stringIndex;
-    const auto palm = v.articulation == Articulation::palmMute;
+    const auto palm = v.note.articulation == Articulation::palmMute;
     const auto b1 = palm ? geo (i, 0.6547931f, 3.0980523f) : geo (i, 0.34707192f, 0.994803f);
     const auto b2 = palm ? geo (i, 0.0010753012f, 0.00094581046f) : geo (i, 0.00043012048f, 0.00037832418f);
     const auto edge = palm ? geo (i, 0.68382484f, 4.6738873f) : 0.0f;
@@ -49,14 +49,14 @@ float modeDecay (const StringVoice& v, int n, float fn, double length)
         s += (sb * sb + sa * sa) * 0.5f * (geo (i, 7.5f, 13.0f) + edge);
         s += geo (i, 0.03f, 0.055f) * std::pow ((float)std::max (n, 1), 1.08f);
     }
-    else if (v.articulation == Articulation::deadNote)
+    else if (v.note.articulation == Articulation::deadNote)
     {
         s += k2 * 0.00075f + 38.0f;
     }
-    if (v.gliding && v.glideLength > 0)
+    if (v.glide.running && v.glide.length > 0)
     {
-        const auto e = std::clamp ((float)v.glidePosition / (float)v.glideLength, 0.0f, 1.0f);
-        s += (std::sqrt ((float)n) * 0.055f + 0.18f) * (((1.0f - e) * (e * 4.0f)) * 7.0f + 3.5f) * (v.slidingOff ? 1.0f : 0.55f);
+        const auto e = std::clamp ((float)v.glide.position / (float)v.glide.length, 0.0f, 1.0f);
+        s += (std::sqrt ((float)n) * 0.055f + 0.18f) * (((1.0f - e) * (e * 4.0f)) * 7.0f + 3.5f) * (v.glide.slidingOff ? 1.0f : 0.55f);
     }
     return s;
 }

@@ -20,7 +20,7 @@ StringVoice sounding (int stringIndex, int note, int articulation = Articulation
 int finishGlide (StringVoice& voice)
 {
     int samples = 0;
-    while (voice.gliding && samples < 100000)
+    while (voice.glide.running && samples < 100000)
     {
         voice.renderSample (bridgePickup, openControls);
         ++samples;
@@ -36,7 +36,7 @@ float vibratoPeak (float velocity, float from, float to)
     float peak = 0.0f;
     for (auto t = from; t < to; t += 1e-4f)
     {
-        vibrato.noteTime = plain.noteTime = t;
+        vibrato.note.time = plain.note.time = t;
         peak = std::max (peak, std::abs (vibrato.currentPitch() - plain.currentPitch()));
     }
     return peak;
@@ -59,24 +59,24 @@ TEST (StringArticulation, StartIgnoresNotesOutsideTheString)
         StringVoice voice (5);
         voice.prepare (rate);
         voice.start (note, 0.8f, Articulation::sustain, 1.0f);
-        EXPECT_FALSE (voice.active) << note;
-        EXPECT_EQ (voice.midiNote, -1) << note;
-        EXPECT_EQ (voice.rngState, 0x12345678u) << note;
+        EXPECT_FALSE (voice.note.active) << note;
+        EXPECT_EQ (voice.note.number, -1) << note;
+        EXPECT_EQ (voice.noise.randomState, 0x12345678u) << note;
     }
 }
 
 TEST (StringArticulation, StartClampsVelocityAndSetsThePickStroke)
 {
     auto soft = sounding (1, 50, Articulation::sustain, 0.0f);
-    EXPECT_EQ (soft.velocity, 0.01f);
+    EXPECT_EQ (soft.note.velocity, 0.01f);
     auto hard = sounding (1, 50, Articulation::sustain, 3.0f);
-    EXPECT_EQ (hard.velocity, 1.0f);
+    EXPECT_EQ (hard.note.velocity, 1.0f);
 
     StringVoice up (1);
     up.prepare (rate);
     up.start (50, 0.5f, Articulation::sustain, -0.3f);
-    EXPECT_EQ (up.pickDirection, -1.0f);
-    EXPECT_EQ (up.fret, 5);
+    EXPECT_EQ (up.note.pickDirection, -1.0f);
+    EXPECT_EQ (up.note.fret, 5);
 }
 
 TEST (StringArticulation, AttackNoisesPerArticulation)
@@ -96,13 +96,13 @@ TEST (StringArticulation, AttackNoisesPerArticulation)
     for (const auto& c : cases)
     {
         const auto voice = sounding (1, 52, c.articulation, v);
-        EXPECT_FLOAT_EQ (voice.attackNoise, c.attack) << c.articulation;
-        EXPECT_EQ (voice.attackNoiseTime, c.attackTime) << c.articulation;
-        EXPECT_NEAR (voice.thumpNoise, c.thump, 1e-7f) << c.articulation;
+        EXPECT_FLOAT_EQ (voice.noise.attack, c.attack) << c.articulation;
+        EXPECT_EQ (voice.noise.attackTime, c.attackTime) << c.articulation;
+        EXPECT_NEAR (voice.noise.thump, c.thump, 1e-7f) << c.articulation;
     }
     // Higher dead notes thump harder, within the clamp.
-    EXPECT_GT (sounding (5, 76, Articulation::deadNote, v).thumpNoise, sounding (1, 52, Articulation::deadNote, v).thumpNoise);
-    EXPECT_FLOAT_EQ (sounding (5, 86, Articulation::deadNote, 1.0f).thumpNoise, 0.034f * 1.16f);
+    EXPECT_GT (sounding (5, 76, Articulation::deadNote, v).noise.thump, sounding (1, 52, Articulation::deadNote, v).noise.thump);
+    EXPECT_FLOAT_EQ (sounding (5, 86, Articulation::deadNote, 1.0f).noise.thump, 0.034f * 1.16f);
 }
 
 TEST (StringArticulation, BendIsClampedAndOnlyAChangeForcesARefresh)
@@ -111,10 +111,10 @@ TEST (StringArticulation, BendIsClampedAndOnlyAChangeForcesARefresh)
     voice.renderSample (bridgePickup, openControls);
     voice.setBend (-30.0f);
     EXPECT_EQ (voice.bendSemitones, -24.0f);
-    EXPECT_EQ (voice.refreshCountdown, 0);
+    EXPECT_EQ (voice.refresh.countdown, 0);
     voice.renderSample (bridgePickup, openControls);
     voice.setBend (-24.0f);
-    EXPECT_EQ (voice.refreshCountdown, 32);
+    EXPECT_EQ (voice.refresh.countdown, 32);
 
     voice.reset();
     EXPECT_EQ (voice.bendSemitones, -24.0f);
@@ -141,52 +141,52 @@ TEST (StringArticulation, VibratoSetsInWithA120MillisecondTimeConstant)
 TEST (StringArticulation, SlideUpGlidesTwoSemitonesIntoTheNote)
 {
     auto voice = sounding (2, 60, Articulation::slideUp, 1.0f);
-    EXPECT_TRUE (voice.gliding);
-    EXPECT_EQ (voice.glideFrom, 58.0);
-    EXPECT_EQ (voice.glideLength, (int)(0.035 * rate));
-    EXPECT_GT (voice.scrapeLevel, 0.0f);
+    EXPECT_TRUE (voice.glide.running);
+    EXPECT_EQ (voice.glide.from, 58.0);
+    EXPECT_EQ (voice.glide.length, (int)(0.035 * rate));
+    EXPECT_GT (voice.glide.scrapeLevel, 0.0f);
     const auto samples = finishGlide (voice);
     EXPECT_EQ (samples, (int)(0.035 * rate));
-    EXPECT_EQ (voice.scrapeLevel, 0.0f);
-    EXPECT_EQ (voice.refreshCountdown, 0);
+    EXPECT_EQ (voice.glide.scrapeLevel, 0.0f);
+    EXPECT_EQ (voice.refresh.countdown, 0);
 
     // At the bottom of the range the slide starts from note 33.
-    EXPECT_EQ (sounding (0, 34, Articulation::slideUp).glideFrom, 33.0);
+    EXPECT_EQ (sounding (0, 34, Articulation::slideUp).glide.from, 33.0);
 }
 
 TEST (StringArticulation, LegatoGlidesWithoutANewPick)
 {
     auto voice = sounding (2, 60, Articulation::sustain, 0.9f);
-    voice.noteTime = 2.0f;
+    voice.note.time = 2.0f;
     const auto firstState = voice.modes.polarisation1.stateRe[0];
-    const auto rng = voice.rngState;
+    const auto rng = voice.noise.randomState;
 
     ASSERT_TRUE (voice.legatoTo (64, 1.0f));
-    EXPECT_EQ (voice.articulation, Articulation::legatoSlide);
-    EXPECT_EQ (voice.midiNote, 64);
-    EXPECT_EQ (voice.fret, 14);
-    EXPECT_EQ (voice.rngState, rng);
+    EXPECT_EQ (voice.note.articulation, Articulation::legatoSlide);
+    EXPECT_EQ (voice.note.number, 64);
+    EXPECT_EQ (voice.note.fret, 14);
+    EXPECT_EQ (voice.noise.randomState, rng);
     EXPECT_EQ (voice.modes.polarisation1.stateRe[0], firstState);
     // (1.3 - 0.7) * (4 * 0.017 + 0.028) = 57.6 ms.
-    EXPECT_EQ (voice.glideLength, (int)(0.0576 * rate));
+    EXPECT_EQ (voice.glide.length, (int)(0.0576 * rate));
 
     finishGlide (voice);
     EXPECT_NEAR (voice.currentPitch(), 64.0f, 1e-4f);
-    EXPECT_FLOAT_EQ (voice.legatoNoise, std::sqrt (1.0f) * 0.0028f);
+    EXPECT_FLOAT_EQ (voice.noise.legato, std::sqrt (1.0f) * 0.0028f);
 }
 
 TEST (StringArticulation, LegatoGlideTimeIsClamped)
 {
     auto voice = sounding (0, 40, Articulation::sustain);
-    voice.noteTime = 2.0f;
+    voice.note.time = 2.0f;
     ASSERT_TRUE (voice.legatoTo (62, 0.0f));
-    EXPECT_EQ (voice.glideLength, (int)(0.3 * rate));
+    EXPECT_EQ (voice.glide.length, (int)(0.3 * rate));
 
     auto near = sounding (0, 40, Articulation::sustain);
-    near.noteTime = 2.0f;
+    near.note.time = 2.0f;
     ASSERT_TRUE (near.legatoTo (40, 1.0f));
-    EXPECT_FALSE (near.gliding); // the pitch already sounds: nothing to glide
-    EXPECT_EQ (near.scrapeLevel, 0.0f);
+    EXPECT_FALSE (near.glide.running); // the pitch already sounds: nothing to glide
+    EXPECT_EQ (near.glide.scrapeLevel, 0.0f);
 }
 
 TEST (StringArticulation, LegatoRefusesWhatTheStringCannotReach)
@@ -215,57 +215,57 @@ TEST (StringArticulation, SlideOffRangesAndTimes)
     for (const auto& c : cases)
     {
         auto voice = sounding (c.string, c.note);
-        voice.noteTime = 2.0f;
+        voice.note.time = 2.0f;
         ASSERT_TRUE (voice.slideOff (c.keyVelocity)) << c.note;
-        EXPECT_NEAR (voice.glideFrom - voice.glideTo, c.distance, 1e-5) << c.note;
-        EXPECT_EQ (voice.glideLength, (int)(c.seconds * rate)) << c.note;
-        EXPECT_FALSE (voice.keyHeld);
-        EXPECT_TRUE (voice.slidingOff);
+        EXPECT_NEAR (voice.glide.from - voice.glide.to, c.distance, 1e-5) << c.note;
+        EXPECT_EQ (voice.glide.length, (int)(c.seconds * rate)) << c.note;
+        EXPECT_FALSE (voice.note.keyHeld);
+        EXPECT_TRUE (voice.glide.slidingOff);
     }
 }
 
 TEST (StringArticulation, SlideOffNeedsRoomBelow)
 {
     auto open = sounding (3, 55);
-    open.noteTime = 2.0f;
+    open.note.time = 2.0f;
     EXPECT_FALSE (open.slideOff (1.0f));
 
     // The low E at or above 39.99 stops at its open note.
     auto low = sounding (0, 40);
-    low.noteTime = 2.0f;
+    low.note.time = 2.0f;
     EXPECT_FALSE (low.slideOff (1.0f));
 }
 
 TEST (StringArticulation, SlideOffChokesTheStringAtItsEnd)
 {
     auto voice = sounding (2, 60, Articulation::sustain, 0.81f);
-    voice.noteTime = 2.0f;
+    voice.note.time = 2.0f;
     ASSERT_TRUE (voice.slideOff (0.5f));
     voice.noteOff (60, false);
     EXPECT_EQ (voice.extraDamping, 0.0f); // a running slide-off is left alone
 
     finishGlide (voice);
     EXPECT_EQ (voice.extraDamping, 76.75f);
-    EXPECT_FALSE (voice.slidingOff);
-    EXPECT_FLOAT_EQ (voice.releaseNoise, 0.9f * 0.0038f);
-    EXPECT_EQ (voice.refreshCountdown, 0);
+    EXPECT_FALSE (voice.glide.slidingOff);
+    EXPECT_FLOAT_EQ (voice.noise.release, 0.9f * 0.0038f);
+    EXPECT_EQ (voice.refresh.countdown, 0);
 }
 
 TEST (StringArticulation, NoteOffDampsOnlyWithoutAutoSustain)
 {
     auto ringing = sounding (4, 64, Articulation::sustain, 0.49f);
     ringing.noteOff (63, false);
-    EXPECT_TRUE (ringing.keyHeld); // another note
+    EXPECT_TRUE (ringing.note.keyHeld); // another note
     ringing.noteOff (64, true);
-    EXPECT_FALSE (ringing.keyHeld);
+    EXPECT_FALSE (ringing.note.keyHeld);
     EXPECT_EQ (ringing.extraDamping, 0.0f);
-    EXPECT_EQ (ringing.releaseNoise, 0.0f);
+    EXPECT_EQ (ringing.noise.release, 0.0f);
 
     auto damped = sounding (4, 64, Articulation::sustain, 0.49f);
     damped.noteOff (64, false);
     EXPECT_EQ (damped.extraDamping, 57.56f);
-    EXPECT_FLOAT_EQ (damped.releaseNoise, 0.7f * 0.0045f);
-    EXPECT_EQ (damped.refreshCountdown, 0);
+    EXPECT_FLOAT_EQ (damped.noise.release, 0.7f * 0.0045f);
+    EXPECT_EQ (damped.refresh.countdown, 0);
 }
 
 TEST (StringArticulation, SwitchingAutoSustainOffDampsReleasedStrings)
@@ -274,14 +274,14 @@ TEST (StringArticulation, SwitchingAutoSustainOffDampsReleasedStrings)
     released.noteOff (64, true);
     released.dampIfReleased();
     EXPECT_EQ (released.extraDamping, 57.56f);
-    EXPECT_FLOAT_EQ (released.releaseNoise, 0.7f * 0.004f);
+    EXPECT_FLOAT_EQ (released.noise.release, 0.7f * 0.004f);
 
     auto held = sounding (4, 64);
     held.dampIfReleased();
     EXPECT_EQ (held.extraDamping, 0.0f);
 
     auto sliding = sounding (4, 66);
-    sliding.noteTime = 2.0f;
+    sliding.note.time = 2.0f;
     ASSERT_TRUE (sliding.slideOff (0.5f));
     sliding.dampIfReleased();
     EXPECT_EQ (sliding.extraDamping, 0.0f);
@@ -290,23 +290,23 @@ TEST (StringArticulation, SwitchingAutoSustainOffDampsReleasedStrings)
 TEST (StringArticulation, GlideCrossesFretsWithClicks)
 {
     auto voice = sounding (2, 60);
-    voice.noteTime = 2.0f;
+    voice.note.time = 2.0f;
     ASSERT_TRUE (voice.slideOff (1.0f));
     std::vector<int> crossed;
     float largestClick = 0.0f;
-    while (voice.gliding)
+    while (voice.glide.running)
     {
-        const auto before = voice.lastFret;
+        const auto before = voice.glide.fretUnderFinger;
         voice.renderSample (bridgePickup, openControls);
-        largestClick = std::max (largestClick, voice.fretClick);
-        if (voice.lastFret != before && crossed.size() < 5)
+        largestClick = std::max (largestClick, voice.noise.fretClick);
+        if (voice.glide.fretUnderFinger != before && crossed.size() < 5)
         {
-            crossed.push_back (voice.lastFret);
-            EXPECT_EQ (voice.fretClickSign, -1.0f);
+            crossed.push_back (voice.glide.fretUnderFinger);
+            EXPECT_EQ (voice.noise.fretClickSign, -1.0f);
         }
     }
     EXPECT_EQ (crossed, (std::vector<int> { 9, 8, 7, 6, 5 }));
-    EXPECT_EQ (voice.lastFret, 5);
+    EXPECT_EQ (voice.glide.fretUnderFinger, 5);
     // A click starts at full level and has decayed by one sample when the call returns.
     EXPECT_FLOAT_EQ (largestClick, (0.8f * 0.0028f + 0.002f) * std::exp (-1.0f / (48000.0f * 0.0019f)));
 }

@@ -76,13 +76,13 @@ TEST_F (StringBankTest, RepeatedKeySoundsOnASecondStringAndOneNoteOffReleasesBot
     EXPECT_EQ (first, 4);
     EXPECT_EQ (second, 5);
     bank.noteOff (64, false);
-    EXPECT_FALSE (bank.voices[4].keyHeld);
-    EXPECT_FALSE (bank.voices[5].keyHeld);
+    EXPECT_FALSE (bank.voices[4].note.keyHeld);
+    EXPECT_FALSE (bank.voices[5].note.keyHeld);
 
     // A note only the high E reaches re-picks that string.
     EXPECT_EQ (bank.noteOn (84, 0.8f, Articulation::sustain), 5);
     EXPECT_EQ (bank.noteOn (84, 0.8f, Articulation::sustain), 5);
-    EXPECT_TRUE (bank.voices[5].keyHeld);
+    EXPECT_TRUE (bank.voices[5].note.keyHeld);
 }
 
 TEST_F (StringBankTest, SeventhHeldNoteStealsTheCheapestHeldString)
@@ -90,12 +90,12 @@ TEST_F (StringBankTest, SeventhHeldNoteStealsTheCheapestHeldString)
     for (int note : { 40, 45, 50, 55, 59, 64 })
         bank.noteOn (note, 0.8f, Articulation::sustain);
     for (const auto& v : bank.voices)
-        ASSERT_TRUE (v.keyHeld);
+        ASSERT_TRUE (v.note.keyHeld);
     // Note 57 costs least on the G string: fret 2, two frets from the open string.
     EXPECT_NEAR (bank.placementCost (3, 57), 100.0f + 0.41f + 0.09f, 1e-4f);
     EXPECT_EQ (bank.noteOn (57, 0.8f, Articulation::sustain), 3);
-    EXPECT_EQ (bank.voices[3].midiNote, 57);
-    EXPECT_EQ (bank.voices[2].midiNote, 50);
+    EXPECT_EQ (bank.voices[3].note.number, 57);
+    EXPECT_EQ (bank.voices[2].note.number, 50);
 }
 
 TEST_F (StringBankTest, PickStrokesAlternateAcrossStringsAndResetToDown)
@@ -105,18 +105,18 @@ TEST_F (StringBankTest, PickStrokesAlternateAcrossStringsAndResetToDown)
     for (int note : notes)
     {
         const auto s = bank.noteOn (note, 0.8f, Articulation::sustain);
-        EXPECT_EQ (bank.voices[(size_t)s].pickDirection, expected) << note;
+        EXPECT_EQ (bank.voices[(size_t)s].note.pickDirection, expected) << note;
         expected = -expected;
     }
     bank.reset();
     EXPECT_EQ (bank.pickSign, 1.0f);
-    EXPECT_EQ (bank.voices[(size_t)bank.noteOn (50, 0.8f, Articulation::sustain)].pickDirection, 1.0f);
+    EXPECT_EQ (bank.voices[(size_t)bank.noteOn (50, 0.8f, Articulation::sustain)].note.pickDirection, 1.0f);
 }
 
 TEST_F (StringBankTest, SlideDownNotesPlayAsSustain)
 {
     const auto s = bank.noteOn (50, 0.8f, Articulation::slideDown);
-    EXPECT_EQ (bank.voices[(size_t)s].articulation, Articulation::sustain);
+    EXPECT_EQ (bank.voices[(size_t)s].note.articulation, Articulation::sustain);
 }
 
 TEST_F (StringBankTest, LegatoChainStartsPlainThenGlides)
@@ -124,13 +124,13 @@ TEST_F (StringBankTest, LegatoChainStartsPlainThenGlides)
     const auto first = bank.noteOn (57, 0.8f, Articulation::legatoSlide);
     ASSERT_GE (first, 0);
     EXPECT_EQ (bank.legatoVoice, first);
-    EXPECT_EQ (bank.voices[(size_t)first].articulation, Articulation::sustain);
+    EXPECT_EQ (bank.voices[(size_t)first].note.articulation, Articulation::sustain);
     EXPECT_EQ (bank.pickSign, -1.0f);
 
     const auto second = bank.noteOn (59, 0.8f, Articulation::legatoSlide);
     EXPECT_EQ (second, first);
-    EXPECT_EQ (bank.voices[(size_t)first].articulation, Articulation::legatoSlide);
-    EXPECT_TRUE (bank.voices[(size_t)first].gliding);
+    EXPECT_EQ (bank.voices[(size_t)first].note.articulation, Articulation::legatoSlide);
+    EXPECT_TRUE (bank.voices[(size_t)first].glide.running);
     EXPECT_EQ (bank.pickSign, -1.0f); // no pick stroke
     EXPECT_EQ (bank.noteStamps[(size_t)first], 2u);
 
@@ -157,7 +157,7 @@ TEST_F (StringBankTest, LegatoBeyondTheHeldStringsRangePicksAnotherString)
     EXPECT_EQ (bank.findLegatoVoice (70), -1);
     const auto second = bank.noteOn (70, 0.8f, Articulation::legatoSlide);
     EXPECT_NE (second, first);
-    EXPECT_EQ (bank.voices[(size_t)second].articulation, Articulation::sustain);
+    EXPECT_EQ (bank.voices[(size_t)second].note.articulation, Articulation::sustain);
     EXPECT_EQ (bank.legatoVoice, second);
 }
 
@@ -171,8 +171,8 @@ TEST_F (StringBankTest, LatestVoicePrefersHeldStrings)
     bank.noteOff (67, true);
     EXPECT_EQ (bank.latestVoice(), held);
     EXPECT_TRUE (bank.slideOffLatest (1.0f));
-    EXPECT_TRUE (bank.voices[(size_t)held].slidingOff);
-    EXPECT_FALSE (bank.voices[(size_t)released].slidingOff);
+    EXPECT_TRUE (bank.voices[(size_t)held].glide.slidingOff);
+    EXPECT_FALSE (bank.voices[(size_t)released].glide.slidingOff);
 
     // With nothing held, the newest sounding string.
     EXPECT_EQ (bank.latestVoice(), released);
@@ -197,7 +197,7 @@ TEST_F (StringBankTest, ResetSilencesEverything)
     EXPECT_EQ (bank.noteCounter, 0u);
     EXPECT_EQ (bank.legatoVoice, -1);
     for (const auto& v : bank.voices)
-        EXPECT_FALSE (v.active);
+        EXPECT_FALSE (v.note.active);
 }
 
 TEST (StringBankDeterminism, IdenticalRunsAreBitIdentical)
@@ -284,7 +284,7 @@ std::vector<float> renderPhrase (const Phrase& phrase, bool forgetting)
             phrase.steps[next].play (p);
         if (forgetting)
             for (auto& v : p.bank.voices)
-                v.lastRefresh.written = false;
+                v.refresh.key.written = false;
         out[i] = p.bank.renderSample (p.pickup, p.controls);
     }
     return out;
@@ -392,13 +392,13 @@ TEST_F (StringBankTest, NotesCanBeAskedForOnAString)
 {
     // Note 64 would go to the B string; asked for on the G string it plays there at fret 9.
     EXPECT_EQ (bank.noteOnString (3, 64, 0.8f, Articulation::palmMute), 3);
-    EXPECT_EQ (bank.voices[3].midiNote, 64);
-    EXPECT_EQ (bank.voices[3].articulation, Articulation::palmMute);
+    EXPECT_EQ (bank.voices[3].note.number, 64);
+    EXPECT_EQ (bank.voices[3].note.articulation, Articulation::palmMute);
     EXPECT_EQ (bank.placements.openNotes()[0].how, NoteStart::picked);
 
     // A Legato Slide asked for on the held string glides it.
     EXPECT_EQ (bank.noteOnString (3, 66, 0.8f, Articulation::legatoSlide), 3);
-    EXPECT_TRUE (bank.voices[3].gliding);
+    EXPECT_TRUE (bank.voices[3].glide.running);
 
     // The low string cannot reach note 70: the bank places it instead.
     EXPECT_EQ (bank.noteOnString (0, 70, 0.8f, Articulation::sustain), bank.chooseString (70) >= 0 ? 5 : -1);
@@ -436,7 +436,7 @@ TEST_F (StringBankTest, LogRecordsAPhraseAsItWasPlayed)
     ASSERT_EQ (bank.noteOn (64, 0.8f, Articulation::slideUp), 4);
     log.setTime (500);
     ASSERT_TRUE (bank.slideOffLatest (1.0f));
-    const auto slideSamples = (uint64_t)bank.voices[4].glideLength;
+    const auto slideSamples = (uint64_t)bank.voices[4].glide.length;
     log.setTime (100000);
     bank.reset();
 
@@ -475,11 +475,11 @@ TEST_F (StringBankTest, FingerVibratoWobblesOnlyItsString)
     auto highest = -1e9f;
     auto otherMoves = 0.0f;
     for (auto& v : bank.voices)
-        v.noteTime = 1.0f;
+        v.note.time = 1.0f;
     for (int k = 0; k < 48000; k += 100)
     {
         for (auto& v : bank.voices)
-            v.noteTime = 1.0f + (float)k / 48000.0f;
+            v.note.time = 1.0f + (float)k / 48000.0f;
         lowest = std::min (lowest, bank.voices[1].currentPitch());
         highest = std::max (highest, bank.voices[1].currentPitch());
         otherMoves = std::max (otherMoves, std::abs (bank.voices[4].currentPitch() - 64.0f));

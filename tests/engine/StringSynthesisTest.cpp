@@ -169,22 +169,22 @@ TEST (StringSynthesis, CoefficientsRefreshEvery32SamplesOrAtOnceOnAKnobChange)
 {
     auto voice = settledVoice (2, 52, Articulation::sustain);
     renderVoice (voice, 5);
-    EXPECT_EQ (voice.refreshCountdown, 32 - 5);
+    EXPECT_EQ (voice.refresh.countdown, 32 - 5);
 
     auto turned = openControls;
     turned.neckTone = 9.5f;
     voice.renderSample (bridgePickup, turned);
-    EXPECT_EQ (voice.refreshCountdown, 32);
-    EXPECT_FLOAT_EQ (voice.lastControls.neckTone, 9.5f);
+    EXPECT_EQ (voice.refresh.countdown, 32);
+    EXPECT_FLOAT_EQ (voice.refresh.controls.neckTone, 9.5f);
 
     voice.renderSample (neckPickup, turned);
-    EXPECT_EQ (voice.refreshCountdown, 32);
-    EXPECT_EQ (voice.lastPickup, neckPickup);
+    EXPECT_EQ (voice.refresh.countdown, 32);
+    EXPECT_EQ (voice.refresh.pickup, neckPickup);
 
     renderVoice (voice, 31, neckPickup, turned);
-    EXPECT_EQ (voice.refreshCountdown, 1);
+    EXPECT_EQ (voice.refresh.countdown, 1);
     voice.renderSample (neckPickup, turned);
-    EXPECT_EQ (voice.refreshCountdown, 32);
+    EXPECT_EQ (voice.refresh.countdown, 32);
 }
 
 TEST (StringSynthesis, SilentPickupKeepsTheVoiceAndScalesNoises)
@@ -195,9 +195,9 @@ TEST (StringSynthesis, SilentPickupKeepsTheVoiceAndScalesNoises)
     voice.prepare (48000.0);
     voice.start (60, 0.9f, Articulation::deadNote, 1.0f);
     voice.renderSample (bridgePickup, controls);
-    EXPECT_TRUE (voice.active);
-    EXPECT_EQ (voice.chainGain3200, 0.05f);
-    EXPECT_EQ (voice.chainGain2600, 0.05f);
+    EXPECT_TRUE (voice.note.active);
+    EXPECT_EQ (voice.noise.chainGain3200, 0.05f);
+    EXPECT_EQ (voice.noise.chainGain2600, 0.05f);
     for (int k = 0; k < voice.modeCount; ++k)
         EXPECT_EQ (voice.modes.polarisation1.couplingRe[(size_t)k], 0.0f);
     // The attack noise is not scaled by the circuit: the first samples still sound.
@@ -208,13 +208,13 @@ TEST (StringSynthesis, RandomSequenceRestsWhileNoNoiseIsLive)
 {
     auto voice = settledVoice (1, 50, Articulation::sustain);
     renderVoice (voice, 48000);
-    ASSERT_TRUE (voice.active);
-    ASSERT_LT (voice.attackNoise, 1e-6f);
-    const auto rng = voice.rngState;
-    const auto low = voice.noiseLow;
+    ASSERT_TRUE (voice.note.active);
+    ASSERT_LT (voice.noise.attack, 1e-6f);
+    const auto rng = voice.noise.randomState;
+    const auto low = voice.noise.low;
     renderVoice (voice, 1000);
-    EXPECT_EQ (voice.rngState, rng);
-    EXPECT_EQ (voice.noiseLow, low);
+    EXPECT_EQ (voice.noise.randomState, rng);
+    EXPECT_EQ (voice.noise.low, low);
 }
 
 TEST (StringSynthesis, ExcitationContinuesTheVoicesRandomSequence)
@@ -227,7 +227,7 @@ TEST (StringSynthesis, ExcitationContinuesTheVoicesRandomSequence)
     EXPECT_NE (a.modes.polarisation1.stateRe[0], firstState);
 
     StringVoice b (2);
-    EXPECT_EQ (b.rngState, 0x12345678u);
+    EXPECT_EQ (b.noise.randomState, 0x12345678u);
     b.prepare (44100.0);
     b.start (55, 0.7f, Articulation::sustain, 1.0f);
     EXPECT_EQ (b.modes.polarisation1.stateRe[0], firstState);
@@ -237,26 +237,26 @@ TEST (StringSynthesis, VoiceEndsWhenItsEnergyIsGone)
 {
     auto voice = settledVoice (0, 40, Articulation::deadNote);
     int samples = 0;
-    while (voice.active && samples < 44100 * 5)
+    while (voice.note.active && samples < 44100 * 5)
     {
         voice.renderSample (bridgePickup, openControls);
         ++samples;
     }
-    EXPECT_FALSE (voice.active);
+    EXPECT_FALSE (voice.note.active);
     EXPECT_GT (samples, 4410);
     EXPECT_LT (samples, 44100 * 2);
     EXPECT_EQ (voice.modeCount, 0);
-    EXPECT_EQ (voice.midiNote, -1);
+    EXPECT_EQ (voice.note.number, -1);
 }
 
 TEST (StringSynthesis, VoiceEndsAfter45Seconds)
 {
     auto voice = settledVoice (0, 40, Articulation::sustain);
-    voice.noteTime = 45.0f - 1.5f / 44100.0f;
+    voice.note.time = 45.0f - 1.5f / 44100.0f;
     voice.renderSample (bridgePickup, openControls);
-    EXPECT_TRUE (voice.active);
+    EXPECT_TRUE (voice.note.active);
     const auto last = voice.renderSample (bridgePickup, openControls);
-    EXPECT_FALSE (voice.active);
+    EXPECT_FALSE (voice.note.active);
     EXPECT_NE (last, 0.0f); // the sample of the ending call still sounds
     EXPECT_EQ (voice.renderSample (bridgePickup, openControls), 0.0f);
 }
@@ -303,9 +303,9 @@ TEST (StringSynthesis, RunsRenderExactlyWhatSingleSamplesRender)
                 const auto where = std::string (instructionSetName (set)) + ", " + c.name + ", runs of " + std::to_string (runLength);
                 for (int i = 0; i < c.samples; ++i)
                     ASSERT_EQ (got[(size_t)i], expected[(size_t)i]) << where << ", sample " << i;
-                EXPECT_EQ (inRuns.active, single.active) << where;
-                EXPECT_EQ (inRuns.noteTime, single.noteTime) << where;
-                EXPECT_EQ (inRuns.refreshCountdown, single.refreshCountdown) << where;
+                EXPECT_EQ (inRuns.note.active, single.note.active) << where;
+                EXPECT_EQ (inRuns.note.time, single.note.time) << where;
+                EXPECT_EQ (inRuns.refresh.countdown, single.refresh.countdown) << where;
             }
     }
     useInstructionSet (widest);

@@ -102,7 +102,7 @@ TEST (StrumPlayer, StrokesStartTheirStringsOneAfterAnotherInThePickDirection)
         for (int i = 0; i < c.strings; ++i)
         {
             EXPECT_EQ (plan.strings[(size_t)i].stringIndex, up ? 5 - i : i) << "low to high down, high to low up";
-            EXPECT_EQ (strummer.bank.voices[0].midiNote, -1);
+            EXPECT_EQ (strummer.bank.voices[0].note.number, -1);
             const auto expectedMs = total * (float)i / (float)(c.strings - 1);
             EXPECT_NEAR ((double)onsets[(size_t)i] / samplesPerMs, expectedMs, 1.0) << i << " of stroke " << (int)c.stroke;
             EXPECT_EQ (onsets[(size_t)i], plan.strings[(size_t)i].delaySamples) << "sample-exact";
@@ -118,11 +118,11 @@ TEST (StrumPlayer, StrokePicksCarryTheStrokeDirectionAndOnlyTheVoicedStrings)
     renderBank (strummer.bank, 40 * samplesPerMs);
     auto struck = 0;
     for (const auto& voice : strummer.bank.voices)
-        if (voice.active)
+        if (voice.note.active)
         {
             ++struck;
-            EXPECT_EQ (voice.pickDirection, -1.0f);
-            EXPECT_FALSE (voice.keyHeld) << "no key holds a strummed string";
+            EXPECT_EQ (voice.note.pickDirection, -1.0f);
+            EXPECT_FALSE (voice.note.keyHeld) << "no key holds a strummed string";
         }
     EXPECT_EQ (struck, 3);
 }
@@ -169,7 +169,7 @@ TEST (StrumPlayer, DampStopsEveryStringAndWaitingPicks)
     early.player.stroke (StrumStroke::damp, 0.0f, settingsFor (80.0f), early.bank);
     EXPECT_EQ (early.bank.samplesUntilNextPick(), -1);
     renderBank (early.bank, 100 * samplesPerMs);
-    EXPECT_FALSE (early.bank.voices[5].active);
+    EXPECT_FALSE (early.bank.voices[5].note.active);
 }
 
 TEST (StrumPlayer, TheLastChordStaysLatchedUntilANewKeyIsPressed)
@@ -196,7 +196,7 @@ TEST (StrumPlayer, AChordChangeStopsStringsWhoseNoteTheNewChordDoesNotKeep)
     const auto settings = settingsFor (25.0f, ChordVoicingMode::guitarChord);
     strummer.player.stroke (StrumStroke::down, 0.8f, settings, strummer.bank);
     renderBank (strummer.bank, 100 * samplesPerMs);
-    ASSERT_EQ (strummer.bank.voices[2].midiNote, 52);
+    ASSERT_EQ (strummer.bank.voices[2].note.number, 52);
 
     for (auto note : { 48, 52, 55 })
         strummer.player.releaseNote (note);
@@ -206,9 +206,9 @@ TEST (StrumPlayer, AChordChangeStopsStringsWhoseNoteTheNewChordDoesNotKeep)
     EXPECT_EQ (strummer.bank.voices[1].extraDamping, 57.56f) << "the A string changes from C to A and is stopped";
     EXPECT_EQ (strummer.bank.voices[2].extraDamping, 0.0f) << "E on the D string stays and rings on";
     renderBank (strummer.bank, 100 * samplesPerMs);
-    EXPECT_GT (strummer.bank.voices[1].noteTime, 0.15f) << "not struck again";
-    EXPECT_GT (strummer.bank.voices[2].noteTime, 0.15f) << "not struck again";
-    EXPECT_EQ (strummer.bank.voices[3].midiNote, 57);
+    EXPECT_GT (strummer.bank.voices[1].note.time, 0.15f) << "not struck again";
+    EXPECT_GT (strummer.bank.voices[2].note.time, 0.15f) << "not struck again";
+    EXPECT_EQ (strummer.bank.voices[3].note.number, 57);
 }
 
 TEST (StrumPlayer, HumanisingIsSmallAndTheSameEachTimeThePerformanceIsPlayed)
@@ -272,6 +272,6 @@ TEST (StrumPlayer, StrokesFollowTheTuningAndTheLogHoldsEveryStringAtItsOwnOnset)
             }
         EXPECT_TRUE (found) << i;
     }
-    EXPECT_EQ (strummer.bank.voices[0].midiNote, 38);
+    EXPECT_EQ (strummer.bank.voices[0].note.number, 38);
 }
 } // namespace dunmere

@@ -138,7 +138,7 @@ inline std::unique_ptr<DunmereAudioProcessor> preparedProcessor (double sampleRa
 
 inline bool anyStringSounds (const DunmereAudioProcessor& processor)
 {
-    return std::any_of (processor.strings().voices.begin(), processor.strings().voices.end(), [] (const StringVoice& v) { return v.active; });
+    return std::any_of (processor.strings().voices.begin(), processor.strings().voices.end(), [] (const StringVoice& v) { return v.note.active; });
 }
 
 inline bool anythingSounds (const DunmereAudioProcessor& processor)

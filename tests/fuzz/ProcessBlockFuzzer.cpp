@@ -129,8 +129,8 @@ long renderBlock (DunmereAudioProcessor& processor, script::ScriptReader& in, ju
 void checkNoteClocks (const DunmereAudioProcessor& processor, double renderedSeconds)
 {
     for (const auto& voice : processor.strings().voices)
-        if (voice.active && !(voice.noteTime >= 0.0f && (double)voice.noteTime <= renderedSeconds + 0.001))
-            fuzz::fail ("string %d shows a note time of %g s after %g s of audio", voice.stringIndex, (double)voice.noteTime, renderedSeconds);
+        if (voice.note.active && !(voice.note.time >= 0.0f && (double)voice.note.time <= renderedSeconds + 0.001))
+            fuzz::fail ("string %d shows a note time of %g s after %g s of audio", voice.stringIndex, (double)voice.note.time, renderedSeconds);
 }
 
 int initialiseFuzzer()

@@ -67,9 +67,9 @@ TEST (StringPerChannel, NotesPlayOnTheirChannelsStringAndEachChannelBendsOnlyIts
     // Note 57 would go to the D string and note 64 to the B string; on
     // channels 5 (A string) and 1 (high E) they play there.
     h.render (midiAt ({ { on (5, 57), 0 }, { on (1, 64), 0 }, { on (9, 53), 0 } }), 512);
-    EXPECT_EQ (voiceOn (h, 1).midiNote, 57);
-    EXPECT_EQ (voiceOn (h, 5).midiNote, 64);
-    EXPECT_EQ (voiceOn (h, 2).midiNote, 53); // channel 9 plays as a keyboard would
+    EXPECT_EQ (voiceOn (h, 1).note.number, 57);
+    EXPECT_EQ (voiceOn (h, 5).note.number, 64);
+    EXPECT_EQ (voiceOn (h, 2).note.number, 53); // channel 9 plays as a keyboard would
 
     // Channel 1's wheel fully up with the default range of 2: only the high E moves.
     auto& log = h.processor->placements();
@@ -110,8 +110,8 @@ TEST (StringPerChannel, NoteTheStringCannotReachFallsBackToTheBank)
     ProcessorHarness h (rate);
     setMode (h, MidiInputMode::stringPerChannel);
     h.render (midiAt ({ { on (6, 80), 0 } }), 64); // beyond the low string's top fret
-    EXPECT_EQ (voiceOn (h, 0).midiNote, -1);
-    EXPECT_EQ (voiceOn (h, 5).midiNote, 80);
+    EXPECT_EQ (voiceOn (h, 0).note.number, -1);
+    EXPECT_EQ (voiceOn (h, 5).note.number, 80);
     EXPECT_EQ (h.processor->placements().openNotes()[0].how, NoteStart::fallback);
 }
 
@@ -125,9 +125,9 @@ TEST (Mpe, PerNoteBendAndPressureActOnTheStringPlayingTheNote)
     int s57 = -1, s64 = -1;
     for (int s = 0; s < stringCount; ++s)
     {
-        if (voiceOn (h, s).midiNote == 57)
+        if (voiceOn (h, s).note.number == 57)
             s57 = s;
-        if (voiceOn (h, s).midiNote == 64)
+        if (voiceOn (h, s).note.number == 64)
             s64 = s;
     }
     ASSERT_GE (s57, 0);
@@ -170,7 +170,7 @@ TEST (Mpe, ZoneAndRangeMessagesReconfigureTheZone)
     h.render (midiAt ({ { juce::MidiMessage::pitchWheel (2, 0), 0 }, { on (2, 50), 1 } }), 64);
     int s50 = -1;
     for (int s = 0; s < stringCount; ++s)
-        if (voiceOn (h, s).midiNote == 50)
+        if (voiceOn (h, s).note.number == 50)
             s50 = s;
     ASSERT_GE (s50, 0);
     EXPECT_FLOAT_EQ (voiceOn (h, s50).bendSemitones, -12.0f);
@@ -193,8 +193,8 @@ TEST (TuningAndCapo, ParametersRetuneTheStringsAsAGuitaristExpects)
         h.setRaw (ParameterIds::capo, (float)c.capo);
         h.render (midiAt ({ { on (1, c.note), 0 } }), 512);
         const auto& v = voiceOn (h, c.string);
-        EXPECT_EQ (v.midiNote, c.note) << describe (c.tuning).name;
-        EXPECT_EQ (v.fret, 0) << describe (c.tuning).name; // the open string, counted from the capo
+        EXPECT_EQ (v.note.number, c.note) << describe (c.tuning).name;
+        EXPECT_EQ (v.note.fret, 0) << describe (c.tuning).name; // the open string, counted from the capo
 
         const auto signal = renderMono (h, {}, 30);
         const auto expected = pitchToFrequency (c.note);
@@ -224,21 +224,21 @@ TEST (StringPerChannel, UnisonOnTwoStringsIsReleasedStringByString)
     setMode (h, MidiInputMode::stringPerChannel);
     // Note 64 open on the high E (channel 1) and at the B string's fifth fret (channel 2).
     h.render (midiAt ({ { on (1, 64), 0 }, { on (2, 64), 0 } }), 64);
-    ASSERT_TRUE (voiceOn (h, 5).keyHeld);
-    ASSERT_TRUE (voiceOn (h, 4).keyHeld);
+    ASSERT_TRUE (voiceOn (h, 5).note.keyHeld);
+    ASSERT_TRUE (voiceOn (h, 4).note.keyHeld);
 
     h.render (midiAt ({ { juce::MidiMessage::noteOff (2, 64), 0 } }), 64);
-    EXPECT_TRUE (voiceOn (h, 5).keyHeld);
-    EXPECT_FALSE (voiceOn (h, 4).keyHeld);
+    EXPECT_TRUE (voiceOn (h, 5).note.keyHeld);
+    EXPECT_FALSE (voiceOn (h, 4).note.keyHeld);
 
     // A note its string could not play was placed by the bank; its note-off finds it there.
     h.render (midiAt ({ { on (6, 80), 0 } }), 64);
     int s80 = -1;
     for (int s = 0; s < stringCount; ++s)
-        if (voiceOn (h, s).midiNote == 80)
+        if (voiceOn (h, s).note.number == 80)
             s80 = s;
     ASSERT_GE (s80, 0);
     h.render (midiAt ({ { juce::MidiMessage::noteOff (6, 80), 0 } }), 64);
-    EXPECT_FALSE (voiceOn (h, s80).keyHeld);
+    EXPECT_FALSE (voiceOn (h, s80).note.keyHeld);
 }
 } // namespace dunmere

@@ -95,7 +95,7 @@ juce::MidiMessage off (int note, int channel = 1) { return juce::MidiMessage::no
 const StringVoice* voicePlaying (const DunmereAudioProcessor& p, int note)
 {
     for (const auto& voice : p.strings().voices)
-        if (voice.active && voice.midiNote == note)
+        if (voice.note.active && voice.note.number == note)
             return &voice;
     return nullptr;
 }
@@ -104,7 +104,7 @@ int activeVoices (const DunmereAudioProcessor& p)
 {
     int count = 0;
     for (const auto& voice : p.strings().voices)
-        count += voice.active ? 1 : 0;
+        count += voice.note.active ? 1 : 0;
     return count;
 }
 
@@ -145,7 +145,7 @@ TEST (EventGroups, AKeyswitchActsBeforeANoteAtTheSamePositionInEitherOrder)
         h.render (midi, 128);
         const auto* voice = voicePlaying (*h.processor, 52);
         ASSERT_NE (voice, nullptr) << keyswitchFirst;
-        EXPECT_EQ (voice->articulation, 1) << keyswitchFirst;
+        EXPECT_EQ (voice->note.articulation, 1) << keyswitchFirst;
     }
 }
 
@@ -154,7 +154,7 @@ TEST (EventGroups, AKeyswitchAtALaterPositionDoesNotChangeAnEarlierNote)
     ProcessorHarness h;
     h.render (midiAt ({ { on (52), 10 }, { on (25), 11 } }), 64);
     ASSERT_NE (voicePlaying (*h.processor, 52), nullptr);
-    EXPECT_EQ (voicePlaying (*h.processor, 52)->articulation, 0);
+    EXPECT_EQ (voicePlaying (*h.processor, 52)->note.articulation, 0);
 }
 
 TEST (EventGroups, LegatoChordsStartAsSustainAndASingleLaterNoteGlides)
@@ -163,13 +163,13 @@ TEST (EventGroups, LegatoChordsStartAsSustainAndASingleLaterNoteGlides)
     h.setRaw ("articulation", 8);
     h.render (midiAt ({ { on (52), 0 }, { on (59), 0 } }), 128);
     ASSERT_EQ (activeVoices (*h.processor), 2);
-    EXPECT_EQ (voicePlaying (*h.processor, 52)->articulation, 0);
-    EXPECT_EQ (voicePlaying (*h.processor, 59)->articulation, 0);
+    EXPECT_EQ (voicePlaying (*h.processor, 52)->note.articulation, 0);
+    EXPECT_EQ (voicePlaying (*h.processor, 59)->note.articulation, 0);
 
     h.render (midiAt ({ { on (54), 10 } }), 128);
     EXPECT_EQ (activeVoices (*h.processor), 2) << "the new note glides on a held string";
     ASSERT_NE (voicePlaying (*h.processor, 54), nullptr);
-    EXPECT_TRUE (voicePlaying (*h.processor, 54)->gliding);
+    EXPECT_TRUE (voicePlaying (*h.processor, 54)->glide.running);
 }
 
 TEST (SlideDownKeyswitch, SlidesTheSoundingStringDownAndEndsItWithoutChangingTheArticulation)
@@ -199,10 +199,10 @@ TEST (NoteOff, VelocityZeroNoteOnReleasesTheKey)
 {
     ProcessorHarness h;
     h.render (midiAt ({ { on (52), 0 } }), 64);
-    ASSERT_TRUE (voicePlaying (*h.processor, 52)->keyHeld);
+    ASSERT_TRUE (voicePlaying (*h.processor, 52)->note.keyHeld);
     h.render (midiAt ({ { on (52, 0), 0 } }), 64);
     ASSERT_NE (voicePlaying (*h.processor, 52), nullptr);
-    EXPECT_FALSE (voicePlaying (*h.processor, 52)->keyHeld);
+    EXPECT_FALSE (voicePlaying (*h.processor, 52)->note.keyHeld);
 }
 
 TEST (NoteOff, SustainPedalChangesNothingAndReleasedNotesAreDamped)
@@ -326,9 +326,10 @@ TEST (ControllerWithoutProcessor, PlaysKeyswitchesNotesAndTheWheelOnTheSourcesIt
 {
     StandaloneController c;
     c.play ({ on (52), on (25) });
-    const auto played = std::find_if (c.strings.voices.begin(), c.strings.voices.end(), [] (const StringVoice& v) { return v.active && v.midiNote == 52; });
+    const auto played =
+        std::find_if (c.strings.voices.begin(), c.strings.voices.end(), [] (const StringVoice& v) { return v.note.active && v.note.number == 52; });
     ASSERT_NE (played, c.strings.voices.end());
-    EXPECT_EQ (played->articulation, Articulation::palmMute);
+    EXPECT_EQ (played->note.articulation, Articulation::palmMute);
     EXPECT_EQ (c.live.articulation(), Articulation::palmMute);
     EXPECT_EQ (c.live.takeWriteBackRequests(), LiveChoices::articulationWriteBack);
 
@@ -342,6 +343,6 @@ TEST (ControllerWithoutProcessor, PlaysKeyswitchesNotesAndTheWheelOnTheSourcesIt
     EXPECT_FLOAT_EQ (c.controller.pitchWheel(), -1.0f);
 
     c.play ({ juce::MidiMessage::controllerEvent (1, 123, 0) });
-    EXPECT_TRUE (std::none_of (c.strings.voices.begin(), c.strings.voices.end(), [] (const StringVoice& v) { return v.active; }));
+    EXPECT_TRUE (std::none_of (c.strings.voices.begin(), c.strings.voices.end(), [] (const StringVoice& v) { return v.note.active; }));
 }
 } // namespace dunmere

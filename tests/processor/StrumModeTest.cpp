@@ -62,7 +62,7 @@ TEST (StrumMode, HeldNotesAloneAreSilentAndAStrumKeyStartsTheChordAtItsSample)
     const auto& held = h.render (midiAt ({ { on (48), 0 }, { on (52), 3 }, { on (55), 9 } }), 512);
     EXPECT_EQ (held.getMagnitude (0, 512), 0.0f);
     for (const auto& voice : h.processor->strings().voices)
-        EXPECT_FALSE (voice.active);
+        EXPECT_FALSE (voice.note.active);
 
     const auto out = h.stroke (strumDown, 100, 200, 512);
     for (int k = 0; k < 200; ++k)
@@ -119,7 +119,7 @@ TEST (StrumMode, GuitarChordVoicingNamesTheChordAndPlaysItsShape)
     for (int s = 0; s < stringCount; ++s)
     {
         const auto& voice = h.processor->strings().voices[(size_t)s];
-        EXPECT_EQ (voice.active ? voice.midiNote : -1, expected[s]) << s;
+        EXPECT_EQ (voice.note.active ? voice.note.number : -1, expected[s]) << s;
     }
 
     // Released keys keep the chord; the next key pressed starts a new one.
@@ -137,7 +137,7 @@ TEST (StrumMode, GuitarChordsFollowTheTuningParameter)
     h.stroke (strumDown, 100, 0, 40 * samplesPerMs);
     const int expected[] { 38, 45, 50, 57, 62, 66 }; // 000232: the low D rings open
     for (int s = 0; s < stringCount; ++s)
-        EXPECT_EQ (h.processor->strings().voices[(size_t)s].midiNote, expected[s]) << s;
+        EXPECT_EQ (h.processor->strings().voices[(size_t)s].note.number, expected[s]) << s;
 }
 
 TEST (StrumMode, DampStopsTheStringsAndMutedStrokesAreShort)
@@ -167,17 +167,17 @@ TEST (StrumMode, SwitchingItOnReleasesStringsHeldByKeysAndOffPlaysKeysAgain)
     h.render (midiAt ({ { on (52), 0 } }), 64);
     const auto s = h.processor->strings().latestVoice();
     ASSERT_GE (s, 0);
-    ASSERT_TRUE (h.processor->strings().voices[(size_t)s].keyHeld);
+    ASSERT_TRUE (h.processor->strings().voices[(size_t)s].note.keyHeld);
 
     h.setRaw ("strum", 1.0f);
     h.render (64);
-    EXPECT_FALSE (h.processor->strings().voices[(size_t)s].keyHeld);
+    EXPECT_FALSE (h.processor->strings().voices[(size_t)s].note.keyHeld);
     EXPECT_EQ (h.processor->strings().voices[(size_t)s].extraDamping, 57.56f) << "auto sustain off: the hand damps it";
 
     h.setRaw ("strum", 0.0f);
     h.render (midiAt ({ { on (strumDown), 0 }, { on (64), 0 } }), 64);
     EXPECT_EQ (h.processor->performance().chordShown(), Chord::packedNoChord);
-    EXPECT_TRUE (h.processor->strings().voices[(size_t)h.processor->strings().latestVoice()].keyHeld) << "keys play strings again";
+    EXPECT_TRUE (h.processor->strings().voices[(size_t)h.processor->strings().latestVoice()].note.keyHeld) << "keys play strings again";
 }
 
 TEST (StrumMode, EveryInputModeStrumsTheChordHeldOnAnyChannels)
@@ -194,8 +194,8 @@ TEST (StrumMode, EveryInputModeStrumsTheChordHeldOnAnyChannels)
 
         std::vector<int> sounding;
         for (const auto& voice : h.processor->strings().voices)
-            if (voice.active)
-                sounding.push_back (voice.midiNote);
+            if (voice.note.active)
+                sounding.push_back (voice.note.number);
         std::sort (sounding.begin(), sounding.end());
         EXPECT_EQ (sounding, (std::vector<int> { 48, 52, 55 })) << "mode " << mode;
     }

@@ -88,7 +88,7 @@ public:
             recordings += processor.sampleVoices().voiceInSlot (slot) != nullptr ? 1 : 0;
         const auto strings = std::count_if (processor.strings().voices.begin(),
                                             processor.strings().voices.end(),
-                                            [] (const StringVoice& voice) { return voice.active && voice.midiNote == note; });
+                                            [] (const StringVoice& voice) { return voice.note.active && voice.note.number == note; });
 
         harness.render (midiAt ({ { juce::MidiMessage::allSoundOff (1), 0 } }), blockSize);
 

@@ -425,8 +425,9 @@ TEST_F (RenderTool, ARepeatedKeyRingsOnTwoStringsAsInAHost)
                 ASSERT_EQ (rendered.getSample (c, start + i), block.getSample (c, i)) << "channel " << c << ", frame " << start + i;
         if (start <= secondStrike && secondStrike < start + length)
         {
-            const auto sounding = std::count_if (
-                instrument.strings().voices.begin(), instrument.strings().voices.end(), [] (const StringVoice& v) { return v.active && v.midiNote == 64; });
+            const auto sounding = std::count_if (instrument.strings().voices.begin(),
+                                                 instrument.strings().voices.end(),
+                                                 [] (const StringVoice& v) { return v.note.active && v.note.number == 64; });
             EXPECT_EQ (sounding, 2) << "both strikes ring";
         }
     }

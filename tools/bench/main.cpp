@@ -35,7 +35,7 @@ int liveModes (const StringBank& bank)
 {
     int count = 0;
     for (const auto& voice : bank.voices)
-        if (voice.active)
+        if (voice.note.active)
             count += voice.modeCount;
     return count;
 }
