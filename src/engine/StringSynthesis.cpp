@@ -28,6 +28,10 @@ constexpr std::array<std::array<float, 8>, 2> shelfLevelsDb { std::array<float, 
 constexpr float outputGain = 0.08f;
 constexpr float palmMuteOutputBoost = 1.48f;
 constexpr float silenceEnergy = 1e-8f;
+// A block of modes whose states sum (|x| + |y|, both polarisations) below this
+// is let go: a mode only decays until the next pick rewrites the table, and
+// even the fastest mode's velocity from such a state lies below -150 dB.
+constexpr float decayedBlockEnergy = 1e-12f;
 constexpr float longestNoteSeconds = 45.0f;
 constexpr float liveNoiseThreshold = 1e-6f;
 
@@ -341,6 +345,7 @@ void StringVoice::updateCoefficients (int pickup, const PickupControls& controls
         return;
 
     refresh.countdown = refreshIntervalSamples;
+    releaseDecayedModes();
     const auto pitch = currentPitch();
     const auto key = refreshKey (pitch);
     // The chain gains depend on the pickup and its knobs alone.
@@ -359,6 +364,23 @@ void StringVoice::updateCoefficients (int pickup, const PickupControls& controls
     refresh.pickup = pickup;
     refresh.controls = controls;
     refresh.key = key;
+}
+
+// High modes die away long before the note does; each refresh stops running
+// the highest block of modes once it has decayed out of hearing for good.
+void StringVoice::releaseDecayedModes()
+{
+    while (modeCount > 0)
+    {
+        const auto blockStart = (modeCount - 1) / modeBlockSize * modeBlockSize;
+        auto energy = 0.0f;
+        for (auto k = (size_t)blockStart; k < (size_t)modeCount; ++k)
+            for (const auto* p : { &modes.polarisation1, &modes.polarisation2 })
+                energy += std::abs (p->stateRe[k]) + std::abs (p->stateIm[k]);
+        if (energy >= decayedBlockEnergy)
+            return;
+        modeCount = blockStart;
+    }
 }
 
 void StringVoice::refreshIfDue (int pickup, const PickupControls& controls)

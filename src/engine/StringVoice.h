@@ -233,6 +233,7 @@ public:
 private:
     void setAttackNoises (int midiNote);
     void refreshIfDue (int pickup, const PickupControls& controls);
+    void releaseDecayedModes();
     RefreshKey refreshKey (float pitch) const;
     ModeRefreshInputs refreshInputsAt (float pitch, int pickup, const PickupControls& controls) const;
     void advanceFretCrossing();

@@ -187,6 +187,49 @@ TEST (StringSynthesis, CoefficientsRefreshEvery32SamplesOrAtOnceOnAKnobChange)
     EXPECT_EQ (voice.refresh.countdown, 32);
 }
 
+// The highest modes die away first; once a block of them has decayed out of
+// hearing for good the voice stops running it. Whether a block is gone is a
+// matter of its state alone: with the volume down the modes must still be
+// there when it comes back up.
+TEST (StringSynthesis, DecayedHighModesAreLetGoWhateverTheVolume)
+{
+    constexpr double rate = 96000.0;
+    const auto stateSum = [] (const StringVoice& v, int from, int to)
+    {
+        auto sum = 0.0f;
+        for (int k = from; k < to; ++k)
+            for (const auto* p : { &v.modes.polarisation1, &v.modes.polarisation2 })
+                sum += std::abs (p->stateRe[(size_t)k]) + std::abs (p->stateIm[(size_t)k]);
+        return sum;
+    };
+    auto silenced = openControls;
+    silenced.bridgeVolume = 0.0f;
+    std::vector<int> remaining;
+    for (const auto& controls : { openControls, silenced })
+    {
+        StringVoice voice (0);
+        voice.prepare (rate);
+        voice.start (40, 0.9f, Articulation::sustain, 1.0f);
+        const auto picked = voice.modeCount;
+        for (int i = 0; i < (int)rate * 2; ++i)
+        {
+            const auto before = voice.modeCount;
+            voice.renderSample (bridgePickup, controls);
+            if (voice.modeCount < before)
+            {
+                EXPECT_EQ (voice.modeCount % 16, 0);
+                EXPECT_LT (stateSum (voice, voice.modeCount, before), 1e-12f * (float)((before - voice.modeCount + 15) / 16));
+            }
+        }
+        ASSERT_TRUE (voice.note.active);
+        ASSERT_GE (voice.modeCount, 16);
+        EXPECT_LE (voice.modeCount, picked - 48) << "after two seconds the top modes are gone";
+        EXPECT_GE (stateSum (voice, voice.modeCount - 16, voice.modeCount), 1e-12f) << "the modes still running are not";
+        remaining.push_back (voice.modeCount);
+    }
+    EXPECT_EQ (remaining[0], remaining[1]);
+}
+
 TEST (StringSynthesis, SilentPickupKeepsTheVoiceAndScalesNoises)
 {
     auto controls = openControls;
