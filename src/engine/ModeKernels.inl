@@ -27,70 +27,89 @@ struct RunSums
     Lanes magnitude[2][longestModeRun]; // per polarisation
 };
 
-// Advances one polarisation of every mode through a run, with each mode's
-// state and coefficients held in registers for the whole run. Two vectors of
-// modes at a time, so that two rotations are in flight while each waits for
-// the one before it.
+// Advances two vectors of modes from k through a run, with their state and
+// coefficients held in registers for the whole run: two rotations in flight
+// while each waits for the one before it. The multiply-adds are spelled out,
+// so that every build rounds each rotation alike. The first vectors of a run
+// write each sample's sum rather than add to it.
+template <bool withMagnitudes, bool startsSums>
+void advancePair (PolarisationTable& p, int k, int length, Lanes* readOut, Lanes* magnitude)
+{
+    const auto k1 = k + laneCount;
+    auto x0 = Lanes::load_aligned (p.stateRe + k);
+    auto y0 = Lanes::load_aligned (p.stateIm + k);
+    auto x1 = Lanes::load_aligned (p.stateRe + k1);
+    auto y1 = Lanes::load_aligned (p.stateIm + k1);
+    const auto stepRe0 = Lanes::load_aligned (p.stepRe + k);
+    const auto stepIm0 = Lanes::load_aligned (p.stepIm + k);
+    const auto stepRe1 = Lanes::load_aligned (p.stepRe + k1);
+    const auto stepIm1 = Lanes::load_aligned (p.stepIm + k1);
+    const auto readRe0 = Lanes::load_aligned (p.readRe + k);
+    const auto readIm0 = Lanes::load_aligned (p.readIm + k);
+    const auto readRe1 = Lanes::load_aligned (p.readRe + k1);
+    const auto readIm1 = Lanes::load_aligned (p.readIm + k1);
+    for (int t = 0; t < length; ++t)
+    {
+        const auto nx0 = xsimd::fnma (stepIm0, y0, stepRe0 * x0);
+        const auto ny0 = xsimd::fma (stepIm0, x0, stepRe0 * y0);
+        const auto nx1 = xsimd::fnma (stepIm1, y1, stepRe1 * x1);
+        const auto ny1 = xsimd::fma (stepIm1, x1, stepRe1 * y1);
+        x0 = nx0;
+        y0 = ny0;
+        x1 = nx1;
+        y1 = ny1;
+        // One multiply-add per term straight into the sample's sum.
+        const auto first = startsSums ? readRe0 * x0 : xsimd::fma (readRe0, x0, readOut[t]);
+        readOut[t] = xsimd::fma (readIm1, y1, xsimd::fma (readRe1, x1, xsimd::fma (readIm0, y0, first)));
+        if constexpr (withMagnitudes)
+            magnitude[t] += (xsimd::abs (x0) + xsimd::abs (y0)) + (xsimd::abs (x1) + xsimd::abs (y1));
+    }
+    x0.store_aligned (p.stateRe + k);
+    y0.store_aligned (p.stateIm + k);
+    x1.store_aligned (p.stateRe + k1);
+    y1.store_aligned (p.stateIm + k1);
+}
+
+template <bool withMagnitudes, bool startsSums>
+void advanceSingle (PolarisationTable& p, int k, int length, Lanes* readOut, Lanes* magnitude)
+{
+    auto x = Lanes::load_aligned (p.stateRe + k);
+    auto y = Lanes::load_aligned (p.stateIm + k);
+    const auto stepRe = Lanes::load_aligned (p.stepRe + k);
+    const auto stepIm = Lanes::load_aligned (p.stepIm + k);
+    const auto readRe = Lanes::load_aligned (p.readRe + k);
+    const auto readIm = Lanes::load_aligned (p.readIm + k);
+    for (int t = 0; t < length; ++t)
+    {
+        const auto nx = xsimd::fnma (stepIm, y, stepRe * x);
+        const auto ny = xsimd::fma (stepIm, x, stepRe * y);
+        x = nx;
+        y = ny;
+        const auto first = startsSums ? readRe * x : xsimd::fma (readRe, x, readOut[t]);
+        readOut[t] = xsimd::fma (readIm, y, first);
+        if constexpr (withMagnitudes)
+            magnitude[t] += xsimd::abs (x) + xsimd::abs (y);
+    }
+    x.store_aligned (p.stateRe + k);
+    y.store_aligned (p.stateIm + k);
+}
+
+// Advances one polarisation of every mode through a run, adding each sample's
+// read-out to readOut, or writing it there when startsSums (count > 0).
 template <bool withMagnitudes>
-void advancePolarisation (PolarisationTable& p, int count, int length, Lanes* readOut, Lanes* magnitude)
+void advancePolarisation (PolarisationTable& p, int count, int length, Lanes* readOut, Lanes* magnitude, bool startsSums)
 {
     int k = 0;
-    for (; k + 2 * laneCount <= count; k += 2 * laneCount)
-    {
-        const auto k1 = k + laneCount;
-        auto x0 = Lanes::load_aligned (p.stateRe + k);
-        auto y0 = Lanes::load_aligned (p.stateIm + k);
-        auto x1 = Lanes::load_aligned (p.stateRe + k1);
-        auto y1 = Lanes::load_aligned (p.stateIm + k1);
-        const auto stepRe0 = Lanes::load_aligned (p.stepRe + k);
-        const auto stepIm0 = Lanes::load_aligned (p.stepIm + k);
-        const auto stepRe1 = Lanes::load_aligned (p.stepRe + k1);
-        const auto stepIm1 = Lanes::load_aligned (p.stepIm + k1);
-        const auto readRe0 = Lanes::load_aligned (p.readRe + k);
-        const auto readIm0 = Lanes::load_aligned (p.readIm + k);
-        const auto readRe1 = Lanes::load_aligned (p.readRe + k1);
-        const auto readIm1 = Lanes::load_aligned (p.readIm + k1);
-        for (int t = 0; t < length; ++t)
-        {
-            const auto nx0 = stepRe0 * x0 - stepIm0 * y0;
-            const auto ny0 = stepIm0 * x0 + stepRe0 * y0;
-            const auto nx1 = stepRe1 * x1 - stepIm1 * y1;
-            const auto ny1 = stepIm1 * x1 + stepRe1 * y1;
-            x0 = nx0;
-            y0 = ny0;
-            x1 = nx1;
-            y1 = ny1;
-            // One multiply-add per term straight into the sample's sum.
-            readOut[t] = xsimd::fma (readIm1, y1, xsimd::fma (readRe1, x1, xsimd::fma (readIm0, y0, xsimd::fma (readRe0, x0, readOut[t]))));
-            if constexpr (withMagnitudes)
-                magnitude[t] += (xsimd::abs (x0) + xsimd::abs (y0)) + (xsimd::abs (x1) + xsimd::abs (y1));
-        }
-        x0.store_aligned (p.stateRe + k);
-        y0.store_aligned (p.stateIm + k);
-        x1.store_aligned (p.stateRe + k1);
-        y1.store_aligned (p.stateIm + k1);
-    }
-    for (; k < count; k += laneCount)
-    {
-        auto x = Lanes::load_aligned (p.stateRe + k);
-        auto y = Lanes::load_aligned (p.stateIm + k);
-        const auto stepRe = Lanes::load_aligned (p.stepRe + k);
-        const auto stepIm = Lanes::load_aligned (p.stepIm + k);
-        const auto readRe = Lanes::load_aligned (p.readRe + k);
-        const auto readIm = Lanes::load_aligned (p.readIm + k);
-        for (int t = 0; t < length; ++t)
-        {
-            const auto nx = stepRe * x - stepIm * y;
-            const auto ny = stepIm * x + stepRe * y;
-            x = nx;
-            y = ny;
-            readOut[t] = xsimd::fma (readIm, y, xsimd::fma (readRe, x, readOut[t]));
-            if constexpr (withMagnitudes)
-                magnitude[t] += xsimd::abs (x) + xsimd::abs (y);
-        }
-        x.store_aligned (p.stateRe + k);
-        y.store_aligned (p.stateIm + k);
-    }
+    for (; k + 2 * laneCount <= count; k += 2 * laneCount, startsSums = false)
+        if (startsSums)
+            advancePair<withMagnitudes, true> (p, k, length, readOut, magnitude);
+        else
+            advancePair<withMagnitudes, false> (p, k, length, readOut, magnitude);
+    for (; k < count; k += laneCount, startsSums = false)
+        if (startsSums)
+            advanceSingle<withMagnitudes, true> (p, k, length, readOut, magnitude);
+        else
+            advanceSingle<withMagnitudes, false> (p, k, length, readOut, magnitude);
 }
 
 // A lower bound of the silence test's measure over the whole run: each mode's
@@ -133,28 +152,32 @@ struct RefreshScratch
     alignas (64) float position[2][maxModes];
 };
 
+// The refresh loops number the modes 1..modeCount in slot order, as the
+// excitation writes them, so that the per-harmonic tables are read as runs
+// rather than gathered.
+
 // Partial frequencies of both polarisations.
-void computeFrequencies (const ModeRefreshInputs& in, const ModeTable& modes, const float* detuneRatios, RefreshScratch& s)
+void computeFrequencies (const ModeRefreshInputs& in, const float* detuneRatios, RefreshScratch& s)
 {
     const auto b = in.stiffness;
     DUNMERE_SIMD_LOOP
     for (int k = 0; k < in.modeCount; ++k)
     {
-        const auto fn = partialFrequency ((float)modes.harmonic[k], in.f0, b);
+        const auto fn = partialFrequency ((float)(k + 1), in.f0, b);
         s.frequency1[k] = fn;
-        s.frequency2[k] = detuneRatios[modes.harmonic[k]] * fn;
+        s.frequency2[k] = detuneRatios[k + 1] * fn;
     }
 }
 
 // Damping every articulation shares: air and internal losses, stiffness losses, the body.
-void computeBaseDecays (const ModeRefreshInputs& in, const ModeTable& modes, RefreshScratch& s)
+void computeBaseDecays (const ModeRefreshInputs& in, RefreshScratch& s)
 {
     const auto stringScale = bodyScale (in.stringIndex);
     const auto wavenumberScale = piDouble / in.lengthMetres;
     DUNMERE_SIMD_LOOP
     for (int k = 0; k < in.modeCount; ++k)
     {
-        const auto wavenumber = (double)modes.harmonic[k] * wavenumberScale;
+        const auto wavenumber = (double)(k + 1) * wavenumberScale;
         const auto k2 = (float)(wavenumber * wavenumber);
         auto decay = bodyDamping (s.frequency1[k], stringScale) + (in.stiffnessDecay * k2 + in.baseDecay);
         decay += in.deadNote ? k2 * 0.00075f + 38.0f : 0.0f;
@@ -162,46 +185,43 @@ void computeBaseDecays (const ModeRefreshInputs& in, const ModeTable& modes, Ref
     }
 }
 
-void addPalmMuteDecays (const ModeRefreshInputs& in, const ModeTable& modes, const float* harmonicPowers, RefreshScratch& s)
+void addPalmMuteDecays (const ModeRefreshInputs& in, const float* harmonicPowers, RefreshScratch& s)
 {
     DUNMERE_SIMD_LOOP
     for (int k = 0; k < in.modeCount; ++k)
     {
-        const auto n = (float)modes.harmonic[k];
+        const auto n = (float)(k + 1);
         const auto far = sineOf (n * piFloat * in.palmContactFar);
         const auto near = sineOf (n * piFloat * in.palmContactNear);
         auto decay = s.decay[k] + in.palmDecay;
         decay += (far * far + near * near) * 0.5f * in.palmContactWeight;
-        decay += in.palmHarmonicWeight * harmonicPowers[modes.harmonic[k]];
+        decay += in.palmHarmonicWeight * harmonicPowers[k + 1];
         s.decay[k] = decay;
     }
 }
 
-void addGlideFriction (const ModeRefreshInputs& in, const ModeTable& modes, const float* harmonicRoots, RefreshScratch& s)
+void addGlideFriction (const ModeRefreshInputs& in, const float* harmonicRoots, RefreshScratch& s)
 {
     DUNMERE_SIMD_LOOP
     for (int k = 0; k < in.modeCount; ++k)
-        s.decay[k] += (harmonicRoots[modes.harmonic[k]] * 0.055f + 0.18f) * in.glideFrictionWeight;
+        s.decay[k] += (harmonicRoots[k + 1] * 0.055f + 0.18f) * in.glideFrictionWeight;
 }
-
-// The three angles whose harmonic sines make a pickup's position response:
-// the two coils' places and the aperture's half width, each times pi.
-constexpr int positionAngles = 3;
 
 // sin (n angle) for n = 1..count (whole blocks) and each angle: a row of
 // phases rotated by a row's worth of angle at a time, a few multiplications
-// per mode instead of a sine, the three angles interleaved so that their
-// rotations overlap. In double precision the rounding of the rotations stays
-// far below what the single-precision couplings keep.
-void harmonicSines (const double (&angle)[positionAngles], int count, double (&out)[positionAngles][maxModes])
+// per mode instead of a sine, the angles interleaved so that their rotations
+// overlap. In double precision the rounding of the rotations stays far below
+// what the single-precision couplings keep.
+template <int angleCount>
+void harmonicSines (const double (&angle)[angleCount], int count, double (&out)[angleCount][maxModes])
 {
     constexpr int row = 8; // one AVX-512 vector of doubles
     static_assert (modeBlockSize % row == 0, "whole rows");
-    alignas (64) double sine[positionAngles][row];
-    alignas (64) double cosine[positionAngles][row];
-    double stepSine[positionAngles];
-    double stepCosine[positionAngles];
-    for (int a = 0; a < positionAngles; ++a)
+    alignas (64) double sine[angleCount][row];
+    alignas (64) double cosine[angleCount][row];
+    double stepSine[angleCount];
+    double stepCosine[angleCount];
+    for (int a = 0; a < angleCount; ++a)
     {
         DUNMERE_SIMD_LOOP
         for (int j = 0; j < row; ++j)
@@ -210,12 +230,12 @@ void harmonicSines (const double (&angle)[positionAngles], int count, double (&o
             sine[a][j] = first.sine;
             cosine[a][j] = first.cosine;
         }
-        const auto step = sineCosine ((double)row * angle[a]);
-        stepSine[a] = step.sine;
-        stepCosine[a] = step.cosine;
+        // The row's last phase is the angle a row rotates by.
+        stepSine[a] = sine[a][row - 1];
+        stepCosine[a] = cosine[a][row - 1];
     }
     for (int start = 0; start < count; start += row)
-        for (int a = 0; a < positionAngles; ++a)
+        for (int a = 0; a < angleCount; ++a)
         {
             DUNMERE_SIMD_LOOP
             for (int j = 0; j < row; ++j)
@@ -229,19 +249,33 @@ void harmonicSines (const double (&angle)[positionAngles], int count, double (&o
         }
 }
 
-// The modes are numbered 1..modeCount in slot order (the excitation writes them so).
-void computePositions (const ModeRefreshInputs& in, int coil, RefreshScratch& s)
+// The position response of every coil the pickup uses. The angles whose
+// harmonic sines make it: the aperture's half width, then each coil's two
+// places, each times pi.
+template <int coilCount>
+void computePositions (const ModeRefreshInputs& in, const int (&coils)[coilCount], RefreshScratch& s)
 {
-    const auto at = coilPositions (coil, in.lengthMetres);
+    constexpr int angleCount = 1 + 2 * coilCount;
     const auto apertureScale = apertureMetres / in.lengthMetres;
-    const auto gain = pickupLevels[(unsigned)coil];
-    alignas (64) double sines[positionAngles][maxModes];
-    harmonicSines ({ piDouble * at.far, piDouble * at.near, apertureScale * piDouble * 0.5 }, in.modeCount, sines);
-    DUNMERE_SIMD_LOOP
-    for (int k = 0; k < in.modeCount; ++k)
+    double angles[angleCount] { apertureScale * piDouble * 0.5 };
+    for (int c = 0; c < coilCount; ++c)
     {
-        const auto apertureAngle = (float)(apertureScale * ((double)(k + 1) * piDouble) * 0.5);
-        s.position[coil][k] = positionOf (sines[0][k], sines[1][k], apertureAngle, sines[2][k]) * gain;
+        const auto at = coilPositions (coils[c], in.lengthMetres);
+        angles[1 + 2 * c] = piDouble * at.far;
+        angles[2 + 2 * c] = piDouble * at.near;
+    }
+    alignas (64) double sines[angleCount][maxModes];
+    harmonicSines (angles, in.modeCount, sines);
+    for (int c = 0; c < coilCount; ++c)
+    {
+        const auto gain = pickupLevels[(unsigned)coils[c]];
+        auto* position = s.position[coils[c]];
+        DUNMERE_SIMD_LOOP
+        for (int k = 0; k < in.modeCount; ++k)
+        {
+            const auto apertureAngle = (float)(apertureScale * ((double)(k + 1) * piDouble) * 0.5);
+            position[k] = positionOf (sines[1 + 2 * c][k], sines[2 + 2 * c][k], apertureAngle, sines[0][k]) * gain;
+        }
     }
 }
 
@@ -382,12 +416,13 @@ void writeCouplings (PolarisationTable& t, const float* frequency, const Refresh
 void advanceBoth (ModeTable& modes, int count, int length, float* out, float* energies)
 {
     RunSums sums;
-    for (int t = 0; t < length; ++t)
-        sums.readOut[t] = Lanes (0.0f);
+    if (count == 0)
+        for (int t = 0; t < length; ++t)
+            sums.readOut[t] = Lanes (0.0f);
     if (energies == nullptr)
     {
-        advancePolarisation<false> (modes.polarisation1, count, length, sums.readOut, nullptr);
-        advancePolarisation<false> (modes.polarisation2, count, length, sums.readOut, nullptr);
+        advancePolarisation<false> (modes.polarisation1, count, length, sums.readOut, nullptr, true);
+        advancePolarisation<false> (modes.polarisation2, count, length, sums.readOut, nullptr, false);
     }
     else
     {
@@ -396,8 +431,8 @@ void advanceBoth (ModeTable& modes, int count, int length, float* out, float* en
             sums.magnitude[0][t] = Lanes (0.0f);
             sums.magnitude[1][t] = Lanes (0.0f);
         }
-        advancePolarisation<true> (modes.polarisation1, count, length, sums.readOut, sums.magnitude[0]);
-        advancePolarisation<true> (modes.polarisation2, count, length, sums.readOut, sums.magnitude[1]);
+        advancePolarisation<true> (modes.polarisation1, count, length, sums.readOut, sums.magnitude[0], true);
+        advancePolarisation<true> (modes.polarisation2, count, length, sums.readOut, sums.magnitude[1], false);
         for (int t = 0; t < length; ++t)
             energies[t] = xsimd::hadd (sums.magnitude[0][t]) + polarisation2Level * xsimd::hadd (sums.magnitude[1][t]);
     }
@@ -440,20 +475,22 @@ void refreshModes (const ModeRefreshInputs& live, ModeTable& modes)
     RefreshScratch s;
     const auto& tables = harmonicTables();
 
-    computeFrequencies (in, modes, tables.detuneRatio[in.stringIndex], s);
-    computeBaseDecays (in, modes, s);
+    computeFrequencies (in, tables.detuneRatio[in.stringIndex], s);
+    computeBaseDecays (in, s);
     if (in.palmMute)
-        addPalmMuteDecays (in, modes, tables.power108, s);
+        addPalmMuteDecays (in, tables.power108, s);
     if (in.glideFriction)
-        addGlideFriction (in, modes, tables.squareRoot, s);
+        addGlideFriction (in, tables.squareRoot, s);
 
     writeOscillators (modes.polarisation1, s.frequency1, s, 1.0f, in.modeCount, in.sampleRate);
     writeOscillators (modes.polarisation2, s.frequency2, s, in.polarisation2DecayRatio, in.modeCount, in.sampleRate);
 
-    if (usesCoil (in.pickup, bridgeCoil))
-        computePositions (in, bridgeCoil, s);
-    if (usesCoil (in.pickup, neckCoil))
-        computePositions (in, neckCoil, s);
+    if (usesCoil (in.pickup, bridgeCoil) && usesCoil (in.pickup, neckCoil))
+        computePositions (in, { bridgeCoil, neckCoil }, s);
+    else if (usesCoil (in.pickup, bridgeCoil))
+        computePositions (in, { bridgeCoil }, s);
+    else if (usesCoil (in.pickup, neckCoil))
+        computePositions (in, { neckCoil }, s);
 
     writeCouplings (modes.polarisation1, s.frequency1, s, in, 1.0);
     writeCouplings (modes.polarisation2, s.frequency2, s, in, (double)polarisation2Level);
