@@ -137,9 +137,12 @@ float magnitudeFloor (const ModeTable& modes, int count, int length)
     auto radius = 1.0f;
     for (auto r : radii)
         radius = minOf (radius, r);
+    // radius^length by squaring: the bound's margin covers its rounding.
     auto shrink = 1.0f;
-    for (int t = 0; t < length; ++t)
-        shrink *= radius;
+    auto power = radius;
+    for (auto n = length; n > 0; n >>= 1, power *= power)
+        if ((n & 1) != 0)
+            shrink *= power;
     return (xsimd::hadd (sum1) + polarisation2Level * xsimd::hadd (sum2)) * 0.70710677f * shrink;
 }
 

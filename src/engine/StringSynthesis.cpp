@@ -373,10 +373,11 @@ void StringVoice::releaseDecayedModes()
     while (modeCount > 0)
     {
         const auto blockStart = (modeCount - 1) / modeBlockSize * modeBlockSize;
+        const auto& p1 = modes.polarisation1;
+        const auto& p2 = modes.polarisation2;
         auto energy = 0.0f;
         for (auto k = (size_t)blockStart; k < (size_t)modeCount; ++k)
-            for (const auto* p : { &modes.polarisation1, &modes.polarisation2 })
-                energy += std::abs (p->stateRe[k]) + std::abs (p->stateIm[k]);
+            energy += (std::abs (p1.stateRe[k]) + std::abs (p1.stateIm[k])) + (std::abs (p2.stateRe[k]) + std::abs (p2.stateIm[k]));
         if (energy >= decayedBlockEnergy)
             return;
         modeCount = blockStart;

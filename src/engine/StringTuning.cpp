@@ -33,10 +33,24 @@ float geometricInterpolation (float lowValue, float highValue, float t)
 
 float stringPosition (int stringIndex) { return std::clamp ((float)stringIndex / 5.0f, 0.0f, 1.0f); }
 
-float openStiffness (int stringIndex)
+namespace
+{
+float interpolatedOpenStiffness (int stringIndex)
 {
     return openStiffnessScale * geometricInterpolation (lowOpenStiffness, highOpenStiffness, stringPosition (stringIndex));
 }
+
+// Worked out once at start-up: every refresh of a note reads it.
+const std::array<float, stringCount> openStiffnesses = []
+{
+    std::array<float, stringCount> values {};
+    for (int i = 0; i < stringCount; ++i)
+        values[(size_t)i] = interpolatedOpenStiffness (i);
+    return values;
+}();
+} // namespace
+
+float openStiffness (int stringIndex) { return openStiffnesses[(size_t)std::clamp (stringIndex, 0, stringCount - 1)]; }
 
 double vibratingLength (int stringIndex, double pitch) { return vibratingLength (StringSetup::standard (stringIndex), pitch); }
 
@@ -60,7 +74,10 @@ namespace
 float slackening (const StringSetup& setup, double pitch)
 {
     const auto tensionPitch = std::min (pitch, (double)setup.nutNote);
-    return std::max (slackStiffnessFloor, (float)std::pow (2.0, (tensionPitch - (double)openNote (setup.stringIndex)) / semitonesPerStiffnessOctave));
+    const auto standardPitch = (double)openNote (setup.stringIndex);
+    if (tensionPitch == standardPitch)
+        return 1.0f; // full tension, the common case
+    return std::max (slackStiffnessFloor, (float)std::pow (2.0, (tensionPitch - standardPitch) / semitonesPerStiffnessOctave));
 }
 } // namespace
 
