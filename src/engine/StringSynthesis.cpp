@@ -530,13 +530,20 @@ void StringVoice::renderSpan (float* out, int length)
 
     const auto gain = note.articulation == Articulation::palmMute ? palmMuteOutputBoost : 1.0f;
     const auto dt = 1.0f / (float)sampleRate;
-    // Within a span only a running glide starts a noise (its fret clicks and its end).
-    if (!noiseSounds())
+    if (glide.running)
     {
+        // A running glide starts noises within the span (its fret clicks and its end).
+        const auto decays = noiseDecays();
         for (int t = 0; t < length; ++t)
         {
+            auto sample = modesOut[t];
+            if (glide.running && glide.length > 0)
+                advanceFretCrossing();
+
+            sample += renderNoise (decays);
             note.time += dt;
-            out[t] += modesOut[t] * outputGain * gain;
+
+            out[t] += sample * outputGain * gain;
             if (t == silentAt || note.time > longestNoteSeconds)
             {
                 reset();
@@ -546,22 +553,60 @@ void StringVoice::renderSpan (float* out, int length)
         return;
     }
 
-    const auto decays = noiseDecays();
-    for (int t = 0; t < length; ++t)
+    // The samples the voice sounds, up to and including the one it ends on.
+    auto time = note.time;
+    auto sounding = length;
+    auto ends = false;
+    for (int t = 0; t < length && !ends; ++t)
     {
-        auto sample = modesOut[t];
-        if (glide.running && glide.length > 0)
-            advanceFretCrossing();
-
-        sample += renderNoise (decays);
-        note.time += dt;
-
-        out[t] += sample * outputGain * gain;
-        if (t == silentAt || note.time > longestNoteSeconds)
-        {
-            reset();
-            return;
-        }
+        time += dt;
+        ends = t == silentAt || time > longestNoteSeconds;
+        sounding = ends ? t + 1 : length;
     }
+
+    if (noiseSounds())
+    {
+        float noisesOut[longestModeRun];
+        addDecayingNoises (noisesOut, sounding);
+        for (int t = 0; t < sounding; ++t)
+            out[t] += (modesOut[t] + noisesOut[t]) * outputGain * gain;
+    }
+    else
+    {
+        for (int t = 0; t < sounding; ++t)
+            out[t] += modesOut[t] * outputGain * gain;
+    }
+
+    note.time = time;
+    if (ends)
+        reset();
+}
+
+// Without a glide no noise starts within a span, and each sounds from the
+// span's start until it has decayed below the threshold: one noise after
+// another, summed per sample in the order the per-sample path sums them.
+void StringVoice::addDecayingNoises (float* noisesOut, int length)
+{
+    // Drawn as far as some noise sounds, so the random sequence advances only there.
+    float bandPassed[longestModeRun];
+    int drawn = 0;
+    const auto decays = noiseDecays();
+    const auto add = [&] (float& amplitude, float decay, float sign, float chain)
+    {
+        for (int t = 0; t < length && isLive (amplitude); ++t)
+        {
+            if (t == drawn)
+                bandPassed[drawn++] = noise.nextBandPassed();
+            noisesOut[t] += bandPassed[t] * amplitude * sign * chain;
+            amplitude *= decay;
+        }
+    };
+    for (int t = 0; t < length; ++t)
+        noisesOut[t] = 0.0f;
+    add (noise.attack, decays.attack, 1.0f, 1.0f);
+    add (noise.release, decays.release, 1.0f, 1.0f);
+    add (noise.thump, decays.thump, noise.chainGain3200, 1.0f);
+    add (noise.legato, decays.legato, noise.chainGain2600, 1.0f);
+    add (noise.fretClick, decays.fretClick, noise.fretClickSign, noise.chainGain2600);
 }
 } // namespace dunmere

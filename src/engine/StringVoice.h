@@ -242,6 +242,7 @@ private:
     bool noiseSounds() const;
     float renderNoise (const NoiseDecays& decays);
     void renderSpan (float* out, int length);
+    void addDecayingNoises (float* noisesOut, int length);
     void endGlide();
     void clearBlockPadding();
 };
