@@ -15,6 +15,7 @@ constexpr int reservedEventsPerSample = 32;
 constexpr double tailSeconds = 45.0; // a string voice ends by itself 45 s after its note started
 constexpr int maxChannelMessageBytes = 3;
 constexpr int stringRunSamples = 256; // the longest run the strings render into one buffer on the stack
+static_assert (stringRunSamples <= OutputStage::maxRunSamples, "the output stage takes a whole run");
 constexpr int writeBackPollMs = 10;
 
 const char* const listenedParameters[] { ParameterIds::pickup, ParameterIds::articulation, ParameterIds::autoSustain };
@@ -178,8 +179,8 @@ void DunmereAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         // run's start, they add nothing to it.
         if (!sampleVoiceBank.isPlaying() && !pickScrapePlayer.isPlaying())
         {
-            for (int k = 0; k < length; ++k, ++i)
-                outputStage.writeStringsAlone (buffer, i, stringRun[k]);
+            outputStage.writeStringsAlone (buffer, i, stringRun, length);
+            i += length;
             continue;
         }
 

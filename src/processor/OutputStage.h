@@ -16,6 +16,7 @@ class OutputStage
 public:
     static constexpr float dcBlockerPole = 0.995f;
     static constexpr float silentTrimDb = -100.0f; // at or below this the output is silence
+    static constexpr int maxRunSamples = 256;      // the longest run writeStringsAlone takes
 
     static float gainForTrim (float trimDb) { return trimDb > silentTrimDb ? std::pow (10.0f, trimDb * 0.05f) : 0.0f; }
 
@@ -62,8 +63,38 @@ public:
         writeFrame (buffer, index, y * gain, scrape[0] * gain, scrape[1] * gain);
     }
 
-    // The same frame while no recording and no pick scrape plays.
-    void writeStringsAlone (juce::AudioBuffer<float>& buffer, int index, float strings) { writeFrame (buffer, index, blockDc (strings) * gain, 0.0f, 0.0f); }
+    // The same frames for a run of samples while no recording and no pick
+    // scrape plays, with the blocker's memory in registers across the run.
+    void writeStringsAlone (juce::AudioBuffer<float>& buffer, int start, const float* strings, int length)
+    {
+        auto input = lastInput;
+        auto output = lastOutput;
+        float centre[maxRunSamples];
+        for (int k = 0; k < length; ++k)
+        {
+            const auto y = strings[k] - input + dcBlockerPole * output;
+            input = strings[k];
+            output = y;
+            centre[k] = y * gain;
+        }
+        lastInput = input;
+        lastOutput = output;
+
+        // As writeFrame writes the frames with silent scrapes: mono adds their mean, stereo each of them.
+        if (buffer.getNumChannels() == 1)
+        {
+            auto* mono = buffer.getWritePointer (0, start);
+            for (int k = 0; k < length; ++k)
+                mono[k] = (0.0f + 0.0f) * 0.5f + centre[k];
+        }
+        else if (buffer.getNumChannels() >= 2)
+            for (int channel = 0; channel < 2; ++channel)
+            {
+                auto* samples = buffer.getWritePointer (channel, start);
+                for (int k = 0; k < length; ++k)
+                    samples[k] = 0.0f + centre[k];
+            }
+    }
 
 private:
     float lastInput = 0.0f;
