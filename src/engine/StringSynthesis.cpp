@@ -591,13 +591,15 @@ void StringVoice::addDecayingNoises (float* noisesOut, int length)
     float bandPassed[longestModeRun];
     int drawn = 0;
     const auto decays = noiseDecays();
-    const auto add = [&] (float& amplitude, float decay, float sign, float chain)
+    // A noise's factors after its amplitude (sign, chain gain), multiplied in
+    // the per-sample path's order; 1 where it has none.
+    const auto add = [&] (float& amplitude, float decay, float firstFactor, float secondFactor)
     {
         for (int t = 0; t < length && isLive (amplitude); ++t)
         {
             if (t == drawn)
                 bandPassed[drawn++] = noise.nextBandPassed();
-            noisesOut[t] += bandPassed[t] * amplitude * sign * chain;
+            noisesOut[t] += bandPassed[t] * amplitude * firstFactor * secondFactor;
             amplitude *= decay;
         }
     };
