@@ -214,7 +214,7 @@ void StringVoice::excite (float v, int a)
     const auto pickDistance = (palm ? 0.07f : 0.084f) + r1 * 0.0045f + (0.52f - v) * 0.006f + note.pickDirection * 0.0022f;
     const auto beta = std::clamp (pickDistance / (float)length, 0.035f, 0.42f);
     const auto brightnessLimit = (std::pow (v, 1.18f) * 58.0f + 7.0f) * (note.pickDirection * 0.045f + 1.0f);
-    const auto stiffness = inharmonicity (setup, q);
+    const auto stiffness = inharmonicity (setup, q, length);
     const auto f0 = (float)pitchToFrequency ((double)(float)q);
     const auto limit = (float)sampleRate * modeFrequencyLimit;
 
@@ -295,7 +295,7 @@ ModeRefreshInputs StringVoice::refreshInputsAt (float p, int pickup, const Picku
     in.sampleRate = sampleRate;
     in.lengthMetres = length;
     in.f0 = (float)pitchToFrequency ((double)p);
-    in.stiffness = inharmonicity (setup, p);
+    in.stiffness = inharmonicity (setup, p, length);
     in.baseDecay = tables.b1 + extraDamping;
     in.stiffnessDecay = tables.b2;
     in.deadNote = note.articulation == Articulation::deadNote;

@@ -81,13 +81,15 @@ float slackening (const StringSetup& setup, double pitch)
 }
 } // namespace
 
-float inharmonicity (const StringSetup& setup, double pitch)
+float inharmonicity (const StringSetup& setup, double pitch) { return inharmonicity (setup, pitch, vibratingLength (setup, pitch)); }
+
+float inharmonicity (const StringSetup& setup, double pitch, double soundingLength)
 {
     const auto slackStiffness = openStiffness (setup.stringIndex) / slackening (setup, pitch);
     if (pitch < (double)setup.nutNote)
         return slackStiffness;
 
-    const auto shortening = scaleLengthMetres / vibratingLength (setup, pitch);
+    const auto shortening = scaleLengthMetres / soundingLength;
     return slackStiffness * (float)(shortening * shortening);
 }
 

@@ -61,6 +61,8 @@ struct StringSetup
 // slackens it: its stiffness falls with the tension.
 double vibratingLength (const StringSetup& setup, double pitch);
 float inharmonicity (const StringSetup& setup, double pitch);
+// The same with the sounding length at that pitch already worked out, as a refresh has it.
+float inharmonicity (const StringSetup& setup, double pitch, double soundingLength);
 // How much harder a slackened string swings for the same pick (1 at full tension).
 float slackFactor (const StringSetup& setup, double pitch);
 
