@@ -9,6 +9,12 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 
+#if defined(__clang__)
+// The linker finds the wrappers and the replacement allocation functions
+// below by name; no header declares them.
+#pragma clang diagnostic ignored "-Wmissing-prototypes"
+#endif
+
 extern "C"
 {
     void* __real_malloc (std::size_t);
