@@ -453,6 +453,19 @@ bool StringVoice::noiseSounds() const
     return isLive (noise.attack) || isLive (noise.release) || isLive (noise.thump) || isLive (noise.legato) || isLive (noise.fretClick) || glide.running;
 }
 
+// The five decaying noises in the order their samples are summed, each with
+// its decay and the factors after its amplitude (sign, chain gain; 1 where it
+// has none), multiplied in that order.
+template <typename Visit>
+void StringVoice::forEachDecayingNoise (const NoiseDecays& decays, Visit&& visit)
+{
+    visit (noise.attack, decays.attack, 1.0f, 1.0f);
+    visit (noise.release, decays.release, 1.0f, 1.0f);
+    visit (noise.thump, decays.thump, noise.chainGain3200, 1.0f);
+    visit (noise.legato, decays.legato, noise.chainGain2600, 1.0f);
+    visit (noise.fretClick, decays.fretClick, noise.fretClickSign, noise.chainGain2600);
+}
+
 float StringVoice::renderNoise (const NoiseDecays& decays)
 {
     if (!noiseSounds())
@@ -461,31 +474,15 @@ float StringVoice::renderNoise (const NoiseDecays& decays)
     const auto nz = noise.nextBandPassed();
     float out = 0.0f;
 
-    if (isLive (noise.attack))
-    {
-        out += nz * noise.attack;
-        noise.attack *= decays.attack;
-    }
-    if (isLive (noise.release))
-    {
-        out += nz * noise.release;
-        noise.release *= decays.release;
-    }
-    if (isLive (noise.thump))
-    {
-        out += nz * noise.thump * noise.chainGain3200;
-        noise.thump *= decays.thump;
-    }
-    if (isLive (noise.legato))
-    {
-        out += nz * noise.legato * noise.chainGain2600;
-        noise.legato *= decays.legato;
-    }
-    if (isLive (noise.fretClick))
-    {
-        out += nz * noise.fretClick * noise.fretClickSign * noise.chainGain2600;
-        noise.fretClick *= decays.fretClick;
-    }
+    forEachDecayingNoise (decays,
+                          [&] (float& amplitude, float decay, float firstFactor, float secondFactor)
+                          {
+                              if (isLive (amplitude))
+                              {
+                                  out += nz * amplitude * firstFactor * secondFactor;
+                                  amplitude *= decay;
+                              }
+                          });
     if (glide.running)
     {
         const auto gp = glide.length <= 0 ? 1.0f : std::clamp ((float)glide.position / (float)glide.length, 0.0f, 1.0f);
@@ -590,25 +587,18 @@ void StringVoice::addDecayingNoises (float* noisesOut, int length)
     // Drawn as far as some noise sounds, so the random sequence advances only there.
     float bandPassed[longestModeRun];
     int drawn = 0;
-    const auto decays = noiseDecays();
-    // A noise's factors after its amplitude (sign, chain gain), multiplied in
-    // the per-sample path's order; 1 where it has none.
-    const auto add = [&] (float& amplitude, float decay, float firstFactor, float secondFactor)
-    {
-        for (int t = 0; t < length && isLive (amplitude); ++t)
-        {
-            if (t == drawn)
-                bandPassed[drawn++] = noise.nextBandPassed();
-            noisesOut[t] += bandPassed[t] * amplitude * firstFactor * secondFactor;
-            amplitude *= decay;
-        }
-    };
     for (int t = 0; t < length; ++t)
         noisesOut[t] = 0.0f;
-    add (noise.attack, decays.attack, 1.0f, 1.0f);
-    add (noise.release, decays.release, 1.0f, 1.0f);
-    add (noise.thump, decays.thump, noise.chainGain3200, 1.0f);
-    add (noise.legato, decays.legato, noise.chainGain2600, 1.0f);
-    add (noise.fretClick, decays.fretClick, noise.fretClickSign, noise.chainGain2600);
+    forEachDecayingNoise (noiseDecays(),
+                          [&] (float& amplitude, float decay, float firstFactor, float secondFactor)
+                          {
+                              for (int t = 0; t < length && isLive (amplitude); ++t)
+                              {
+                                  if (t == drawn)
+                                      bandPassed[drawn++] = noise.nextBandPassed();
+                                  noisesOut[t] += bandPassed[t] * amplitude * firstFactor * secondFactor;
+                                  amplitude *= decay;
+                              }
+                          });
 }
 } // namespace dunmere

@@ -241,6 +241,8 @@ private:
     NoiseDecays noiseDecays() const;
     bool noiseSounds() const;
     float renderNoise (const NoiseDecays& decays);
+    template <typename Visit>
+    void forEachDecayingNoise (const NoiseDecays& decays, Visit&& visit);
     void renderSpan (float* out, int length);
     void addDecayingNoises (float* noisesOut, int length);
     void endGlide();
