@@ -1,4 +1,4 @@
-#include "Vocabulary.h"
+#include "engine/Vocabulary.h"
 
 namespace dunmere
 {

@@ -7,8 +7,8 @@
 #include "ExpressionChannels.h"
 #include "LiveChoices.h"
 #include "PlayingParameters.h"
-#include "engine/StringBank.h"
-#include "engine/StrumPlayer.h"
+#include "engine/playing/StringBank.h"
+#include "engine/playing/StrumPlayer.h"
 #include "samples/PickScrapePlayer.h"
 #include "samples/SampleVoiceBank.h"
 

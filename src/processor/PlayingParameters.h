@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/PickupControls.h"
-#include "engine/StrumPlayer.h"
 #include "engine/Vocabulary.h"
+#include "engine/modes/PickupControls.h"
+#include "engine/playing/StrumPlayer.h"
 
 #include <atomic>
 

@@ -3,7 +3,7 @@
 #include "SampleLibraryBench.h"
 #include "Workloads.h"
 
-#include "engine/ModeKernels.h"
+#include "engine/modes/ModeKernels.h"
 #include "processor/DunmereAudioProcessor.h"
 
 #include <juce_events/juce_events.h>

@@ -1,3 +1,0 @@
-// The mode loops for any processor of the target architecture.
-#define MODE_KERNELS_NAMESPACE baselineKernels
-#include "ModeKernels.inl"

@@ -1,0 +1,447 @@
+#include "engine/playing/StringBank.h"
+
+#include "engine/strings/StringTuning.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace dunmere
+{
+namespace
+{
+constexpr float heldStringCost = 100.0f;  // taken only when every string is held
+constexpr float ringingStringCost = 2.0f; // a released string still sounding
+constexpr float handMoveCostPerFret = 0.045f;
+constexpr int favouriteFret = 5;
+constexpr float costPerFretFromFavourite = 0.12f;
+constexpr float costPerFretUp = 0.025f;
+constexpr float lowStringSlackCostPerSemitone = 0.16f;
+// Slackening any other string is a last resort: dearer than the dearest
+// regular placement (fret 22 on a ringing string after the longest hand move),
+// yet cheaper than cutting off a held note.
+constexpr float slackStringBaseCost = 8.0f;
+constexpr float slackStringCostPerSemitone = 0.5f;
+
+constexpr int favouriteLegatoFret = 9;
+constexpr float legatoFretCost = 0.07f;
+constexpr float legatoRingingCost = 1.5f;
+
+float slackCost (int stringIndex, int semitonesBelowOpen)
+{
+    if (stringIndex == 0)
+        return (float)semitonesBelowOpen * lowStringSlackCostPerSemitone;
+    return slackStringBaseCost + (float)semitonesBelowOpen * slackStringCostPerSemitone;
+}
+} // namespace
+
+StringBank::StringBank() :
+    voices { StringVoice (0), StringVoice (1), StringVoice (2), StringVoice (3), StringVoice (4), StringVoice (5) }
+{
+}
+
+void StringBank::clearPlayingState()
+{
+    noteStamps.fill (0);
+    noteCounter = 0;
+    legatoVoice = -1;
+    pickSign = 1.0f;
+    cancelScheduledPicks();
+}
+
+void StringBank::prepare (double sampleRate)
+{
+    for (auto& voice : voices)
+        voice.prepare (sampleRate);
+    clearPlayingState();
+    placements.endAll();
+}
+
+void StringBank::reset()
+{
+    for (auto& voice : voices)
+        voice.reset();
+    clearPlayingState();
+    placements.endAll();
+}
+
+void StringBank::stamp (int voice)
+{
+    ++noteCounter;
+    noteStamps[(size_t)voice] = noteCounter;
+}
+
+int StringBank::startPicked (int voice, int note, float velocity, int articulation, NoteStart::Index how)
+{
+    auto& v = voices[(size_t)voice];
+    v.start (note, velocity, articulation, pickSign);
+    ++noteCounter;
+    pickSign = -pickSign;
+    noteStamps[(size_t)voice] = noteCounter;
+
+    logPick (voice, note, articulation, how);
+    return voice;
+}
+
+void StringBank::logPick (int voice, int note, int articulation, NoteStart::Index how)
+{
+    const auto& v = voices[(size_t)voice];
+    const auto startPitch = v.glide.running ? v.glide.from : (double)note;
+    placements.begin ({ 0, 0, note, voice, (int)std::lround (startPitch) - v.setup.nutNote, note - v.setup.nutNote, v.note.velocity, articulation, how });
+}
+
+int StringBank::glide (int voice, int note, float velocity)
+{
+    auto& v = voices[(size_t)voice];
+    const auto fromFret = (int)std::lround (v.fingerPositionFromNut());
+    v.legatoTo (note, velocity);
+    stamp (voice);
+    placements.begin ({ 0, 0, note, voice, fromFret, note - v.setup.nutNote, v.note.velocity, Articulation::legatoSlide, NoteStart::legatoGlide });
+    return voice;
+}
+
+int StringBank::noteOn (int note, float velocity, int articulation) { return placeNote (note, velocity, articulation, NoteStart::picked); }
+
+int StringBank::placeNote (int note, float velocity, int articulation, NoteStart::Index how)
+{
+    const auto a = articulation == Articulation::slideDown ? Articulation::sustain : articulation;
+
+    if (a != Articulation::legatoSlide)
+    {
+        legatoVoice = -1;
+        const auto s = chooseString (note);
+        return s < 0 ? -1 : startPicked (s, note, velocity, a, how);
+    }
+
+    auto lv = legatoVoice;
+    const auto canGlide = [this, note] (int v)
+    {
+        const auto& voice = voices[(size_t)v];
+        return voice.note.active && voice.note.keyHeld && voice.setup.isPlayable (note);
+    };
+    if (lv < 0 || lv >= stringCount || !canGlide (lv))
+        lv = findLegatoVoice (note);
+
+    if (lv >= 0)
+    {
+        legatoVoice = lv;
+        return glide (lv, note, velocity);
+    }
+
+    const auto s = chooseLegatoFallback (note);
+    if (s < 0)
+        return -1;
+    startPicked (s, note, velocity, Articulation::sustain, NoteStart::fallback);
+    legatoVoice = s;
+    return s;
+}
+
+int StringBank::noteOnString (int stringIndex, int note, float velocity, int articulation)
+{
+    if (stringIndex < 0 || stringIndex >= stringCount || !voices[(size_t)stringIndex].setup.isPlayable (note))
+        return placeNote (note, velocity, articulation, NoteStart::fallback);
+
+    const auto a = articulation == Articulation::slideDown ? Articulation::sustain : articulation;
+    const auto& v = voices[(size_t)stringIndex];
+    if (a == Articulation::legatoSlide && v.note.active && v.note.keyHeld)
+    {
+        legatoVoice = stringIndex;
+        return glide (stringIndex, note, velocity);
+    }
+
+    legatoVoice = a == Articulation::legatoSlide ? stringIndex : -1;
+    return startPicked (stringIndex, note, velocity, a == Articulation::legatoSlide ? Articulation::sustain : a, NoteStart::picked);
+}
+
+float StringBank::placementCost (int stringIndex, int note) const
+{
+    const auto& v = voices[(size_t)stringIndex];
+    const auto open = v.setup.openNote();
+    const auto f = note - open;
+
+    const auto busy = v.note.keyHeld ? heldStringCost : (v.note.active ? ringingStringCost : 0.0f);
+    const auto place =
+        note >= open ? (float)std::abs (f - favouriteFret) * costPerFretFromFavourite + (float)f * costPerFretUp : slackCost (stringIndex, open - note);
+    const auto hand = v.note.active ? (float)std::abs (f - v.note.fret) * handMoveCostPerFret : 0.0f;
+    return hand + place + busy;
+}
+
+int StringBank::chooseString (int note) const
+{
+    auto best = -1;
+    auto bestCost = 1e9f;
+    for (int s = 0; s < stringCount; ++s)
+    {
+        if (!voices[(size_t)s].setup.isPlayable (note))
+            continue;
+        const auto cost = placementCost (s, note);
+        if (cost < bestCost)
+        {
+            bestCost = cost;
+            best = s;
+        }
+    }
+    return best;
+}
+
+int StringBank::findLegatoVoice (int note) const
+{
+    auto best = -1;
+    for (int s = 0; s < stringCount; ++s)
+    {
+        const auto& v = voices[(size_t)s];
+        if (!(v.note.active && v.note.keyHeld && v.setup.isPlayable (note)))
+            continue;
+        if (best < 0 || noteStamps[(size_t)s] >= noteStamps[(size_t)best])
+            best = s;
+    }
+    return best;
+}
+
+int StringBank::chooseLegatoFallback (int note) const
+{
+    auto best = -1;
+    auto bestScore = -1e9f;
+    for (int s = 0; s < stringCount; ++s)
+    {
+        const auto& v = voices[(size_t)s];
+        if (!v.setup.isPlayable (note) || v.note.keyHeld)
+            continue;
+
+        // Frets count from the capo; only the low string may go below its open note.
+        const auto f = note - v.setup.openNote();
+        const auto room = std::min (v.setup.highestNote() - note, s == 0 ? note - v.setup.lowestNote() : f);
+        const auto score = (float)room - (float)std::abs (f - favouriteLegatoFret) * legatoFretCost - (v.note.active ? legatoRingingCost : 0.0f);
+        if (score > bestScore)
+        {
+            bestScore = score;
+            best = s;
+        }
+    }
+    return best >= 0 ? best : chooseString (note);
+}
+
+int StringBank::latestAmong (bool heldOnly) const
+{
+    auto best = -1;
+    for (int s = 0; s < stringCount; ++s)
+    {
+        const auto& v = voices[(size_t)s];
+        if (!v.note.active || (heldOnly && !v.note.keyHeld))
+            continue;
+        if (best < 0 || noteStamps[(size_t)s] >= noteStamps[(size_t)best])
+            best = s;
+    }
+    return best;
+}
+
+int StringBank::latestVoice() const
+{
+    const auto held = latestAmong (true);
+    return held >= 0 ? held : latestAmong (false);
+}
+
+bool StringBank::slideOffLatest (float velocity)
+{
+    const auto s = latestVoice();
+    if (s < 0)
+        return false;
+
+    auto& v = voices[(size_t)s];
+    if (!v.slideOff (velocity))
+        return false;
+
+    placements.slideOff (s, (int)std::lround (v.glide.to) - v.setup.nutNote, placements.time() + (uint64_t)v.glide.length);
+    return true;
+}
+
+void StringBank::noteOff (int note, bool autoSustain)
+{
+    for (auto& voice : voices)
+        voice.noteOff (note, autoSustain);
+    placements.release (note);
+
+    if (legatoVoice >= 0 && legatoVoice < stringCount)
+    {
+        const auto& v = voices[(size_t)legatoVoice];
+        if (v.note.number == note && !v.note.keyHeld)
+            legatoVoice = -1;
+    }
+}
+
+void StringBank::noteOffString (int stringIndex, int note, bool autoSustain)
+{
+    if (stringIndex < 0 || stringIndex >= stringCount)
+        return;
+
+    auto& v = voices[(size_t)stringIndex];
+    v.noteOff (note, autoSustain);
+    placements.releaseOnString (stringIndex, note);
+    if (legatoVoice == stringIndex && v.note.number == note && !v.note.keyHeld)
+        legatoVoice = -1;
+}
+
+void StringBank::setPitchBend (float semitones)
+{
+    sharedBend = semitones;
+    for (int s = 0; s < stringCount; ++s)
+        applyBend (s);
+}
+
+void StringBank::setStringBend (int stringIndex, float semitones)
+{
+    if (stringIndex < 0 || stringIndex >= stringCount)
+        return;
+    stringBends[(size_t)stringIndex] = semitones;
+    applyBend (stringIndex);
+}
+
+void StringBank::applyBend (int stringIndex)
+{
+    const auto s = (size_t)stringIndex;
+    voices[s].setBend (sharedBend + stringBends[s]);
+}
+
+void StringBank::setFingerVibrato (int stringIndex, float depthSemitones)
+{
+    if (stringIndex >= 0 && stringIndex < stringCount)
+        voices[(size_t)stringIndex].setFingerVibrato (depthSemitones);
+}
+
+void StringBank::setTuning (const std::array<int, stringCount>& nutNotes, int capoFret)
+{
+    for (int s = 0; s < stringCount; ++s)
+    {
+        auto& v = voices[(size_t)s];
+        if (v.setup.nutNote != nutNotes[(size_t)s] || v.setup.capoFret != capoFret)
+            v.setSetup (nutNotes[(size_t)s], capoFret);
+    }
+}
+
+std::array<int, stringCount> StringBank::openNotes() const
+{
+    std::array<int, stringCount> notes {};
+    for (int s = 0; s < stringCount; ++s)
+        notes[(size_t)s] = voices[(size_t)s].setup.openNote();
+    return notes;
+}
+
+void StringBank::logSampleNote (int note, float velocity, int articulation)
+{
+    const auto s = chooseString (note);
+    if (s < 0)
+        return;
+    const auto fret = note - voices[(size_t)s].setup.nutNote;
+    placements.beginSample ({ 0, 0, note, s, fret, fret, velocity, articulation, NoteStart::sample });
+}
+
+void StringBank::dampReleased()
+{
+    for (auto& voice : voices)
+        voice.dampIfReleased();
+}
+
+float StringBank::renderSample (int pickup, const PickupControls& controls)
+{
+    float sum = 0.0f;
+    renderRun (pickup, controls, &sum, 1);
+    return sum;
+}
+
+// Voice by voice through the whole run: each sample's sum still adds the
+// voices in string order. A waiting pick ends a run, so that its string
+// starts at its very sample.
+void StringBank::renderRun (int pickup, const PickupControls& controls, float* out, int length)
+{
+    std::fill (out, out + length, 0.0f);
+    while (length > 0)
+    {
+        startDuePicks();
+        const auto next = samplesUntilNextPick();
+        const auto run = next < 0 ? length : std::min (length, next);
+        for (auto& voice : voices)
+            voice.renderRun (pickup, controls, out, run);
+        countDownPicks (run);
+        out += run;
+        length -= run;
+    }
+}
+
+bool StringBank::isSilent() const
+{
+    return waitingPicks == 0 && std::none_of (voices.begin(), voices.end(), [] (const StringVoice& voice) { return voice.note.active; });
+}
+
+void StringBank::schedulePick (int stringIndex, int note, float velocity, int articulation, float strokeSign, int delaySamples)
+{
+    if (stringIndex < 0 || stringIndex >= stringCount)
+        return;
+
+    auto& pick = scheduledPicks[(size_t)stringIndex];
+    if (!pick.waiting)
+        ++waitingPicks;
+    const auto delay = std::max (0, delaySamples);
+    pick = { true, note, velocity, articulation, strokeSign, delay, placements.time() + (uint64_t)delay };
+}
+
+void StringBank::cancelScheduledPicks()
+{
+    for (auto& pick : scheduledPicks)
+        pick.waiting = false;
+    waitingPicks = 0;
+}
+
+int StringBank::samplesUntilNextPick() const
+{
+    auto next = -1;
+    for (const auto& pick : scheduledPicks)
+        if (pick.waiting && (next < 0 || pick.delaySamples < next))
+            next = pick.delaySamples;
+    return next;
+}
+
+void StringBank::countDownPicks (int samples)
+{
+    for (auto& pick : scheduledPicks)
+        if (pick.waiting)
+            pick.delaySamples -= samples;
+}
+
+void StringBank::startDuePicks()
+{
+    if (waitingPicks == 0)
+        return;
+
+    for (int s = 0; s < stringCount; ++s)
+    {
+        auto& pick = scheduledPicks[(size_t)s];
+        if (!pick.waiting || pick.delaySamples > 0)
+            continue;
+
+        // No key holds a strummed string: it rings until restruck or damped.
+        auto& voice = voices[(size_t)s];
+        voice.start (pick.note, pick.velocity, pick.articulation, pick.pickSign);
+        voice.note.keyHeld = false;
+        stamp (s);
+        legatoVoice = -1;
+        pick.waiting = false;
+        --waitingPicks;
+
+        // The log's clock moves at events; a strummed string starts between them.
+        const auto eventTime = placements.time();
+        placements.setTime (pick.onsetSample);
+        logPick (s, pick.note, pick.articulation, NoteStart::strummed);
+        placements.setTime (eventTime);
+    }
+}
+
+void StringBank::dampAll()
+{
+    cancelScheduledPicks();
+    for (int s = 0; s < stringCount; ++s)
+    {
+        voices[(size_t)s].handDamp();
+        placements.endString (s);
+    }
+}
+} // namespace dunmere

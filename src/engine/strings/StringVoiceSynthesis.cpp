@@ -1,0 +1,604 @@
+#include "engine/modes/ModeKernels.h"
+#include "engine/modes/ModeLaws.h"
+#include "engine/modes/PickupCircuit.h"
+#include "engine/strings/StringSynthesis.h"
+#include "engine/strings/StringTuning.h"
+#include "engine/strings/StringVoice.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+
+namespace dunmere
+{
+namespace
+{
+constexpr float pi = 3.1415927f;
+constexpr float piSquared = 9.869605f;
+
+static_assert (longestModeRun == refreshIntervalSamples, "a run of the mode loop never spans a refresh");
+
+constexpr std::array<float, 8> shelfBreakpoints { 1, 2, 3, 4, 6, 8, 12, 16 };
+constexpr std::array<std::array<float, 8>, 2> shelfLevelsDb { std::array<float, 8> { 0, -6.6392937f, -12, -12, -12, -12, -12, -12 },
+                                                              std::array<float, 8> { 0, -12, -12, -12, -12, -12, -12, -12 } };
+
+constexpr float outputGain = 0.08f;
+constexpr float palmMuteOutputBoost = 1.48f;
+constexpr float silenceEnergy = 1e-8f;
+// A block of modes whose states sum (|x| + |y|, both polarisations) below this
+// is let go: a mode only decays until the next pick rewrites the table, and
+// even the fastest mode's velocity from such a state lies below -150 dB.
+constexpr float decayedBlockEnergy = 1e-12f;
+constexpr float longestNoteSeconds = 45.0f;
+constexpr float liveNoiseThreshold = 1e-6f;
+
+// Time constants (s) of the transient noises with fixed decays.
+constexpr float releaseNoiseTime = 0.011f;
+constexpr float legatoNoiseTime = 0.0065f;
+constexpr float fretClickTime = 0.0019f;
+
+constexpr float slideOffChokeDamping = 76.75f; // 1/s after a slide-off
+constexpr double chainProbe3200 = 2.0 * std::numbers::pi * 3200.0;
+constexpr double chainProbe2600 = 2.0 * std::numbers::pi * 2600.0;
+
+float pickAmplitudeScale (int stringIndex) { return geometricInterpolation (0.00135f, 0.00043f, (float)stringIndex / 5.0f); }
+
+float geoAcross (int stringIndex, float lowValue, float highValue) { return geometricInterpolation (lowValue, highValue, stringPosition (stringIndex)); }
+
+// Plucked-string spectrum of a triangle released at beta of the length.
+float pluckedAmplitude (int n, float beta, float a0)
+{
+    const auto fn = (float)n;
+    return std::sin (fn * pi * beta) * (2.0f * a0) / (fn * piSquared * fn * beta * (1.0f - beta));
+}
+
+int pinchHarmonicSpacing (float v)
+{
+    if (v < 0.35f)
+        return 4;
+    if (v < 0.6f)
+        return 5;
+    if (v < 0.8f)
+        return 6;
+    return 7;
+}
+
+// Suppression of modes that do not have a node where the finger touches.
+float harmonicNode (int n, int noteArticulation, float v)
+{
+    if (noteArticulation == Articulation::naturalHarmonics)
+    {
+        const auto s = std::sin ((float)n * pi * 0.5f);
+        return std::exp (-22.0f * s * s);
+    }
+    if (noteArticulation == Articulation::pinchHarmonics)
+    {
+        const auto s = std::sin ((float)n * pi / (float)pinchHarmonicSpacing (v));
+        return std::exp (-22.0f * s * s);
+    }
+    return 1.0f;
+}
+
+// The palm's low-pass and shelf on the excitation spectrum.
+float palmMuteTilt (int stringIndex, int n, float fn, float v)
+{
+    const auto p = (float)stringIndex / 5.0f;
+    const auto pc = std::clamp (p, 0.0f, 1.0f);
+    const auto shelf0 = palmMuteShelfDb (0, (float)n);
+    const auto shelf1 = palmMuteShelfDb (1, (float)n);
+    const auto db = std::clamp (((shelf1 - shelf0) * pc + shelf0) * 0.38f, -6.0f, 2.0f);
+    const auto fc = std::max (800.0f, geometricInterpolation (4200.0f, 6500.0f, p) * (v * 0.3f + 0.88f));
+    const auto ratio = fn / fc;
+    return (1.0f / std::sqrt (ratio * ratio + 1.0f)) * std::pow (10.0f, db / 20.0f);
+}
+
+struct DecayTables
+{
+    float b1;   // 1/s, every mode
+    float b2;   // times (n pi / L)^2
+    float edge; // palm edge weight
+};
+
+DecayTables decayTables (int stringIndex, bool palm)
+{
+    if (palm)
+        return { geoAcross (stringIndex, 0.6547931f, 3.0980523f),
+                 geoAcross (stringIndex, 0.0010753012f, 0.00094581046f),
+                 geoAcross (stringIndex, 0.68382484f, 4.6738873f) };
+    return { geoAcross (stringIndex, 0.34707192f, 0.994803f), geoAcross (stringIndex, 0.00043012048f, 0.00037832418f), 0.0f };
+}
+
+// Everything a refresh takes from the string's place across the neck, worked
+// out once for the six strings rather than at every refresh.
+struct StringDamping
+{
+    DecayTables plain;
+    DecayTables palm;
+    float palmDecay;          // 1/s the palm adds to every mode
+    float palmContactWeight;  // before the palm edge
+    float palmHarmonicWeight; // times n^1.08
+};
+
+std::array<StringDamping, stringCount> makeStringDamping()
+{
+    std::array<StringDamping, stringCount> table {};
+    for (int i = 0; i < stringCount; ++i)
+        table[(size_t)i] = {
+            decayTables (i, false), decayTables (i, true), geoAcross (i, 3.0f, 6.8f), geoAcross (i, 7.5f, 13.0f), geoAcross (i, 0.03f, 0.055f)
+        };
+    return table;
+}
+
+const std::array<StringDamping, stringCount> stringDamping = makeStringDamping();
+
+// The palm's contact points 16 mm and 28 mm from the bridge, as fractions of the sounding length.
+struct PalmContacts
+{
+    float near;
+    float far;
+};
+
+PalmContacts palmContacts (double lengthMetres)
+{
+    return { (float)std::clamp (0.016 / lengthMetres, 0.001, 0.95), (float)std::clamp (0.028 / lengthMetres, 0.001, 0.95) };
+}
+
+// Friction of the sliding finger, strongest in the middle of the glide; each
+// mode n takes sqrt (n) * 0.055 + 0.18 times this.
+float glideFrictionEnvelope (float progress, bool slidingOff)
+{
+    const auto e = std::clamp (progress, 0.0f, 1.0f);
+    return (((1.0f - e) * (e * 4.0f)) * 7.0f + 3.5f) * (slidingOff ? 1.0f : 0.55f);
+}
+
+float decayNoiseFactor (float dt, float timeConstant) { return std::exp (-dt / timeConstant); }
+
+bool isLive (float amplitude) { return amplitude > liveNoiseThreshold; }
+
+// Equal as stored: a refresh turns bit-identical inputs into bit-identical coefficients.
+bool sameBits (float a, float b) { return std::bit_cast<uint32_t> (a) == std::bit_cast<uint32_t> (b); }
+
+bool sameBits (const PickupControls& a, const PickupControls& b)
+{
+    return sameBits (a.bridgeVolume, b.bridgeVolume) && sameBits (a.bridgeTone, b.bridgeTone) && sameBits (a.neckVolume, b.neckVolume) &&
+           sameBits (a.neckTone, b.neckTone);
+}
+
+} // namespace
+
+float palmMuteShelfDb (int row, float harmonic)
+{
+    const auto& levels = shelfLevelsDb[(size_t)std::clamp (row, 0, 1)];
+    if (harmonic <= shelfBreakpoints.front())
+        return levels.front();
+    if (harmonic >= shelfBreakpoints.back())
+        return levels.back();
+
+    size_t i = 0;
+    while (!(shelfBreakpoints[i] <= harmonic && harmonic <= shelfBreakpoints[i + 1]))
+        ++i;
+
+    const auto lowLog = std::log (shelfBreakpoints[i]);
+    const auto span = std::max (1e-6f, std::log (shelfBreakpoints[i + 1]) - lowLog);
+    return levels[i] + (std::log (harmonic) - lowLog) / span * (levels[i + 1] - levels[i]);
+}
+
+float StringNoise::nextRandom()
+{
+    randomState ^= randomState << 13;
+    randomState ^= randomState >> 17;
+    randomState ^= randomState << 5;
+    return (float)(randomState & 0xFFFFFFu) * (1.0f / 8388608.0f) - 1.0f;
+}
+
+float StringNoise::nextBandPassed()
+{
+    const auto u = nextRandom();
+    low += (u - low) * lowCoeff;
+    high += (u - high) * highCoeff;
+    return high - low;
+}
+
+void StringVoice::excite (float v, int a)
+{
+    const auto i = stringIndex;
+    const auto palm = a == Articulation::palmMute;
+    const auto q = glide.running ? glide.from : note.pitch;
+    const auto length = vibratingLength (setup, q);
+    const auto a0 = std::pow (v, 1.35f) * (slackFactor (setup, q) * pickAmplitudeScale (i));
+
+    const auto r1 = noise.nextRandom();
+    const auto pickDistance = (palm ? 0.07f : 0.084f) + r1 * 0.0045f + (0.52f - v) * 0.006f + note.pickDirection * 0.0022f;
+    const auto beta = std::clamp (pickDistance / (float)length, 0.035f, 0.42f);
+    const auto brightnessLimit = (std::pow (v, 1.18f) * 58.0f + 7.0f) * (note.pickDirection * 0.045f + 1.0f);
+    const auto stiffness = inharmonicity (setup, q, length);
+    const auto f0 = (float)pitchToFrequency ((double)(float)q);
+    const auto limit = (float)sampleRate * modeFrequencyLimit;
+
+    modeCount = 0;
+    refresh.key.written = false;
+    for (int n = 1; n <= maxModes; ++n)
+    {
+        const auto fn = partialFrequency ((float)n, f0, stiffness);
+        if (fn >= limit)
+            break;
+
+        const auto ratio = (float)n / brightnessLimit;
+        const auto bright = std::exp (-(ratio * ratio));
+        const auto node = harmonicNode (n, a, v);
+        const auto jitter = noise.nextRandom() * 0.018f + 1.0f;
+        const auto tilt = palm ? palmMuteTilt (i, n, fn, v) : 1.0f;
+        const auto amp = bright * pluckedAmplitude (n, beta, a0) * node * jitter * tilt;
+
+        StringMode mode;
+        mode.harmonic = n;
+        mode.state1Re = amp;
+        mode.state1Im = amp * -0.025f * (v + 0.5f) * note.pickDirection;
+
+        const auto r3 = noise.nextRandom();
+        auto w2 = std::clamp (r3 * 0.025f + (v * 0.06f + 0.17f), 0.12f, 0.3f);
+        if (palm)
+            w2 *= 0.68f;
+        const auto amp2 = w2 * amp;
+
+        const auto r4 = noise.nextRandom();
+        const auto theta = r4 * 0.2f + 0.35f + note.pickDirection * 0.07f;
+        mode.state2Re = std::cos (theta) * amp2;
+        mode.state2Im = std::sin (theta) * amp2;
+
+        modes.set (modeCount, mode);
+        ++modeCount;
+    }
+
+    clearBlockPadding();
+}
+
+// The mode loops run up to the end of the last block of modes; the slots past
+// the live ones must not sound what an earlier, longer note left there.
+void StringVoice::clearBlockPadding()
+{
+    const auto paddedEnd = std::min (maxModes, (modeCount + modeBlockSize - 1) / modeBlockSize * modeBlockSize);
+    for (auto k = (size_t)modeCount; k < (size_t)paddedEnd; ++k)
+        for (auto* p : { &modes.polarisation1, &modes.polarisation2 })
+        {
+            p->stateRe[k] = 0.0f;
+            p->stateIm[k] = 0.0f;
+        }
+}
+
+float StringVoice::swingLevel() const
+{
+    constexpr float freshPickSwing = 2.5f; // summed amplitudes of a fresh note, in units of its pick amplitude
+    auto sum = 0.0f;
+    for (size_t k = 0; k < (size_t)modeCount; ++k)
+        sum += std::abs (modes.polarisation1.stateRe[k]) + std::abs (modes.polarisation1.stateIm[k]);
+    return sum / (freshPickSwing * pickAmplitudeScale (stringIndex));
+}
+
+ModeRefreshInputs StringVoice::refreshInputs (int pickup, const PickupControls& controls) const { return refreshInputsAt (currentPitch(), pickup, controls); }
+
+ModeRefreshInputs StringVoice::refreshInputsAt (float p, int pickup, const PickupControls& controls) const
+{
+    const auto i = stringIndex;
+    const auto palm = note.articulation == Articulation::palmMute;
+    const auto length = vibratingLength (setup, p);
+    const auto& damping = stringDamping[(size_t)std::clamp (i, 0, stringCount - 1)];
+    const auto& tables = palm ? damping.palm : damping.plain;
+    const auto contacts = palmContacts (length);
+
+    ModeRefreshInputs in;
+    in.stringIndex = i;
+    in.modeCount = modeCount;
+    in.sampleRate = sampleRate;
+    in.lengthMetres = length;
+    in.f0 = (float)pitchToFrequency ((double)p);
+    in.stiffness = inharmonicity (setup, p, length);
+    in.baseDecay = tables.b1 + extraDamping;
+    in.stiffnessDecay = tables.b2;
+    in.deadNote = note.articulation == Articulation::deadNote;
+    in.palmMute = palm;
+    in.palmDecay = damping.palmDecay;
+    in.palmContactWeight = damping.palmContactWeight + tables.edge;
+    in.palmHarmonicWeight = damping.palmHarmonicWeight;
+    in.palmContactNear = contacts.near;
+    in.palmContactFar = contacts.far;
+    in.glideFriction = glide.running && glide.length > 0;
+    in.glideFrictionWeight = in.glideFriction ? glideFrictionEnvelope ((float)glide.position / (float)glide.length, glide.slidingOff) : 0.0f;
+    in.polarisation2DecayRatio = (float)i / 5.0f * 0.025f + 1.035f;
+    in.pickup = pickup;
+    in.controls = controls;
+    return in;
+}
+
+bool RefreshKey::operator== (const RefreshKey& o) const
+{
+    return sameBits (pitch, o.pitch) && sameBits (extraDamping, o.extraDamping) && sameBits (glideFrictionWeight, o.glideFrictionWeight) &&
+           nutNote == o.nutNote && capoFret == o.capoFret && palmMute == o.palmMute && deadNote == o.deadNote && glideFriction == o.glideFriction &&
+           written == o.written && instructionSet == o.instructionSet;
+}
+
+// Everything refreshInputsAt reads that can change while a note sounds: the
+// string, the sample rate and the number of modes change only with a reset or
+// a new pick, which clear the key's written flag.
+RefreshKey StringVoice::refreshKey (float pitch) const
+{
+    RefreshKey key;
+    key.pitch = pitch;
+    key.extraDamping = extraDamping;
+    key.glideFriction = glide.running && glide.length > 0;
+    key.glideFrictionWeight = key.glideFriction ? glideFrictionEnvelope ((float)glide.position / (float)glide.length, glide.slidingOff) : 0.0f;
+    key.nutNote = setup.nutNote;
+    key.capoFret = setup.capoFret;
+    key.palmMute = note.articulation == Articulation::palmMute;
+    key.deadNote = note.articulation == Articulation::deadNote;
+    key.written = true;
+    key.instructionSet = (int32_t)activeInstructionSet();
+    return key;
+}
+
+void StringVoice::updateCoefficients (int pickup, const PickupControls& controls)
+{
+    if (!note.active)
+        return;
+
+    refresh.countdown = refreshIntervalSamples;
+    releaseDecayedModes();
+    const auto pitch = currentPitch();
+    const auto key = refreshKey (pitch);
+    // The chain gains depend on the pickup and its knobs alone.
+    const auto sameCircuit = refresh.key.written && pickup == refresh.pickup && sameBits (controls, refresh.controls);
+    if (sameCircuit && key == refresh.key)
+        return;
+
+    if (modeCount > 0)
+        refreshModes (refreshInputsAt (pitch, pickup, controls), modes);
+
+    if (!sameCircuit)
+    {
+        noise.chainGain3200 = chainGain (pickup, controls, chainProbe3200);
+        noise.chainGain2600 = chainGain (pickup, controls, chainProbe2600);
+    }
+    refresh.pickup = pickup;
+    refresh.controls = controls;
+    refresh.key = key;
+}
+
+// High modes die away long before the note does; each refresh stops running
+// the highest block of modes once it has decayed out of hearing for good.
+void StringVoice::releaseDecayedModes()
+{
+    while (modeCount > 0)
+    {
+        const auto blockStart = (modeCount - 1) / modeBlockSize * modeBlockSize;
+        const auto& p1 = modes.polarisation1;
+        const auto& p2 = modes.polarisation2;
+        auto energy = 0.0f;
+        for (auto k = (size_t)blockStart; k < (size_t)modeCount; ++k)
+            energy += (std::abs (p1.stateRe[k]) + std::abs (p1.stateIm[k])) + (std::abs (p2.stateRe[k]) + std::abs (p2.stateIm[k]));
+        if (energy >= decayedBlockEnergy)
+            return;
+        modeCount = blockStart;
+    }
+}
+
+void StringVoice::refreshIfDue (int pickup, const PickupControls& controls)
+{
+    const auto& c = refresh.controls;
+    const auto changed = pickup != refresh.pickup || !(controls.bridgeVolume == c.bridgeVolume) || !(controls.bridgeTone == c.bridgeTone) ||
+                         !(controls.neckVolume == c.neckVolume) || !(controls.neckTone == c.neckTone);
+    if (changed || --refresh.countdown <= 0)
+        updateCoefficients (pickup, controls);
+}
+
+void StringVoice::advanceFretCrossing()
+{
+    const auto m = std::clamp ((float)glide.position / (float)glide.length, 0.0f, 1.0f);
+    const auto g = (double)smootherStep (m) * (glide.to - glide.from) + glide.from - setup.nutNote;
+    const auto f = (int)std::floor (g);
+    if (f == glide.fretUnderFinger)
+        return;
+
+    noise.fretClick = std::max ((note.velocity * 0.0028f + 0.002f) * (glide.slidingOff ? 1.0f : 0.58f), noise.fretClick);
+    noise.fretClickSign = f > glide.fretUnderFinger ? 1.0f : -1.0f;
+    glide.fretUnderFinger = f;
+}
+
+void StringVoice::endGlide()
+{
+    glide.running = false;
+    glide.position = glide.length;
+    glide.scrapeLevel = 0.0f;
+
+    if (glide.slidingOff)
+    {
+        extraDamping = std::max (slideOffChokeDamping, extraDamping);
+        glide.slidingOff = false;
+        note.keyHeld = false;
+        noise.release = std::max (std::sqrt (note.velocity) * 0.0038f, noise.release);
+    }
+    else if (note.articulation == Articulation::legatoSlide)
+    {
+        noise.legato = std::max (std::sqrt (note.velocity) * 0.0028f, noise.legato);
+    }
+
+    refresh.countdown = 0;
+}
+
+// Per-sample decay factors of the transient noises: the same for every sample
+// of a span, as nothing changes the sample rate or a note's time constants there.
+struct StringVoice::NoiseDecays
+{
+    float attack;
+    float release;
+    float thump;
+    float legato;
+    float fretClick;
+};
+
+StringVoice::NoiseDecays StringVoice::noiseDecays() const
+{
+    const auto dt = 1.0f / (float)sampleRate;
+    return { decayNoiseFactor (dt, noise.attackTime),
+             decayNoiseFactor (dt, releaseNoiseTime),
+             decayNoiseFactor (dt, noise.thumpTime),
+             decayNoiseFactor (dt, legatoNoiseTime),
+             decayNoiseFactor (dt, fretClickTime) };
+}
+
+bool StringVoice::noiseSounds() const
+{
+    return isLive (noise.attack) || isLive (noise.release) || isLive (noise.thump) || isLive (noise.legato) || isLive (noise.fretClick) || glide.running;
+}
+
+// The five decaying noises in the order their samples are summed, each with
+// its decay and the factors after its amplitude (sign, chain gain; 1 where it
+// has none), multiplied in that order.
+template <typename Visit>
+void StringVoice::forEachDecayingNoise (const NoiseDecays& decays, Visit&& visit)
+{
+    visit (noise.attack, decays.attack, 1.0f, 1.0f);
+    visit (noise.release, decays.release, 1.0f, 1.0f);
+    visit (noise.thump, decays.thump, noise.chainGain3200, 1.0f);
+    visit (noise.legato, decays.legato, noise.chainGain2600, 1.0f);
+    visit (noise.fretClick, decays.fretClick, noise.fretClickSign, noise.chainGain2600);
+}
+
+float StringVoice::renderNoise (const NoiseDecays& decays)
+{
+    if (!noiseSounds())
+        return 0.0f;
+
+    const auto nz = noise.nextBandPassed();
+    float out = 0.0f;
+
+    forEachDecayingNoise (decays,
+                          [&] (float& amplitude, float decay, float firstFactor, float secondFactor)
+                          {
+                              if (isLive (amplitude))
+                              {
+                                  out += nz * amplitude * firstFactor * secondFactor;
+                                  amplitude *= decay;
+                              }
+                          });
+    if (glide.running)
+    {
+        const auto gp = glide.length <= 0 ? 1.0f : std::clamp ((float)glide.position / (float)glide.length, 0.0f, 1.0f);
+        const auto bump = (1.0f - gp) * (gp * 4.0f);
+        const auto env = glide.slidingOff ? bump * 0.95f + 0.55f : bump * 0.55f + 0.3f;
+        out += nz * glide.scrapeLevel * env * noise.chainGain2600;
+        ++glide.position;
+        if (glide.position >= glide.length)
+            endGlide();
+    }
+    return out;
+}
+
+float StringVoice::renderSample (int pickup, const PickupControls& controls)
+{
+    float out = 0.0f;
+    renderRun (pickup, controls, &out, 1);
+    return out;
+}
+
+void StringVoice::renderRun (int pickup, const PickupControls& controls, float* out, int length)
+{
+    for (int done = 0; done < length && note.active;)
+    {
+        refreshIfDue (pickup, controls);
+        // Up to the next refresh, and never past the end of a glide, which forces one.
+        auto span = std::min ({ length - done, refresh.countdown, longestModeRun });
+        if (glide.running)
+            span = std::min (span, std::max (1, glide.length - glide.position));
+        renderSpan (out + done, std::max (1, span));
+        done += std::max (1, span);
+    }
+}
+
+void StringVoice::renderSpan (float* out, int length)
+{
+    float modesOut[longestModeRun];
+    const auto silentAt = advanceModeRun (modes, modeCount, length, silenceEnergy, modesOut);
+
+    // The samples after the first one of the span pass their refresh test without refreshing.
+    refresh.countdown -= length - 1;
+
+    const auto gain = note.articulation == Articulation::palmMute ? palmMuteOutputBoost : 1.0f;
+    const auto dt = 1.0f / (float)sampleRate;
+    if (glide.running)
+    {
+        // A running glide starts noises within the span (its fret clicks and its end).
+        const auto decays = noiseDecays();
+        for (int t = 0; t < length; ++t)
+        {
+            auto sample = modesOut[t];
+            if (glide.running && glide.length > 0)
+                advanceFretCrossing();
+
+            sample += renderNoise (decays);
+            note.time += dt;
+
+            out[t] += sample * outputGain * gain;
+            if (t == silentAt || note.time > longestNoteSeconds)
+            {
+                reset();
+                return;
+            }
+        }
+        return;
+    }
+
+    // The samples the voice sounds, up to and including the one it ends on.
+    auto time = note.time;
+    auto sounding = length;
+    auto ends = false;
+    for (int t = 0; t < length && !ends; ++t)
+    {
+        time += dt;
+        ends = t == silentAt || time > longestNoteSeconds;
+        sounding = ends ? t + 1 : length;
+    }
+
+    if (noiseSounds())
+    {
+        float noisesOut[longestModeRun];
+        addDecayingNoises (noisesOut, sounding);
+        for (int t = 0; t < sounding; ++t)
+            out[t] += (modesOut[t] + noisesOut[t]) * outputGain * gain;
+    }
+    else
+    {
+        for (int t = 0; t < sounding; ++t)
+            out[t] += modesOut[t] * outputGain * gain;
+    }
+
+    note.time = time;
+    if (ends)
+        reset();
+}
+
+// Without a glide no noise starts within a span, and each sounds from the
+// span's start until it has decayed below the threshold: one noise after
+// another, summed per sample in the order the per-sample path sums them.
+void StringVoice::addDecayingNoises (float* noisesOut, int length)
+{
+    // Drawn as far as some noise sounds, so the random sequence advances only there.
+    float bandPassed[longestModeRun];
+    int drawn = 0;
+    for (int t = 0; t < length; ++t)
+        noisesOut[t] = 0.0f;
+    forEachDecayingNoise (noiseDecays(),
+                          [&] (float& amplitude, float decay, float firstFactor, float secondFactor)
+                          {
+                              for (int t = 0; t < length && isLive (amplitude); ++t)
+                              {
+                                  if (t == drawn)
+                                      bandPassed[drawn++] = noise.nextBandPassed();
+                                  noisesOut[t] += bandPassed[t] * amplitude * firstFactor * secondFactor;
+                                  amplitude *= decay;
+                              }
+                          });
+}
+} // namespace dunmere
