@@ -18,50 +18,26 @@ constexpr int stringRunSamples = 256; // the longest run the strings render into
 static_assert (stringRunSamples <= OutputStage::maxRunSamples, "the output stage takes a whole run");
 constexpr int writeBackPollMs = 10;
 
-const char* const listenedParameters[] { ParameterIds::pickup, ParameterIds::articulation, ParameterIds::autoSustain };
-
 // Raw parameter values, looked up once so the audio thread never searches by ID.
-PlayingParameters::Sources playingSourcesOf (juce::AudioProcessorValueTreeState& tree)
+LiveParameters::Sources rawValuesOf (juce::AudioProcessorValueTreeState& tree)
 {
-    namespace id = ParameterIds;
-    return { .bridgeVolume = tree.getRawParameterValue (id::bridgeVolume),
-             .bridgeTone = tree.getRawParameterValue (id::bridgeTone),
-             .neckVolume = tree.getRawParameterValue (id::neckVolume),
-             .neckTone = tree.getRawParameterValue (id::neckTone),
-             .pitchBendRangeIndex = tree.getRawParameterValue (id::pitchBendRange),
-             .outputTrimDb = tree.getRawParameterValue (id::output),
-             .midiModeIndex = tree.getRawParameterValue (id::midiMode),
-             .tuningIndex = tree.getRawParameterValue (id::tuning),
-             .capoFret = tree.getRawParameterValue (id::capo),
-             .strumSwitch = tree.getRawParameterValue (id::strum),
-             .strumMilliseconds = tree.getRawParameterValue (id::strumTime),
-             .voicingIndex = tree.getRawParameterValue (id::voicing) };
+    LiveParameters::Sources sources;
+    for (const auto& row : parameterTable())
+        sources.push_back (tree.getRawParameterValue (row.id));
+    return sources;
 }
 } // namespace
 
 DunmereAudioProcessor::DunmereAudioProcessor() :
     juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
     parameters (*this, nullptr, "DunmereState", createParameterLayout()),
-    parameterValues (playingSourcesOf (parameters))
+    live (rawValuesOf (parameters))
 {
     pendingEvents.ensureStorageAllocated (reservedEventsPerSample);
-
-    for (auto* id : listenedParameters)
-        parameters.addParameterListener (id, this);
-
-    for (auto* id : listenedParameters)
-        parameterChanged (id, parameters.getRawParameterValue (id)->load());
-
     startTimer (writeBackPollMs);
 }
 
-DunmereAudioProcessor::~DunmereAudioProcessor()
-{
-    stopTimer();
-
-    for (auto* id : listenedParameters)
-        parameters.removeParameterListener (id, this);
-}
+DunmereAudioProcessor::~DunmereAudioProcessor() { stopTimer(); }
 
 const juce::String DunmereAudioProcessor::getName() const { return dunmere::identity::productName; }
 double DunmereAudioProcessor::getTailLengthSeconds() const { return tailSeconds; }
@@ -84,7 +60,7 @@ bool DunmereAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
 
 bool DunmereAudioProcessor::isKeyswitch (int note) { return PerformanceController::isKeyswitch (note); }
 
-bool DunmereAudioProcessor::isStrumOn() const { return parameterValues.strumOn(); }
+bool DunmereAudioProcessor::isStrumOn() const { return live.now().strumOn; }
 
 void DunmereAudioProcessor::setSampleLibrarySearchFolder (const juce::File& executableFolder) { sampleVoiceBank.setExecutableFolder (executableFolder); }
 
@@ -148,8 +124,9 @@ void DunmereAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
 
-    outputStage.setTrim (parameterValues.outputTrimDb());
-    const auto pickupControls = parameterValues.pickupControls();
+    const auto& playing = live.readBlock();
+    outputStage.setTrim (playing.outputTrimDb);
+    const auto pickupControls = playing.pickupControls;
     controller.beginBlock();
 
     auto next = midi.cbegin();
@@ -173,7 +150,7 @@ void DunmereAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         }
 
         float stringRun[stringRunSamples];
-        stringBank.renderRun (live.pickup(), pickupControls, stringRun, length);
+        stringBank.renderRun (playing.pickup, pickupControls, stringRun, length);
 
         // Recorded notes and pick scrapes start only at events: silent at a
         // run's start, they add nothing to it.

@@ -5,24 +5,27 @@
 
 #include <atomic>
 
-#include "LiveChoices.h"
+#include "LiveParameters.h"
 #include "OutputStage.h"
 #include "PerformanceController.h"
-#include "PlayingParameters.h"
 #include "PublishedFingering.h"
 #include "engine/Engine.h"
 #include "samples/Samples.h"
 
 namespace dunmere
 {
+// The editor's older name for the live parameters.
+using LiveChoices = LiveParameters;
+
 // The instrument's audio processor: the framework-facing side. It owns the
 // parameters, the saved state, every sound source, the performance controller
 // and the output stage, and runs the block loop one sample at a time.
 //
-// Keyswitch choices reach their parameters through a message-thread timer that
-// polls the live choices' write-back requests: posting a message from the
-// audio thread would take the message queue's lock and could allocate.
-class DunmereAudioProcessor : public juce::AudioProcessor, public juce::AudioProcessorValueTreeState::Listener, private juce::Timer
+// The audio thread reads the parameters through the live parameters only, once
+// per block. Keyswitch choices reach their parameters through a message-thread
+// timer that polls the waiting choices: posting a message from the audio
+// thread would take the message queue's lock and could allocate.
+class DunmereAudioProcessor : public juce::AudioProcessor, private juce::Timer
 {
 public:
     DunmereAudioProcessor();
@@ -48,12 +51,11 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    void parameterChanged (const juce::String& parameterID, float newValue) override;
-
     // Writes the choices keyswitches made into their parameters (message thread).
     void writeBackKeyswitchChoices();
 
-    // The editor's articulation grid: live value and parameter in one go.
+    // The editor's articulation grid: it wins over a keyswitch's choice still
+    // waiting to be written.
     void selectArticulation (int index);
     float pitchBendRangeSemitones() const;
 
@@ -61,8 +63,10 @@ public:
 
     bool isStrumOn() const;
 
+    // The parameter table's rows as the framework's parameters.
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
-    // The "pitch_bend_range" choices, also listed by the editor's box.
+    // A choice parameter's names, in index order, as the editor's boxes list them.
+    static juce::StringArray choiceNames (const char* parameterId);
     static juce::StringArray pitchBendRangeChoices();
 
     // Not on the audio thread: where the sample library is looked for (the
@@ -71,21 +75,22 @@ public:
     void setSampleLibrarySearchFolder (const juce::File& executableFolder);
     void refreshSampleLibrary();
 
-    // Read-only views for the editor and the tools.
-    const LiveChoices& liveChoices() const { return live; }
+    // Read-only views for the editor and the tools. The live parameters give
+    // the values as the audio thread plays them, keyswitch choices included;
+    // liveChoices and playingParameters are their older names, still used by
+    // the editor.
+    const LiveParameters& liveParameters() const { return live; }
+    const LiveParameters& liveChoices() const { return live; }
+    const LiveParameters& playingParameters() const { return live; }
     const StringBank& strings() const { return stringBank; }
     const SampleVoiceBank& sampleVoices() const { return sampleVoiceBank; }
     const PickScrapePlayer& pickScrapes() const { return pickScrapePlayer; }
     const PerformanceController& performance() const { return controller; }
-    const PlayingParameters& playingParameters() const { return parameterValues; }
     const NotePlacementLog& placements() const { return stringBank.placements; }
 
     // Ends every note in the placement record at the given time in samples
     // since preparation (a render's end).
     void endPlacements (uint64_t time);
-
-    // The live choices as a host or a test sets them directly.
-    LiveChoices& liveChoices() { return live; }
 
     juce::MidiKeyboardState keyboardState;
     juce::AudioProcessorValueTreeState parameters;
@@ -102,9 +107,8 @@ private:
     StringBank stringBank;
     PickScrapePlayer pickScrapePlayer;
     SampleVoiceBank sampleVoiceBank;
-    LiveChoices live;
-    PlayingParameters parameterValues;
-    PerformanceController controller { stringBank, sampleVoiceBank, pickScrapePlayer, live, parameterValues };
+    LiveParameters live;
+    PerformanceController controller { stringBank, sampleVoiceBank, pickScrapePlayer, live };
     OutputStage outputStage;
     juce::Array<juce::MidiMessage> pendingEvents;
     // Samples rendered since prepareToPlay: the clock of the bank's placement record.

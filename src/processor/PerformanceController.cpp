@@ -18,12 +18,11 @@ constexpr float bendChangeThreshold = 0.000001f;
 bool isSoundingNoteOn (const juce::MidiMessage& m) { return m.isNoteOn (false); }
 } // namespace
 
-PerformanceController::PerformanceController (StringBank& s, SampleVoiceBank& v, PickScrapePlayer& p, LiveChoices& choices, const PlayingParameters& playing) :
+PerformanceController::PerformanceController (StringBank& s, SampleVoiceBank& v, PickScrapePlayer& p, LiveParameters& live) :
     strings (s),
     sampleVoices (v),
     pickScrapes (p),
-    live (choices),
-    parameters (playing)
+    parameters (live)
 {
 }
 
@@ -33,7 +32,7 @@ void PerformanceController::prepare (double sampleRate)
 {
     strumPlayer.prepare (sampleRate);
     currentChord.exchange (Chord::packedNoChord);
-    autoSustainSeen = live.autoSustain();
+    autoSustainSeen = parameters.autoSustain();
 }
 
 void PerformanceController::release()
@@ -44,18 +43,19 @@ void PerformanceController::release()
 
 void PerformanceController::beginBlock()
 {
-    const auto autoSustainNow = live.autoSustain();
+    const auto& block = parameters.block();
+    const auto autoSustainNow = block.autoSustain;
     if (autoSustainSeen && !autoSustainNow)
         strings.dampReleased();
     autoSustainSeen = autoSustainNow;
 
-    if (const auto mode = parameters.midiMode(); mode != channels.mode())
+    if (const auto mode = block.midiMode; mode != channels.mode())
         channels.setMode (mode, strings);
     applyStringSetup();
     followStrumSwitch();
     strumSettings = readStrumSettings();
 
-    const auto heldBend = parameters.pitchBendRangeSemitones() * wheel;
+    const auto heldBend = block.pitchBendRangeSemitones * wheel;
     if (std::abs (heldBend - bend) > bendChangeThreshold)
     {
         bend = heldBend;
@@ -67,8 +67,8 @@ void PerformanceController::beginBlock()
 // keep their notes and sound them on the new setup from the next refresh.
 void PerformanceController::applyStringSetup()
 {
-    const auto tuning = parameters.tuning();
-    const auto capo = parameters.capo();
+    const auto tuning = parameters.block().tuning;
+    const auto capo = parameters.block().capoFret;
     if (tuning == appliedTuning && capo == appliedCapo)
         return;
 
@@ -82,9 +82,9 @@ bool PerformanceController::isStrumShapeNote (int note) { return note >= lowestS
 StrumSettings PerformanceController::readStrumSettings() const
 {
     StrumSettings settings;
-    settings.strumMilliseconds = parameters.strumMilliseconds();
-    settings.voicing = parameters.voicing();
-    settings.articulation = live.articulation();
+    settings.strumMilliseconds = parameters.block().strumMilliseconds;
+    settings.voicing = parameters.block().voicing;
+    settings.articulation = parameters.block().articulation;
     settings.openNotes = strings.openNotes();
     return settings;
 }
@@ -94,7 +94,7 @@ StrumSettings PerformanceController::readStrumSettings() const
 // them. Either way the shape starts empty.
 void PerformanceController::followStrumSwitch()
 {
-    const auto on = parameters.strumOn();
+    const auto on = parameters.block().strumOn;
     if (on == strumWasOn)
         return;
 
@@ -104,30 +104,14 @@ void PerformanceController::followStrumSwitch()
     if (on)
         for (const auto& voice : strings.voices)
             if (voice.note.active && voice.note.keyHeld)
-                strings.noteOff (voice.note.number, live.autoSustain());
+                strings.noteOff (voice.note.number, parameters.block().autoSustain);
 }
 
-// Keyswitches act first, then the keys of the shape and everything else in
-// list order, and the strum keys last, so a chord and a stroke at one moment
-// strike the new chord.
-void PerformanceController::handleStrumEventGroup (const juce::Array<juce::MidiMessage>& events)
+// After the keyswitches, the keys of the shape and everything else in list
+// order, and the strum keys last, so a chord and a stroke at one moment strike
+// the new chord.
+void PerformanceController::handleStrumEventGroup (const juce::Array<juce::MidiMessage>& events, int articulation)
 {
-    int playingNoteOns = 0;
-    for (const auto& event : events)
-    {
-        if (!isSoundingNoteOn (event))
-            continue;
-        const auto note = event.getNoteNumber();
-        if (isKeyswitch (note))
-            handleEvent (event);
-        else if (!isStrumShapeNote (note) && strumKeyFor (note) == nullptr)
-            ++playingNoteOns;
-    }
-
-    auto articulation = live.articulation();
-    if (articulation == Articulation::legatoSlide && playingNoteOns > 1)
-        articulation = Articulation::sustain;
-
     for (const auto& event : events)
     {
         const auto isNote = event.isNoteOnOrOff();
@@ -156,37 +140,43 @@ void PerformanceController::handleStrumEventGroup (const juce::Array<juce::MidiM
     currentChord.exchange (strumPlayer.chord().packed());
 
     auto settings = strumSettings;
-    settings.articulation = live.articulation();
+    settings.articulation = parameters.block().articulation;
     for (const auto& event : events)
         if (isSoundingNoteOn (event))
             if (const auto* key = strumKeyFor (event.getNoteNumber()))
                 strumPlayer.stroke (key->stroke, (float)event.getVelocity() * velocityScale, settings, strings);
 }
 
-void PerformanceController::handleEventGroup (const juce::Array<juce::MidiMessage>& events)
+// A note that sounds a string when struck: in strum mode neither the keys of
+// the shape nor the strum keys do.
+bool PerformanceController::playsOnTheStrings (int note) const { return !strumWasOn || (!isStrumShapeNote (note) && strumKeyFor (note) == nullptr); }
+
+int PerformanceController::handleKeyswitchesFirst (const juce::Array<juce::MidiMessage>& events)
 {
-    if (strumWasOn)
-    {
-        handleStrumEventGroup (events);
-        return;
-    }
-
-    int playingNoteOns = 0;
-
+    int playedNotes = 0;
     for (const auto& event : events)
     {
         if (!isSoundingNoteOn (event))
             continue;
 
-        if (isKeyswitch (event.getNoteNumber()))
+        if (const auto note = event.getNoteNumber(); isKeyswitch (note))
             handleEvent (event);
-        else
-            ++playingNoteOns;
+        else if (playsOnTheStrings (note))
+            ++playedNotes;
     }
 
-    auto articulation = live.articulation();
-    if (articulation == Articulation::legatoSlide && playingNoteOns > 1)
-        articulation = Articulation::sustain; // a chord cannot slide
+    const auto articulation = parameters.block().articulation;
+    return articulation == Articulation::legatoSlide && playedNotes > 1 ? Articulation::sustain : articulation; // a chord cannot slide
+}
+
+void PerformanceController::handleEventGroup (const juce::Array<juce::MidiMessage>& events)
+{
+    const auto articulation = handleKeyswitchesFirst (events);
+    if (strumWasOn)
+    {
+        handleStrumEventGroup (events, articulation);
+        return;
+    }
 
     for (const auto& event : events)
     {
@@ -204,14 +194,14 @@ void PerformanceController::handleEventGroup (const juce::Array<juce::MidiMessag
 
 void PerformanceController::handleEvent (const juce::MidiMessage& event)
 {
-    if (channels.handle (event, strings, parameters.pitchBendRangeSemitones()))
+    if (channels.handle (event, strings, parameters.block().pitchBendRangeSemitones))
         return;
 
     if (event.isPitchWheel())
     {
         const auto w = juce::jlimit (-1.0f, 1.0f, (float)(event.getPitchWheelValue() - pitchWheelCentre) * (1.0f / (float)pitchWheelCentre));
         wheel = w;
-        bend = parameters.pitchBendRangeSemitones() * w;
+        bend = parameters.block().pitchBendRangeSemitones * w;
         strings.setPitchBend (bend);
         return;
     }
@@ -227,8 +217,7 @@ void PerformanceController::handleEvent (const juce::MidiMessage& event)
             pickScrapes.trigger (keyswitch.pickScrapeKind(), velocity);
             break;
         case Keyswitch::Role::pickup:
-            live.setPickup (keyswitch.pickup());
-            live.requestWriteBack (LiveChoices::pickupWriteBack);
+            parameters.chooseByKeyswitch (LiveParameters::KeyswitchChoice::pickup, keyswitch.pickup());
             break;
         case Keyswitch::Role::articulation:
             if (describe (keyswitch.articulation()).keyswitchAction == KeyswitchAction::slideOffLatestString)
@@ -237,8 +226,7 @@ void PerformanceController::handleEvent (const juce::MidiMessage& event)
             }
             else
             {
-                live.setArticulation (keyswitch.articulation());
-                live.requestWriteBack (LiveChoices::articulationWriteBack);
+                parameters.chooseByKeyswitch (LiveParameters::KeyswitchChoice::articulation, keyswitch.articulation());
             }
             break;
         case Keyswitch::Role::none:
@@ -254,9 +242,9 @@ void PerformanceController::handleEvent (const juce::MidiMessage& event)
         if (keyswitch.role == Keyswitch::Role::pickScrape)
             pickScrapes.release (keyswitch.pickScrapeKind());
         else if (const auto s = channels.stringOfNote (event.getChannel(), note); s >= 0 && !keyswitch.isKeyswitch())
-            strings.noteOffString (s, note, live.autoSustain());
+            strings.noteOffString (s, note, parameters.block().autoSustain);
         else if (!keyswitch.isKeyswitch())
-            strings.noteOff (note, live.autoSustain());
+            strings.noteOff (note, parameters.block().autoSustain);
         return;
     }
 
@@ -270,13 +258,14 @@ void PerformanceController::handleEvent (const juce::MidiMessage& event)
 
 void PerformanceController::playNote (int note, float velocity, int articulation)
 {
-    const auto wheelBend = parameters.pitchBendRangeSemitones() * wheel;
+    const auto& block = parameters.block();
+    const auto wheelBend = block.pitchBendRangeSemitones * wheel;
 
     // The gate reads the controls as they are set: one holding a non-number
     // plays fully open on the strings but is not exactly 10.
-    const auto controls = parameters.pickupControlsAsSet();
+    const auto& controls = block.pickupControlsAsSet;
     if (sampleVoices.shouldUseSamples (
-            live.autoSustain(), live.pickup(), wheelBend, controls.bridgeVolume, controls.bridgeTone, controls.neckVolume, controls.neckTone, articulation) &&
+            block.autoSustain, block.pickup, wheelBend, controls.bridgeVolume, controls.bridgeTone, controls.neckVolume, controls.neckTone, articulation) &&
         sampleVoices.startNote (note, velocity, articulation))
     {
         strings.logSampleNote (note, velocity, articulation);

@@ -5,8 +5,7 @@
 #include <atomic>
 
 #include "ExpressionChannels.h"
-#include "LiveChoices.h"
-#include "PlayingParameters.h"
+#include "LiveParameters.h"
 #include "engine/playing/StringBank.h"
 #include "engine/playing/StrumPlayer.h"
 #include "samples/PickScrapePlayer.h"
@@ -17,14 +16,13 @@ namespace dunmere
 // Turns MIDI into playing: keyswitches (pickup, articulation, pick scrapes,
 // the slide-down gesture), the choice between a recorded sample and the
 // string model for every played note, note-offs, the pitch wheel and the
-// panic controllers. It plays the sound sources and live choices it is given
-// and reads the playing parameters; the processor hands it the events of one
-// sample position at a time.
+// panic controllers. It plays the sound sources it is given with the block's
+// parameter snapshot, into which its keyswitches write; the processor hands it
+// the events of one sample position at a time.
 class PerformanceController
 {
 public:
-    PerformanceController (
-        StringBank& strings, SampleVoiceBank& sampleVoices, PickScrapePlayer& pickScrapes, LiveChoices& live, const PlayingParameters& parameters);
+    PerformanceController (StringBank& strings, SampleVoiceBank& sampleVoices, PickScrapePlayer& pickScrapes, LiveParameters& parameters);
 
     // With every source prepared: the auto-sustain switch is taken as it
     // stands, no stroke waits and no chord is named.
@@ -32,23 +30,22 @@ public:
     // With every source silenced: no stroke waits and no chord is named.
     void release();
 
-    // At the start of every block: switching auto sustain off damps the strings
+    // At the start of every block, with the block's snapshot read: switching auto sustain off damps the strings
     // whose keys are up, a new MIDI mode, tuning or capo takes effect, and a
     // switched strum mode hands the strings over, and a changed bend range
     // retunes a held wheel.
     void beginBlock();
 
     // All events of one sample position, in buffer order: keyswitch note-ons
-    // act first, then everything else in order.
+    // act first, then everything else in order; a chord cannot slide.
     void handleEventGroup (const juce::Array<juce::MidiMessage>& events);
 
     static bool isKeyswitch (int note);
     static bool isStrumShapeNote (int note);
 
-    // The wheel's position (-1..1) and the bend it gives in semitones; both
-    // stay through prepare, release and the panic controllers.
+    // The wheel's position (-1..1); it stays through prepare, release and the
+    // panic controllers, and so does the bend it gives the strings.
     float pitchWheel() const { return wheel; }
-    float appliedBend() const { return bend; }
 
     // How MIDI channels map onto the strings in the current MIDI mode.
     const ExpressionChannels& expression() const { return channels; }
@@ -57,20 +54,22 @@ public:
     int chordShown() const { return currentChord.load(); }
 
 private:
+    // Keyswitch note-ons act; the articulation the group's other notes play.
+    int handleKeyswitchesFirst (const juce::Array<juce::MidiMessage>& events);
+    bool playsOnTheStrings (int note) const;
     void handleEvent (const juce::MidiMessage& event);
     void playNoteFrom (int channel, int note, float velocity, int articulation);
     void playNote (int note, float velocity, int articulation);
     void applyStringSetup();
     // Strum mode: held notes make the chord shape and the strum keys play it.
-    void handleStrumEventGroup (const juce::Array<juce::MidiMessage>& events);
+    void handleStrumEventGroup (const juce::Array<juce::MidiMessage>& events, int articulation);
     StrumSettings readStrumSettings() const;
     void followStrumSwitch();
 
     StringBank& strings;
     SampleVoiceBank& sampleVoices;
     PickScrapePlayer& pickScrapes;
-    LiveChoices& live;
-    const PlayingParameters& parameters;
+    LiveParameters& parameters;
     ExpressionChannels channels;
     StrumPlayer strumPlayer;
 

@@ -142,12 +142,12 @@ TEST_F (EditorWithRecorder, TimerRepaintsOnTheFirstTickAndWhenTheShownStateChang
     const Step steps[] {
         { "first tick", [] (auto&) {}, true },
         { "nothing changed", [] (auto&) {}, false },
-        { "pickup to Neck", [] (auto& p) { p.liveChoices().setPickup (2); }, true },
-        { "pickup beyond range, still shown as Neck", [] (auto& p) { p.liveChoices().setPickup (9); }, false },
-        { "articulation", [] (auto& p) { p.liveChoices().setArticulation (5); }, true },
-        { "articulation below range", [] (auto& p) { p.liveChoices().setArticulation (-2); }, true },
-        { "articulation below range again, still shown as Sustain", [] (auto& p) { p.liveChoices().setArticulation (-7); }, false },
-        { "auto sustain on", [] (auto& p) { p.liveChoices().setAutoSustain (true); }, true },
+        { "pickup to Neck", [] (auto& p) { storeRaw (p, "pickup", 2.0f); }, true },
+        { "pickup beyond range, still shown as Neck", [] (auto& p) { storeRaw (p, "pickup", 9.0f); }, false },
+        { "articulation", [] (auto& p) { storeRaw (p, "articulation", 5.0f); }, true },
+        { "articulation below range", [] (auto& p) { storeRaw (p, "articulation", -2.0f); }, true },
+        { "articulation below range again, still shown as Sustain", [] (auto& p) { storeRaw (p, "articulation", -7.0f); }, false },
+        { "auto sustain on", [] (auto& p) { storeRaw (p, "auto_sustain", 1.0f); }, true },
         { "nothing changed again", [] (auto&) {}, false },
     };
 

@@ -118,7 +118,7 @@ TEST_F (EditorPaint, BackgroundFollowsThePickupClampedToItsRange)
     for (const auto& c :
          { Case { 0, bridge }, Case { 1, both }, Case { 2, neck }, Case { -1, bridge }, Case { -1000, bridge }, Case { 3, neck }, Case { 77, neck } })
     {
-        processor.liveChoices().setPickup (c.pickup);
+        storeRaw (processor, "pickup", (float)c.pickup);
         const auto shot = snapshot();
         for (const auto point : clearBackgroundPoints)
             EXPECT_EQ (shot.getPixelAt (point.x, point.y), c.expected) << "pickup " << c.pickup << " at " << point.toString();
@@ -129,7 +129,7 @@ TEST_F (EditorPaint, BackgroundPictureCoversThePictureAreaKeepingItsAspectRatio)
 {
     for (const auto pickup : { 0, 1, 2 })
     {
-        processor.liveChoices().setPickup (pickup);
+        storeRaw (processor, "pickup", (float)pickup);
         const auto& picture = pickup == 0   ? Access::bridgeBackground (*editor)
                               : pickup == 1 ? Access::bothBackground (*editor)
                                             : Access::neckBackground (*editor);
@@ -169,8 +169,8 @@ TEST_F (EditorPaint, StatusBarNamesTheClampedPickupAndArticulation)
 
     for (const auto& c : cases)
     {
-        processor.liveChoices().setPickup (c.pickup);
-        processor.liveChoices().setArticulation (c.articulation);
+        storeRaw (processor, "pickup", (float)c.pickup);
+        storeRaw (processor, "articulation", (float)c.articulation);
         const auto bar = statusBarOf (snapshot());
 
         EXPECT_EQ (bar.getPixelAt (1095, 2), statusBarFill);
@@ -198,7 +198,7 @@ TEST_F (EditorPaint, GridIsPaintedOnlyWhileTheSettingsPanelIsOpen)
     openSettings();
     for (int selected = 0; selected < 9; ++selected)
     {
-        processor.liveChoices().setArticulation (selected);
+        storeRaw (processor, "articulation", (float)selected);
         const auto shot = snapshot();
         for (int cell = 0; cell < 9; ++cell)
             EXPECT_EQ (shot.getPixelAt (probeOf (cell).x, probeOf (cell).y), cell == selected ? selectedCell : idleCell)
@@ -206,9 +206,9 @@ TEST_F (EditorPaint, GridIsPaintedOnlyWhileTheSettingsPanelIsOpen)
     }
 
     // An out-of-range articulation selects the nearest cell.
-    processor.liveChoices().setArticulation (42);
+    storeRaw (processor, "articulation", 42.0f);
     EXPECT_EQ (snapshot().getPixelAt (probeOf (8).x, probeOf (8).y), selectedCell);
-    processor.liveChoices().setArticulation (-3);
+    storeRaw (processor, "articulation", -3.0f);
     EXPECT_EQ (snapshot().getPixelAt (probeOf (0).x, probeOf (0).y), selectedCell);
 }
 

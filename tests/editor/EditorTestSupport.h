@@ -3,6 +3,7 @@
 #include "editor/DunmereAudioProcessorEditor.h"
 #include "processor/DunmereAudioProcessor.h"
 #include "processor/ParameterIds.h"
+#include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 

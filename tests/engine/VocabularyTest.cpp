@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace dunmere
 {
@@ -120,6 +123,31 @@ TEST (Vocabulary, PitchBendRangesReadAsSemitones)
     EXPECT_EQ (pitchBendRangeName (1), "+/- 2 semitones");
     EXPECT_EQ (pitchBendRangeName (6), "+/- 24 semitones");
     EXPECT_EQ (pitchBendRangesSemitones[(size_t)defaultPitchBendRangeIndex], 2);
+}
+
+// Saved states, sessions and MIDI files keep choices as indices: an entry may
+// be added at the end of a table, never moved.
+TEST (Vocabulary, SavedIndicesKeepTheirMeaning)
+{
+    using Names = std::vector<std::string>;
+    const auto namesOf = [] (const auto& table)
+    {
+        Names names;
+        for (const auto& entry : table)
+            names.emplace_back (entry.name);
+        return names;
+    };
+    const auto startsWith = [] (const auto& names, const auto& expected)
+    { return names.size() >= expected.size() && std::equal (expected.begin(), expected.end(), names.begin()); };
+
+    EXPECT_TRUE (startsWith (namesOf (pickupDescriptions), Names { "Bridge", "Both", "Neck" }));
+    EXPECT_TRUE (startsWith (
+        namesOf (articulationDescriptions),
+        Names { "Sustain", "Palm Mute", "Dead Note", "Natural Harmonics", "Pinch Harmonics", "Slide Up", "Slide Down", "Vibrato", "Legato Slide" }));
+    EXPECT_TRUE (startsWith (namesOf (midiInputModeDescriptions), Names { "Keyboard", "String per channel", "MPE" }));
+    EXPECT_TRUE (startsWith (namesOf (tuningDescriptions), Names { "Standard", "Half step down", "Drop D", "Drop C#", "Open G", "Open D", "DADGAD" }));
+    EXPECT_TRUE (startsWith (Names (chordVoicingModeNames.begin(), chordVoicingModeNames.end()), Names { "As held", "Guitar chord" }));
+    EXPECT_TRUE (startsWith (pitchBendRangesSemitones, std::array { 1, 2, 3, 5, 7, 12, 24 }));
 }
 } // namespace
 } // namespace dunmere

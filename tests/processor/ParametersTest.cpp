@@ -10,7 +10,7 @@ namespace dunmere
 {
 namespace
 {
-struct ParameterRow
+struct ExpectedParameter
 {
     const char* id;
     const char* name;
@@ -18,9 +18,9 @@ struct ParameterRow
     juce::StringArray choices; // empty for float and switch parameters
 };
 
-const std::vector<ParameterRow>& parameterTable()
+const std::vector<ExpectedParameter>& expectedLayout()
 {
-    static const std::vector<ParameterRow> table {
+    static const std::vector<ExpectedParameter> table {
         { "pickup", "Pickup", 0, 2, 1, 0, { "Bridge", "Both", "Neck" } },
         { "articulation",
           "Articulation",
@@ -75,30 +75,22 @@ juce::MemoryBlock stateFromXml (const juce::String& xmlText)
 std::map<juce::String, float> rawValues (ProcessorHarness& h)
 {
     std::map<juce::String, float> values;
-    for (const auto& row : parameterTable())
+    for (const auto& row : expectedLayout())
         values[row.id] = h.raw (row.id);
     return values;
 }
 
-struct GestureCounter : juce::AudioProcessorListener
-{
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begins; }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ends; }
-    int changes = 0, begins = 0, ends = 0;
-};
 } // namespace
 
 TEST (Parameters, LayoutMatchesTheTableInOrder)
 {
     ProcessorHarness h;
     const auto& parameters = h.processor->getParameters();
-    ASSERT_EQ (parameters.size(), (int)parameterTable().size());
+    ASSERT_EQ (parameters.size(), (int)expectedLayout().size());
 
-    for (size_t i = 0; i < parameterTable().size(); ++i)
+    for (size_t i = 0; i < expectedLayout().size(); ++i)
     {
-        const auto& row = parameterTable()[i];
+        const auto& row = expectedLayout()[i];
         SCOPED_TRACE (row.id);
         auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (parameters[(int)i]);
         ASSERT_NE (parameter, nullptr);
@@ -139,7 +131,7 @@ TEST (Parameters, LiveValuesStartEqualToParametersAndFollowThem)
     EXPECT_TRUE (p.liveChoices().autoSustain());
 }
 
-TEST (Parameters, ListenerRoundsAndClampsWhatItMirrors)
+TEST (Parameters, LiveValuesRoundAndClampWhatTheParametersHold)
 {
     ProcessorHarness h;
     auto& p = *h.processor;
@@ -154,17 +146,17 @@ TEST (Parameters, ListenerRoundsAndClampsWhatItMirrors)
     };
     for (const auto& c : cases)
     {
-        p.liveChoices().setPickup (0);
-        p.liveChoices().setArticulation (0);
-        p.parameterChanged (c.id, c.value);
-        EXPECT_EQ (p.liveChoices().pickup(), c.expectedPickup) << c.id << " " << c.value;
-        EXPECT_EQ (p.liveChoices().articulation(), c.expectedArticulation) << c.id << " " << c.value;
+        storeRaw (p, "pickup", 0);
+        storeRaw (p, "articulation", 0);
+        storeRaw (p, c.id, c.value);
+        EXPECT_EQ (p.liveParameters().pickup(), c.expectedPickup) << c.id << " " << c.value;
+        EXPECT_EQ (p.liveParameters().articulation(), c.expectedArticulation) << c.id << " " << c.value;
     }
 
-    p.parameterChanged ("auto_sustain", 0.49f);
-    EXPECT_FALSE (p.liveChoices().autoSustain());
-    p.parameterChanged ("auto_sustain", 0.5f);
-    EXPECT_TRUE (p.liveChoices().autoSustain());
+    storeRaw (p, "auto_sustain", 0.49f);
+    EXPECT_FALSE (p.liveParameters().autoSustain());
+    storeRaw (p, "auto_sustain", 0.5f);
+    EXPECT_TRUE (p.liveParameters().autoSustain());
 }
 
 TEST (Parameters, PitchBendRangeLookup)
@@ -199,8 +191,8 @@ TEST (SavedState, FreshStateHasTheBinaryXmlLayoutAndDefaults)
     for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
         saved[child->getStringAttribute ("id")] = child->getDoubleAttribute ("value");
 
-    ASSERT_EQ (saved.size(), parameterTable().size());
-    for (const auto& row : parameterTable())
+    ASSERT_EQ (saved.size(), expectedLayout().size());
+    for (const auto& row : expectedLayout())
         EXPECT_NEAR (saved[row.id], row.defaultValue, 1e-6) << row.id;
 }
 
@@ -360,11 +352,10 @@ TEST (WriteBack, KeyswitchChangesTheLiveValueAtOnceAndTheParameterOnTheMessageTh
 
     EXPECT_EQ (h.processor->liveChoices().pickup(), 2);
     EXPECT_EQ (h.processor->liveChoices().articulation(), 1);
-    EXPECT_EQ (h.processor->liveChoices().waitingWriteBacks(), 3);
     EXPECT_FLOAT_EQ (h.raw ("pickup"), 0.0f);
 
-    h.processor->writeBackKeyswitchChoices();
-    EXPECT_EQ (h.processor->liveChoices().waitingWriteBacks(), 0);
+    EXPECT_EQ (h.writeBackKeyswitchChoices(), 2) << "both choices waited";
+    EXPECT_EQ (h.writeBackKeyswitchChoices(), 0) << "none waits any longer";
     EXPECT_FLOAT_EQ (h.raw ("pickup"), 2.0f);
     EXPECT_FLOAT_EQ (h.raw ("articulation"), 1.0f);
 
@@ -396,7 +387,7 @@ TEST (WriteBack, MessageThreadWritesTheChoiceBackWithinMilliseconds)
     for (int i = 0; i < 100 && h.raw ("articulation") < 6.5f; ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     EXPECT_FLOAT_EQ (h.raw ("articulation"), 7.0f);
-    EXPECT_EQ (h.processor->liveChoices().waitingWriteBacks(), 0);
+    EXPECT_EQ (h.writeBackKeyswitchChoices(), 0);
 }
 
 TEST (SavedState, ValuesThatAreNotFiniteNumbersCountAsMissing)

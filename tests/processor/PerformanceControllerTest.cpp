@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace dunmere
 {
@@ -42,7 +45,7 @@ TEST (Keyswitches, NoteOffsAndVelocityZeroNoteOnsOfKeyswitchesDoNothing)
     h.render (midiAt ({ { juce::MidiMessage::noteOff (1, 14), 1 }, { juce::MidiMessage::noteOn (1, 26, (juce::uint8)0), 2 } }), 16);
     EXPECT_EQ (h.processor->liveChoices().pickup(), 0);
     EXPECT_EQ (h.processor->liveChoices().articulation(), 0);
-    EXPECT_EQ (h.processor->liveChoices().waitingWriteBacks(), 0);
+    EXPECT_EQ (h.writeBackKeyswitchChoices(), 0);
 }
 
 TEST (PitchWheel, PositionMapsToBendTimesRange)
@@ -58,7 +61,7 @@ TEST (PitchWheel, PositionMapsToBendTimesRange)
         ProcessorHarness h;
         h.render (midiAt ({ { juce::MidiMessage::pitchWheel (7, c.value), 3 } }), 16);
         EXPECT_FLOAT_EQ (h.processor->performance().pitchWheel(), c.wheel) << c.value;
-        EXPECT_FLOAT_EQ (h.processor->performance().appliedBend(), 2.0f * c.wheel) << c.value;
+        EXPECT_FLOAT_EQ (h.processor->strings().sharedBend, 2.0f * c.wheel) << c.value;
     }
 }
 
@@ -66,15 +69,15 @@ TEST (PitchWheel, BendRangeChangeIsFollowedAtTheNextBlockAndSurvivesPanic)
 {
     ProcessorHarness h;
     h.render (midiAt ({ { juce::MidiMessage::pitchWheel (1, 0), 0 } }), 16);
-    EXPECT_FLOAT_EQ (h.processor->performance().appliedBend(), -2.0f);
+    EXPECT_FLOAT_EQ (h.processor->strings().sharedBend, -2.0f);
 
     h.setRaw ("pitch_bend_range", 5);
     h.render (16);
-    EXPECT_FLOAT_EQ (h.processor->performance().appliedBend(), -12.0f);
+    EXPECT_FLOAT_EQ (h.processor->strings().sharedBend, -12.0f);
 
     h.render (midiAt ({ { juce::MidiMessage::controllerEvent (9, 123, 0), 0 } }), 16);
     EXPECT_FLOAT_EQ (h.processor->performance().pitchWheel(), -1.0f);
-    EXPECT_FLOAT_EQ (h.processor->performance().appliedBend(), -12.0f);
+    EXPECT_FLOAT_EQ (h.processor->strings().sharedBend, -12.0f);
 }
 
 TEST (Panic, ControllersLeaveLiveChoicesAndParametersAlone)
@@ -308,17 +311,21 @@ struct StandaloneController
         controller.handleEventGroup (events);
     }
 
-    std::atomic<float> open { 10.0f };
+    // Every parameter but the bend range reads as its default.
+    static LiveParameters::Sources sourcesWith (const std::atomic<float>* bendRange)
+    {
+        LiveParameters::Sources sources;
+        for (const auto& row : parameterTable())
+            sources.push_back (std::string_view (row.id) == ParameterIds::pitchBendRange ? bendRange : nullptr);
+        return sources;
+    }
+
     std::atomic<float> bendRangeIndex { 1.0f };
-    std::atomic<float> trim { -2.0f };
     StringBank strings;
     SampleVoiceBank sampleVoices;
     PickScrapePlayer pickScrapes;
-    LiveChoices live;
-    PlayingParameters parameters {
-        { .bridgeVolume = &open, .bridgeTone = &open, .neckVolume = &open, .neckTone = &open, .pitchBendRangeIndex = &bendRangeIndex, .outputTrimDb = &trim }
-    };
-    PerformanceController controller { strings, sampleVoices, pickScrapes, live, parameters };
+    LiveParameters parameters { sourcesWith (&bendRangeIndex) };
+    PerformanceController controller { strings, sampleVoices, pickScrapes, parameters };
 };
 } // namespace
 
@@ -330,16 +337,19 @@ TEST (ControllerWithoutProcessor, PlaysKeyswitchesNotesAndTheWheelOnTheSourcesIt
         std::find_if (c.strings.voices.begin(), c.strings.voices.end(), [] (const StringVoice& v) { return v.note.active && v.note.number == 52; });
     ASSERT_NE (played, c.strings.voices.end());
     EXPECT_EQ (played->note.articulation, Articulation::palmMute);
-    EXPECT_EQ (c.live.articulation(), Articulation::palmMute);
-    EXPECT_EQ (c.live.takeWriteBackRequests(), LiveChoices::articulationWriteBack);
+    EXPECT_EQ (c.parameters.articulation(), Articulation::palmMute);
+    std::vector<std::pair<std::string, int>> written;
+    c.parameters.writeBackKeyswitchChoices ([&] (const char* id, int index) { written.emplace_back (id, index); });
+    EXPECT_EQ (written, (std::vector<std::pair<std::string, int>> { { "articulation", Articulation::palmMute } }));
 
     c.play ({ juce::MidiMessage::pitchWheel (1, 0) });
-    EXPECT_FLOAT_EQ (c.controller.appliedBend(), -2.0f);
+    EXPECT_FLOAT_EQ (c.strings.sharedBend, -2.0f);
 
     // A new range retunes the held wheel at the next block.
     c.bendRangeIndex = 5.0f;
+    c.parameters.readBlock();
     c.controller.beginBlock();
-    EXPECT_FLOAT_EQ (c.controller.appliedBend(), -12.0f);
+    EXPECT_FLOAT_EQ (c.strings.sharedBend, -12.0f);
     EXPECT_FLOAT_EQ (c.controller.pitchWheel(), -1.0f);
 
     c.play ({ juce::MidiMessage::controllerEvent (1, 123, 0) });

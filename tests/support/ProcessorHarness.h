@@ -13,6 +13,20 @@ struct ProcessorTestAccess
     static StringBank& strings (DunmereAudioProcessor& p) { return p.stringBank; }
 };
 
+// Counts what a processor tells its host about parameter changes.
+struct GestureCounter : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++changes; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++begins; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++ends; }
+    int changes = 0, begins = 0, ends = 0;
+};
+
+// Puts a raw value into a parameter's store as it is, past the framework's
+// range and snapping: what the audio thread must cope with whatever it holds.
+inline void storeRaw (DunmereAudioProcessor& processor, const char* id, float rawValue) { processor.parameters.getRawParameterValue (id)->store (rawValue); }
+
 // A prepared processor with helpers to feed it blocks and set parameters the
 // way a host or the editor would.
 struct ProcessorHarness
@@ -44,6 +58,17 @@ struct ProcessorHarness
     }
 
     float raw (const char* id) const { return processor->parameters.getRawParameterValue (id)->load(); }
+
+    // Writes the waiting keyswitch choices into their parameters, as the
+    // message thread does; the number of parameters written.
+    int writeBackKeyswitchChoices()
+    {
+        GestureCounter counter;
+        processor->addListener (&counter);
+        processor->writeBackKeyswitchChoices();
+        processor->removeListener (&counter);
+        return counter.begins;
+    }
 
     std::unique_ptr<DunmereAudioProcessor> processor;
     juce::AudioBuffer<float> buffer;

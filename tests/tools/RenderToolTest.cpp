@@ -316,6 +316,9 @@ TEST_F (RenderTool, BadInputIsRejectedWithStatus2AndNoFile)
         { { midiPath, wavPath, "--set", "bridge_tone=11" }, "0 to 10" },
         { { midiPath, wavPath, "--set", "output=loud" }, "-24 to 6" },
         { { midiPath, wavPath, "--set", "pickup" }, "ID=VALUE" },
+        { { midiPath, wavPath, "--set", "capo=13" }, "0 to 12 (0 None, 1 Fret 1" },
+        { { midiPath, wavPath, "--set", "strum_time=4.5" }, "5 to 80" },
+        { { midiPath, "--list-parameters" }, "usage" },
         { { midiPath, wavPath, "--rate", "0" }, "--rate" },
         { { midiPath, wavPath, "--rate", "44.1k" }, "--rate" },
         { { midiPath, wavPath, "--block", "-4" }, "--block" },
@@ -620,5 +623,20 @@ TEST_F (RenderTool, TheTablatureListsEveryStrummedStringAtItsOwnOnset)
         EXPECT_EQ (fields[7], "strummed") << rows[i + 1];
         EXPECT_NEAR (fields[0].getDoubleValue(), 0.5 + totalSeconds * i / 4.0, 0.001) << rows[i + 1];
     }
+}
+// The README lists the parameters as the tool prints them, so neither can
+// drift from the parameter table.
+TEST (RenderToolParameters, ListingIsTheOneInTheReadme)
+{
+    const auto run = runTool ({ "--list-parameters" });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (run.output.startsWith ("pickup ")) << run.output;
+
+    const auto readme = juce::File (DUNMERE_README_FILE).loadFileAsString();
+    const auto introduction = readme.indexOf ("`--list-parameters` prints");
+    ASSERT_GE (introduction, 0);
+    const auto blockStart = readme.indexOf (introduction, "```\n") + 4;
+    const auto blockEnd = readme.indexOf (blockStart, "```");
+    EXPECT_EQ (readme.substring (blockStart, blockEnd), run.output);
 }
 } // namespace dunmere

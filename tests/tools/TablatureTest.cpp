@@ -73,7 +73,7 @@ struct TabRender : ::testing::Test
         options.tabTextFile = folder.getChildFile ("tab.txt");
         options.tailSeconds = 0.5;
         for (const auto& s : settings)
-            options.parameterSettings.emplace_back (s.upToFirstOccurrenceOf ("=", false, false), s.fromFirstOccurrenceOf ("=", false, false));
+            options.parameterSettings.emplace_back (s.upToFirstOccurrenceOf ("=", false, false), s.fromFirstOccurrenceOf ("=", false, false).getFloatValue());
         return renderMidiFile (options);
     }
 

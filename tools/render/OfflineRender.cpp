@@ -125,21 +125,6 @@ bool readInputFile (const juce::File& file, size_t largestBytes, juce::MemoryBlo
 
 juce::int64 sampleAt (double seconds, double sampleRate) { return (juce::int64)std::floor (seconds * sampleRate + 0.5); }
 
-juce::String describeRange (juce::RangedAudioParameter& parameter)
-{
-    const auto& range = parameter.getNormalisableRange();
-    return juce::String (range.start) + " to " + juce::String (range.end);
-}
-
-juce::String validParameterIds (juce::AudioProcessor& processor)
-{
-    juce::StringArray ids;
-    for (auto* p : processor.getParameters())
-        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p))
-            ids.add (withId->getParameterID());
-    return ids.joinIntoString (", ");
-}
-
 juce::RangedAudioParameter* findParameter (juce::AudioProcessor& processor, const juce::String& id)
 {
     for (auto* p : processor.getParameters())
@@ -203,10 +188,10 @@ TablatureSetting tablatureSettingOf (DunmereAudioProcessor& instrument, double s
 {
     TablatureSetting setting;
     setting.sampleRate = sampleRate;
-    const auto tuning = instrument.playingParameters().tuning();
+    const auto tuning = instrument.liveParameters().tuning();
     setting.nutNotes = describe (tuning).openNotes;
     setting.tuningName = describe (tuning).name;
-    setting.capoFret = instrument.playingParameters().capo();
+    setting.capoFret = instrument.liveParameters().capo();
     if (auto* articulation = dynamic_cast<juce::AudioParameterChoice*> (instrument.parameters.getParameter (ParameterIds::articulation)))
         setting.articulationNames = articulation->choices;
     return setting;
@@ -316,27 +301,10 @@ bool applyStateAndSettings (juce::AudioProcessor& processor, const RenderOptions
         processor.setStateInformation (state.getData(), (int)state.getSize());
     }
 
-    for (const auto& [id, valueText] : options.parameterSettings)
-    {
-        auto* parameter = findParameter (processor, id);
-        if (parameter == nullptr)
-        {
-            error = "unknown parameter '" + id + "'; valid IDs: " + validParameterIds (processor);
-            return false;
-        }
-
-        const auto utf8 = valueText.toStdString();
-        char* end = nullptr;
-        const auto value = std::strtod (utf8.c_str(), &end);
-        const auto& range = parameter->getNormalisableRange();
-        if (utf8.empty() || end != utf8.c_str() + utf8.size() || !std::isfinite (value) || value < range.start || value > range.end)
-        {
-            error = "value '" + valueText + "' for " + id + " must be a number from " + describeRange (*parameter);
-            return false;
-        }
-
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float)value));
-    }
+    // The options hold only known IDs and values within their ranges.
+    for (const auto& [id, value] : options.parameterSettings)
+        if (auto* parameter = findParameter (processor, id))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     return true;
 }
 

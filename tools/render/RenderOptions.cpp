@@ -1,7 +1,10 @@
 #include "RenderOptions.h"
 
+#include "processor/ParameterTable.h"
+
 #include <cmath>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 namespace dunmere
@@ -33,7 +36,59 @@ std::optional<int> parseInteger (const juce::String& text)
         return std::nullopt;
     return trimmed.getIntValue();
 }
+
+juce::String validParameterIds()
+{
+    juce::StringArray ids;
+    for (const auto& row : parameterTable())
+        ids.add (row.id);
+    return ids.joinIntoString (", ");
+}
+
+std::string numberText (float value)
+{
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+// A raw value checked against its parameter's row, or the error to give.
+std::optional<float> checkedSetting (const juce::String& id, const juce::String& valueText, juce::String& error)
+{
+    const auto* row = findParameterRow (id.toStdString());
+    if (row == nullptr)
+    {
+        error = "unknown parameter '" + id + "'; valid IDs: " + validParameterIds();
+        return std::nullopt;
+    }
+
+    const auto utf8 = valueText.toStdString();
+    char* end = nullptr;
+    const auto value = std::strtod (utf8.c_str(), &end);
+    if (utf8.empty() || end != utf8.c_str() + utf8.size() || !std::isfinite (value) || value < row->start || value > row->end)
+    {
+        error = "value '" + valueText + "' for " + id + " must be a number from " + juce::String (numberText (row->start) + " to " + numberText (row->end));
+        if (row->kind != ParameterKind::real)
+            error += juce::String (" (" + describeValues (*row) + ")");
+        return std::nullopt;
+    }
+    return (float)value;
+}
 } // namespace
+
+juce::String parameterListing()
+{
+    constexpr int idColumnWidth = 18;
+    juce::String listing;
+    for (const auto& row : parameterTable())
+    {
+        const auto unit = *row.unit != 0 ? juce::String (" ") + row.unit : juce::String();
+        listing << juce::String (row.id).paddedRight (' ', idColumnWidth) << describeValues (row) << unit << " (default " << numberText (row.defaultValue)
+                << ")\n";
+        listing << juce::String().paddedRight (' ', idColumnWidth) << row.description << (row.presetAgnostic ? "; presets leave it as it is" : "") << "\n";
+    }
+    return listing;
+}
 
 ParsedRenderOptions parseRenderOptions (const juce::StringArray& args)
 {
@@ -49,6 +104,12 @@ ParsedRenderOptions parseRenderOptions (const juce::StringArray& args)
         if (!arg.startsWith ("--"))
         {
             positional.add (arg);
+            continue;
+        }
+
+        if (arg == "--list-parameters")
+        {
+            options.listParameters = true;
             continue;
         }
 
@@ -110,14 +171,21 @@ ParsedRenderOptions parseRenderOptions (const juce::StringArray& args)
         {
             if (!value.containsChar ('='))
                 return fail ("--set needs ID=VALUE, not '" + value + "'");
-            options.parameterSettings.emplace_back (value.upToFirstOccurrenceOf ("=", false, false).trim(),
-                                                    value.fromFirstOccurrenceOf ("=", false, false).trim());
+            const auto id = value.upToFirstOccurrenceOf ("=", false, false).trim();
+            juce::String error;
+            const auto setting = checkedSetting (id, value.fromFirstOccurrenceOf ("=", false, false).trim(), error);
+            if (!setting)
+                return fail (error);
+            options.parameterSettings.emplace_back (id, *setting);
         }
         else
         {
             return fail ("unknown option " + arg);
         }
     }
+
+    if (options.listParameters && positional.isEmpty())
+        return { options, {} };
 
     if (positional.size() != 2)
         return fail (renderUsage);

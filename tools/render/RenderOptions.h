@@ -19,10 +19,11 @@ struct RenderOptions
     double tailSeconds = 2.0;
     int bitsPerSample = 32;
     std::optional<juce::File> stateFile;
-    std::vector<std::pair<juce::String, juce::String>> parameterSettings; // ID, value text, in command-line order
+    std::vector<std::pair<juce::String, float>> parameterSettings; // ID, raw value within its range, in command-line order
     std::optional<juce::File> saveStateFile;
     std::optional<juce::File> tabFile;     // the notes as a table, one row each
     std::optional<juce::File> tabTextFile; // the notes as plain-text tablature
+    bool listParameters = false;           // print the parameters instead of rendering
 };
 
 struct ParsedRenderOptions
@@ -33,7 +34,13 @@ struct ParsedRenderOptions
 
 inline constexpr const char* renderUsage = "usage: dunmere-render IN.mid OUT.wav [--rate HZ] [--block N] [--channels 1|2] [--tail SECONDS]"
                                            " [--bits 16|24|32] [--state FILE] [--set ID=VALUE]... [--save-state FILE]"
-                                           " [--tab FILE.csv] [--tab-text FILE.txt]";
+                                           " [--tab FILE.csv] [--tab-text FILE.txt], or dunmere-render --list-parameters";
 
+// Every --set is checked against the parameter table here: an unknown ID or a
+// value outside its parameter's range is an error before anything is read.
 ParsedRenderOptions parseRenderOptions (const juce::StringArray& args);
+
+// What --list-parameters prints: for each parameter its ID, its values, its
+// default and what it does, two lines each.
+juce::String parameterListing();
 } // namespace dunmere

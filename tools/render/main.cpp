@@ -43,6 +43,12 @@ int runCommandLine (int argc, char* argv[])
         return badInputExitCode;
     }
 
+    if (parsed.options->listParameters)
+    {
+        std::fputs (parameterListing().toRawUTF8(), stdout);
+        return 0;
+    }
+
     const auto started = juce::Time::getMillisecondCounterHiRes();
     const bool showProgress = isatty (fileno (stderr)) != 0;
     bool progressShown = false;

@@ -1,0 +1,233 @@
+#include "ParameterTable.h"
+
+#include "ParameterIds.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+namespace dunmere
+{
+namespace
+{
+constexpr int firstVersionHint = 1;
+constexpr float fullyOpenControl = 10.0f;
+constexpr float knobStep = 0.01f;
+constexpr float outputTrimStepDb = 0.1f;
+constexpr float strumTimeStepMilliseconds = 1.0f;
+
+// A host can write a non-number into a parameter, and the framework stores it
+// as it is; a pickup control holding one would turn every string into NaN and,
+// through the DC blocker's memory, the output for good. It plays at its
+// default, fully open, instead.
+float playableControl (float rawValue) { return std::isnan (rawValue) ? fullyOpenControl : rawValue; }
+
+bool isOn (float rawValue) { return rawValue >= 0.5f; }
+
+template <typename Descriptions>
+std::vector<std::string> namesOf (const Descriptions& descriptions)
+{
+    std::vector<std::string> names;
+    for (const auto& description : descriptions)
+        names.emplace_back (description.name);
+    return names;
+}
+
+std::vector<std::string> pitchBendRangeNames()
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < (int)pitchBendRangesSemitones.size(); ++i)
+        names.push_back (pitchBendRangeName (i));
+    return names;
+}
+
+// The capo's fret is its index: "None", then frets 1 to 12.
+std::vector<std::string> capoNames()
+{
+    std::vector<std::string> names { "None" };
+    for (int fret = 1; fret <= highestCapoFret; ++fret)
+        names.push_back ("Fret " + std::to_string (fret));
+    return names;
+}
+
+ParameterRow knob (const char* id, const char* name, const char* description, void (*read) (float, ParameterSnapshot&))
+{
+    return { id, name, ParameterKind::real, 0.0f, fullyOpenControl, knobStep, fullyOpenControl, {}, "", description, firstVersionHint, false, read };
+}
+
+ParameterRow toggle (const char* id, const char* name, const char* description, void (*read) (float, ParameterSnapshot&))
+{
+    return { id, name, ParameterKind::toggle, 0.0f, 1.0f, 1.0f, 0.0f, {}, "", description, firstVersionHint, false, read };
+}
+
+ParameterRow choice (const char* id,
+                     const char* name,
+                     std::vector<std::string> choices,
+                     int defaultIndex,
+                     const char* description,
+                     bool presetAgnostic,
+                     void (*read) (float, ParameterSnapshot&))
+{
+    const auto lastIndex = (float)choices.size() - 1.0f;
+    return { id, name,        ParameterKind::choice, 0.0f,           lastIndex, 1.0f, (float)defaultIndex, std::move (choices),
+             "", description, firstVersionHint,      presetAgnostic, read };
+}
+
+std::vector<ParameterRow> makeTable()
+{
+    namespace id = ParameterIds;
+    std::vector<ParameterRow> rows;
+    rows.push_back (choice (id::pickup,
+                            "Pickup",
+                            namesOf (pickupDescriptions),
+                            Pickup::bridge,
+                            "the pickup the strings are heard through; keyswitches choose it too",
+                            false,
+                            [] (float v, ParameterSnapshot& s) { s.pickup = indexOf (v, Pickup::count - 1); }));
+    rows.push_back (choice (id::articulation,
+                            "Articulation",
+                            namesOf (articulationDescriptions),
+                            Articulation::sustain,
+                            "how new notes are played; keyswitches choose it too",
+                            false,
+                            [] (float v, ParameterSnapshot& s) { s.articulation = indexOf (v, Articulation::count - 1); }));
+    rows.push_back (knob (id::bridgeVolume,
+                          "Bridge Volume",
+                          "the bridge pickup's volume control, 10 fully open",
+                          [] (float v, ParameterSnapshot& s)
+                          {
+                              s.pickupControls.bridgeVolume = playableControl (v);
+                              s.pickupControlsAsSet.bridgeVolume = v;
+                          }));
+    rows.push_back (knob (id::bridgeTone,
+                          "Bridge Tone",
+                          "the bridge pickup's tone control, 10 fully open",
+                          [] (float v, ParameterSnapshot& s)
+                          {
+                              s.pickupControls.bridgeTone = playableControl (v);
+                              s.pickupControlsAsSet.bridgeTone = v;
+                          }));
+    rows.push_back (knob (id::neckVolume,
+                          "Neck Volume",
+                          "the neck pickup's volume control, 10 fully open",
+                          [] (float v, ParameterSnapshot& s)
+                          {
+                              s.pickupControls.neckVolume = playableControl (v);
+                              s.pickupControlsAsSet.neckVolume = v;
+                          }));
+    rows.push_back (knob (id::neckTone,
+                          "Neck Tone",
+                          "the neck pickup's tone control, 10 fully open",
+                          [] (float v, ParameterSnapshot& s)
+                          {
+                              s.pickupControls.neckTone = playableControl (v);
+                              s.pickupControlsAsSet.neckTone = v;
+                          }));
+    rows.push_back ({ id::output,
+                      "Output Trim",
+                      ParameterKind::real,
+                      -24.0f,
+                      6.0f,
+                      outputTrimStepDb,
+                      -2.0f,
+                      {},
+                      "dB",
+                      "the gain applied after everything else",
+                      firstVersionHint,
+                      false,
+                      [] (float v, ParameterSnapshot& s) { s.outputTrimDb = v; } });
+    rows.push_back (toggle (id::autoSustain,
+                            "Auto Sustain",
+                            "a released key lets its string ring on instead of damping it",
+                            [] (float v, ParameterSnapshot& s) { s.autoSustain = isOn (v); }));
+    rows.push_back (choice (id::pitchBendRange,
+                            "Pitch Bend Range",
+                            pitchBendRangeNames(),
+                            defaultPitchBendRangeIndex,
+                            "how far the pitch wheel bends at its ends",
+                            true,
+                            [] (float v, ParameterSnapshot& s)
+                            { s.pitchBendRangeSemitones = (float)pitchBendRangesSemitones[(size_t)indexOf (v, (int)pitchBendRangesSemitones.size() - 1)]; }));
+    rows.push_back (choice (id::midiMode,
+                            "MIDI Mode",
+                            namesOf (midiInputModeDescriptions),
+                            MidiInputMode::keyboard,
+                            "how MIDI channels map onto the strings",
+                            true,
+                            [] (float v, ParameterSnapshot& s) { s.midiMode = (MidiInputMode::Index)indexOf (v, MidiInputMode::count - 1); }));
+    rows.push_back (choice (id::tuning,
+                            "Tuning",
+                            namesOf (tuningDescriptions),
+                            Tuning::standard,
+                            "the open strings' notes",
+                            false,
+                            [] (float v, ParameterSnapshot& s) { s.tuning = (Tuning::Index)indexOf (v, Tuning::count - 1); }));
+    rows.push_back (choice (id::capo,
+                            "Capo",
+                            capoNames(),
+                            0,
+                            "the fret the capo sits at; its index is the fret",
+                            false,
+                            [] (float v, ParameterSnapshot& s) { s.capoFret = indexOf (v, highestCapoFret); }));
+    rows.push_back (
+        toggle (id::strum, "Strum", "held keys make a chord shape and the strum keys play it", [] (float v, ParameterSnapshot& s) { s.strumOn = isOn (v); }));
+    rows.push_back ({ id::strumTime,
+                      "Strum Time",
+                      ParameterKind::real,
+                      shortestStrumMilliseconds,
+                      longestStrumMilliseconds,
+                      strumTimeStepMilliseconds,
+                      defaultStrumMilliseconds,
+                      {},
+                      "ms",
+                      "how long a gentle stroke takes across the struck strings",
+                      firstVersionHint,
+                      false,
+                      [] (float v, ParameterSnapshot& s) { s.strumMilliseconds = v; } });
+    rows.push_back (choice (id::voicing,
+                            "Voicing",
+                            { chordVoicingModeNames.begin(), chordVoicingModeNames.end() },
+                            0,
+                            "how a held chord goes onto the strings in strum mode",
+                            false,
+                            [] (float v, ParameterSnapshot& s) { s.voicing = isOn (v) ? ChordVoicingMode::guitarChord : ChordVoicingMode::asHeld; }));
+    return rows;
+}
+
+std::string numberText (float value)
+{
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+} // namespace
+
+const std::vector<ParameterRow>& parameterTable()
+{
+    static const std::vector<ParameterRow> table = makeTable();
+    return table;
+}
+
+const ParameterRow* findParameterRow (std::string_view id)
+{
+    const auto& table = parameterTable();
+    const auto found = std::find_if (table.begin(), table.end(), [id] (const ParameterRow& row) { return id == row.id; });
+    return found != table.end() ? &*found : nullptr;
+}
+
+std::string describeValues (const ParameterRow& row)
+{
+    if (row.kind == ParameterKind::toggle)
+        return "0 off, 1 on";
+
+    if (row.kind == ParameterKind::real)
+        return numberText (row.start) + " to " + numberText (row.end);
+
+    std::string text;
+    for (size_t i = 0; i < row.choices.size(); ++i)
+        text += (i > 0 ? ", " : "") + std::to_string (i) + " " + row.choices[i];
+    return text;
+}
+
+int indexOf (float rawValue, int lastIndex) { return std::isfinite (rawValue) ? std::clamp ((int)std::lround (rawValue), 0, lastIndex) : 0; }
+} // namespace dunmere
