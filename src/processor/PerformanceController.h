@@ -30,10 +30,10 @@ public:
     // With every source silenced: no stroke waits and no chord is named.
     void release();
 
-    // At the start of every block, with the block's snapshot read: switching auto sustain off damps the strings
-    // whose keys are up, a new MIDI mode, tuning or capo takes effect, and a
-    // switched strum mode hands the strings over, and a changed bend range
-    // retunes a held wheel.
+    // At the start of every block, once the block's snapshot is read:
+    // switching auto sustain off damps the strings whose keys are up, a new
+    // MIDI mode, tuning or capo takes effect, a switched strum mode hands the
+    // strings over, and a changed bend range retunes a held wheel.
     void beginBlock();
 
     // All events of one sample position, in buffer order: keyswitch note-ons
