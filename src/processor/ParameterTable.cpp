@@ -13,6 +13,9 @@ namespace
 constexpr int firstVersionHint = 1;
 constexpr float fullyOpenControl = 10.0f;
 constexpr float knobStep = 0.01f;
+constexpr float lowestOutputTrimDb = -24.0f;
+constexpr float highestOutputTrimDb = 6.0f;
+constexpr float defaultOutputTrimDb = -2.0f;
 constexpr float outputTrimStepDb = 0.1f;
 constexpr float strumTimeStepMilliseconds = 1.0f;
 
@@ -52,12 +55,36 @@ std::vector<std::string> capoNames()
 
 ParameterRow knob (const char* id, const char* name, const char* description, void (*read) (float, ParameterSnapshot&))
 {
-    return { id, name, ParameterKind::real, 0.0f, fullyOpenControl, knobStep, fullyOpenControl, {}, "", description, firstVersionHint, false, read };
+    return { .id = id,
+             .name = name,
+             .kind = ParameterKind::real,
+             .start = 0.0f,
+             .end = fullyOpenControl,
+             .step = knobStep,
+             .defaultValue = fullyOpenControl,
+             .choices = {},
+             .unit = "",
+             .description = description,
+             .versionHint = firstVersionHint,
+             .presetAgnostic = false,
+             .read = read };
 }
 
 ParameterRow toggle (const char* id, const char* name, const char* description, void (*read) (float, ParameterSnapshot&))
 {
-    return { id, name, ParameterKind::toggle, 0.0f, 1.0f, 1.0f, 0.0f, {}, "", description, firstVersionHint, false, read };
+    return { .id = id,
+             .name = name,
+             .kind = ParameterKind::toggle,
+             .start = 0.0f,
+             .end = 1.0f,
+             .step = 1.0f,
+             .defaultValue = 0.0f,
+             .choices = {},
+             .unit = "",
+             .description = description,
+             .versionHint = firstVersionHint,
+             .presetAgnostic = false,
+             .read = read };
 }
 
 ParameterRow choice (const char* id,
@@ -69,8 +96,19 @@ ParameterRow choice (const char* id,
                      void (*read) (float, ParameterSnapshot&))
 {
     const auto lastIndex = (float)choices.size() - 1.0f;
-    return { id, name,        ParameterKind::choice, 0.0f,           lastIndex, 1.0f, (float)defaultIndex, std::move (choices),
-             "", description, firstVersionHint,      presetAgnostic, read };
+    return { .id = id,
+             .name = name,
+             .kind = ParameterKind::choice,
+             .start = 0.0f,
+             .end = lastIndex,
+             .step = 1.0f,
+             .defaultValue = (float)defaultIndex,
+             .choices = std::move (choices),
+             .unit = "",
+             .description = description,
+             .versionHint = firstVersionHint,
+             .presetAgnostic = presetAgnostic,
+             .read = read };
 }
 
 std::vector<ParameterRow> makeTable()
@@ -123,19 +161,19 @@ std::vector<ParameterRow> makeTable()
                               s.pickupControls.neckTone = playableControl (v);
                               s.pickupControlsAsSet.neckTone = v;
                           }));
-    rows.push_back ({ id::output,
-                      "Output Trim",
-                      ParameterKind::real,
-                      -24.0f,
-                      6.0f,
-                      outputTrimStepDb,
-                      -2.0f,
-                      {},
-                      "dB",
-                      "the gain applied after everything else",
-                      firstVersionHint,
-                      false,
-                      [] (float v, ParameterSnapshot& s) { s.outputTrimDb = v; } });
+    rows.push_back ({ .id = id::output,
+                      .name = "Output Trim",
+                      .kind = ParameterKind::real,
+                      .start = lowestOutputTrimDb,
+                      .end = highestOutputTrimDb,
+                      .step = outputTrimStepDb,
+                      .defaultValue = defaultOutputTrimDb,
+                      .choices = {},
+                      .unit = "dB",
+                      .description = "the gain applied after everything else",
+                      .versionHint = firstVersionHint,
+                      .presetAgnostic = false,
+                      .read = [] (float v, ParameterSnapshot& s) { s.outputTrimDb = v; } });
     rows.push_back (toggle (id::autoSustain,
                             "Auto Sustain",
                             "a released key lets its string ring on instead of damping it",
@@ -171,19 +209,19 @@ std::vector<ParameterRow> makeTable()
                             [] (float v, ParameterSnapshot& s) { s.capoFret = indexOf (v, highestCapoFret); }));
     rows.push_back (
         toggle (id::strum, "Strum", "held keys make a chord shape and the strum keys play it", [] (float v, ParameterSnapshot& s) { s.strumOn = isOn (v); }));
-    rows.push_back ({ id::strumTime,
-                      "Strum Time",
-                      ParameterKind::real,
-                      shortestStrumMilliseconds,
-                      longestStrumMilliseconds,
-                      strumTimeStepMilliseconds,
-                      defaultStrumMilliseconds,
-                      {},
-                      "ms",
-                      "how long a gentle stroke takes across the struck strings",
-                      firstVersionHint,
-                      false,
-                      [] (float v, ParameterSnapshot& s) { s.strumMilliseconds = v; } });
+    rows.push_back ({ .id = id::strumTime,
+                      .name = "Strum Time",
+                      .kind = ParameterKind::real,
+                      .start = shortestStrumMilliseconds,
+                      .end = longestStrumMilliseconds,
+                      .step = strumTimeStepMilliseconds,
+                      .defaultValue = defaultStrumMilliseconds,
+                      .choices = {},
+                      .unit = "ms",
+                      .description = "how long a gentle stroke takes across the struck strings",
+                      .versionHint = firstVersionHint,
+                      .presetAgnostic = false,
+                      .read = [] (float v, ParameterSnapshot& s) { s.strumMilliseconds = v; } });
     rows.push_back (choice (id::voicing,
                             "Voicing",
                             { chordVoicingModeNames.begin(), chordVoicingModeNames.end() },
