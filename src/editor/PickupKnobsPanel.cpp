@@ -49,8 +49,9 @@ void PickupKnobsPanel::configureKnob (juce::Slider& knob, const char* tooltip)
 
 void PickupKnobsPanel::place (const DesignScale& window)
 {
-    // A little wider than the knobs and their headings, which are rounded on their own.
-    setBounds (window.rect (45, 165, 325, 410));
+    // Room for a turned cap's corners (the picture is square): the panel's
+    // edge would cut into its resampling and shift it.
+    setBounds (window.rect (20, 160, 375, 440));
     design = window.within (getBounds());
 
     bridgeVolume.setBounds (design.rect (55, 205, 135, 135));

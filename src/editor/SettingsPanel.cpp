@@ -63,30 +63,33 @@ SettingsPanel::SettingsPanel (juce::AudioProcessorValueTreeState& parameters, co
     pitchBendRangeAttachment = std::make_unique<ComboBoxAttachment> (parameters, ParameterIds::pitchBendRange, pitchBendRange);
 }
 
-void SettingsPanel::place (const DesignScale& window)
+void SettingsPanel::place (const DesignScale& windowScale)
 {
-    const auto frameInWindow = window.rect (535, 125, 525, 570);
-    frameInParent = frameInWindow;
+    window = windowScale;
+    frameInWindow = window.rect (535, 125, 525, 570);
     setBounds (frameInWindow.expanded (outlineMargin));
-    design = window.within (getBounds());
-    frameArea = design.rect (535, 125, 525, 570).toFloat();
 
     for (size_t i = 0; i < cells.size(); ++i)
     {
         const auto column = (float)(i % gridColumns);
         const auto row = (float)(i / gridColumns);
-        cells[i] = design.rect (firstCellX + column * cellColumnStep, firstCellY + row * cellRowStep, 152, 47);
+        cells[i] = window.rect (firstCellX + column * cellColumnStep, firstCellY + row * cellRowStep, 152, 47);
     }
 
+    const auto design = window.within (getBounds());
     outputTrim.setBounds (design.rect (565, 500, 465, 34));
     autoSustain.setBounds (design.rect (565, 600, 465, 44));
     pitchBendRange.setBounds (design.rect (825, 552, 205, 30));
 }
 
+// Text laid out and outlines rounded at the window's coordinates come out
+// pixel for pixel the same wherever the panel sits, so it paints from there.
 void SettingsPanel::paint (juce::Graphics& g)
 {
-    const auto s = design.scale();
+    g.setOrigin (-getPosition());
+    const auto s = window.scale();
     const auto left = juce::Justification::centredLeft;
+    const auto frameArea = frameInWindow.toFloat();
 
     g.setColour (Theme::settingsPanelFill);
     g.fillRoundedRectangle (frameArea, 16.0f * s);
@@ -95,15 +98,15 @@ void SettingsPanel::paint (juce::Graphics& g)
 
     g.setColour (Theme::whiteAt (242));
     g.setFont (Theme::boldFont (24.0f * s));
-    g.drawText ("SETTINGS", design.area (565, 145, 440, 35), left, false);
+    g.drawText ("SETTINGS", window.area (565, 145, 440, 35), left, false);
 
     g.setColour (Theme::whiteAt (166));
     g.setFont (Theme::plainFont (11.5f * s));
-    g.drawText ("Articulations / " + articulationKeyRange() + " keyswitches", design.area (565, 195, 440, 26), left, false);
+    g.drawText ("Articulations / " + articulationKeyRange() + " keyswitches", window.area (565, 195, 440, 26), left, false);
 
     g.setColour (Theme::pickScrapeHint);
     g.setFont (Theme::boldFont (10.5f * s));
-    g.drawText ("PICK SCRAPE: " + pickScrapeKeys(), design.area (565, 218, 440, 22), left, false);
+    g.drawText ("PICK SCRAPE: " + pickScrapeKeys(), window.area (565, 218, 440, 22), left, false);
 
     // Adjacent cells overlap; later (higher) indices are painted over earlier ones.
     const auto selected = choices.articulation();
@@ -121,18 +124,18 @@ void SettingsPanel::paint (juce::Graphics& g)
 
     g.setColour (Theme::whiteAt (173));
     g.setFont (Theme::boldFont (11.5f * s));
-    g.drawText ("OUTPUT TRIM", design.area (565, 466, 180, 24), left, false);
-    g.drawText ("PITCH BEND RANGE", design.area (565, 548, 225, 24), left, false);
+    g.drawText ("OUTPUT TRIM", window.area (565, 466, 180, 24), left, false);
+    g.drawText ("PITCH BEND RANGE", window.area (565, 548, 225, 24), left, false);
 
     g.setColour (Theme::whiteAt (117));
     g.setFont (Theme::plainFont (10.5f * s));
-    g.drawFittedText ("24.75 in / 22 frets / .010-.046 / dual humbuckers / clean DI", design.rect (565, 660, 465, 28), left, 2);
+    g.drawFittedText ("24.75 in / 22 frets / .010-.046 / dual humbuckers / clean DI", window.rect (565, 660, 465, 28), left, 2);
 }
 
 // Cells are half-open and adjacent columns overlap; the lower index takes a click in the overlap.
 void SettingsPanel::mouseDown (const juce::MouseEvent& event)
 {
-    const auto position = event.getPosition();
+    const auto position = event.getPosition() + getPosition();
 
     for (int i = 0; i < Articulation::count; ++i)
     {

@@ -24,11 +24,11 @@ class SettingsPanel : public juce::Component
 public:
     SettingsPanel (juce::AudioProcessorValueTreeState& parameters, const LiveChoices& shownChoices);
 
-    void place (const DesignScale& window);
+    void place (const DesignScale& windowScale);
 
-    // The panel's frame and the grid's cells, in the parent's pixels; a cell's index is its articulation.
-    juce::Rectangle<int> frame() const { return frameInParent; }
-    juce::Rectangle<int> articulationCell (int index) const { return cells[(size_t)index] + getPosition(); }
+    // The panel's frame and the grid's cells, in the window's pixels; a cell's index is its articulation.
+    juce::Rectangle<int> frame() const { return frameInWindow; }
+    juce::Rectangle<int> articulationCell (int index) const { return cells[(size_t)index]; }
 
     juce::Slider& outputTrimSlider() { return outputTrim; }
     AutoSustainButton& autoSustainButton() { return autoSustain; }
@@ -50,9 +50,9 @@ private:
     const LiveChoices& choices;
     juce::RangedAudioParameter* articulationParameter;
 
-    DesignScale design;
-    juce::Rectangle<int> frameInParent;
-    juce::Rectangle<float> frameArea; // in the panel's pixels
+    // The panel paints in the window's pixels (see paint).
+    DesignScale window;
+    juce::Rectangle<int> frameInWindow;
     std::array<juce::Rectangle<int>, Articulation::count> cells;
 
     juce::Slider outputTrim;
