@@ -58,16 +58,21 @@ DunmereAudioProcessorEditor::~DunmereAudioProcessorEditor() { setLookAndFeel (nu
 void DunmereAudioProcessorEditor::resized()
 {
     const auto window = DesignScale::forWindowWidth (getWidth());
+    const auto W = getWidth();
 
-    picture.setBounds (0, 0, getWidth(), window.pixels (710));
+    // The picture, the status bar under it and the keyboard below, which keeps at least one pixel.
+    const auto pictureHeight = window.pixels (710);
+    const auto keyboardTop = pictureHeight + window.pixels (25);
+    picture.setBounds (0, 0, W, pictureHeight);
+    status.place (window, { 0, pictureHeight, W, window.pixels (25) });
+    keyboard.place (window, { 0, keyboardTop, W, juce::jmax (1, getHeight() - keyboardTop) });
+
     panel.place (window);
     knobs.place (window);
     setup.place (window);
     strum.place (window);
     settings.place (window);
-    status.place (window, getWidth());
-    keyboard.place (window, getWidth(), getHeight());
-    settingsGear.setBounds (getWidth() - window.pixels (18) - window.pixels (52), window.pixels (18), window.pixels (52), window.pixels (52));
+    settingsGear.setBounds (W - window.pixels (18) - window.pixels (52), window.pixels (18), window.pixels (52), window.pixels (52));
 }
 
 void DunmereAudioProcessorEditor::paint (juce::Graphics& g) { g.fillAll (Theme::windowFill); }

@@ -20,10 +20,9 @@ KeyboardHost::KeyboardHost (juce::MidiKeyboardState& keyboardState) :
     addAndMakeVisible (keys);
 }
 
-void KeyboardHost::place (const DesignScale& window, int windowWidth, int windowHeight)
+void KeyboardHost::place (const DesignScale& window, juce::Rectangle<int> bounds)
 {
-    const auto top = window.pixels (710) + window.pixels (25);
-    setBounds (0, top, windowWidth, juce::jmax (1, windowHeight - top));
+    setBounds (bounds);
     keys.setBounds (getLocalBounds());
     keys.setKeyWidth (designKeyWidth * window.scale());
 }

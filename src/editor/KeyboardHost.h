@@ -14,8 +14,7 @@ class KeyboardHost : public juce::Component
 public:
     explicit KeyboardHost (juce::MidiKeyboardState& keyboardState);
 
-    // Everything below the status bar, at least one pixel high.
-    void place (const DesignScale& window, int windowWidth, int windowHeight);
+    void place (const DesignScale& window, juce::Rectangle<int> bounds);
 
     toberin::ToberinKeyboard& keyboard() { return keys; }
 

@@ -14,9 +14,9 @@ StatusBar::StatusBar (const LiveChoices& shownChoices) :
     setInterceptsMouseClicks (false, false);
 }
 
-void StatusBar::place (const DesignScale& window, int windowWidth)
+void StatusBar::place (const DesignScale& window, juce::Rectangle<int> bounds)
 {
-    setBounds (0, window.pixels (710), windowWidth, window.pixels (25));
+    setBounds (bounds);
     fontScale = window.scale();
 }
 

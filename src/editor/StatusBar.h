@@ -15,7 +15,7 @@ class StatusBar : public juce::Component
 public:
     explicit StatusBar (const LiveChoices& shownChoices);
 
-    void place (const DesignScale& window, int windowWidth);
+    void place (const DesignScale& window, juce::Rectangle<int> bounds);
 
     // Strum mode and the chord it holds (packed, as the processor publishes it).
     void showStrum (bool on, int packedChord);
