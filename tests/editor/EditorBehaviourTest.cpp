@@ -380,9 +380,9 @@ TEST_F (EditorFixture, ControlsCarryTheirTooltips)
 
     auto& tooltipWindow = editor->tooltipWindow();
     EXPECT_EQ (tooltipWindow.getParentComponent(), editor.get());
-    EXPECT_EQ (tooltipWindow.findColour (juce::TooltipWindow::backgroundColourId), juce::Colour (0xFF17191D));
-    EXPECT_EQ (tooltipWindow.findColour (juce::TooltipWindow::textColourId), juce::Colour (0xFFFFFFFF));
-    EXPECT_EQ (tooltipWindow.findColour (juce::TooltipWindow::outlineColourId), juce::Colour (0xFFD07D48));
+    EXPECT_EQ (tooltipWindow.findColour (juce::TooltipWindow::backgroundColourId), Theme::tooltipFill);
+    EXPECT_EQ (tooltipWindow.findColour (juce::TooltipWindow::textColourId), Theme::text);
+    EXPECT_EQ (tooltipWindow.findColour (juce::TooltipWindow::outlineColourId), Theme::tooltipOutline);
 }
 
 TEST_F (EditorFixture, KeyboardStartsAtTheLowestKeyswitchInTheEditorsColours)
@@ -397,15 +397,15 @@ TEST_F (EditorFixture, KeyboardStartsAtTheLowestKeyswitchInTheEditorsColours)
     struct KeyColour
     {
         int id;
-        juce::uint32 argb;
+        juce::Colour colour;
     };
-    for (const auto& c : { KeyColour { juce::MidiKeyboardComponent::whiteNoteColourId, 0xFFF4F1E9 },
-                           KeyColour { juce::MidiKeyboardComponent::blackNoteColourId, 0xFF171717 },
-                           KeyColour { juce::MidiKeyboardComponent::keySeparatorLineColourId, 0xFF4A4A4A },
-                           KeyColour { juce::MidiKeyboardComponent::keyDownOverlayColourId, 0xFFDF8E32 },
-                           KeyColour { juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId, 0x553A86D1 },
-                           KeyColour { juce::MidiKeyboardComponent::textLabelColourId, 0xFF444444 } })
-        EXPECT_EQ (keyboard.findColour (c.id), juce::Colour (c.argb)) << c.id;
+    for (const auto& c : { KeyColour { juce::MidiKeyboardComponent::whiteNoteColourId, Theme::whiteKey },
+                           KeyColour { juce::MidiKeyboardComponent::blackNoteColourId, Theme::blackKey },
+                           KeyColour { juce::MidiKeyboardComponent::keySeparatorLineColourId, Theme::keySeparator },
+                           KeyColour { juce::MidiKeyboardComponent::keyDownOverlayColourId, Theme::keyDownOverlay },
+                           KeyColour { juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId, Theme::keyHoverOverlay },
+                           KeyColour { juce::MidiKeyboardComponent::textLabelColourId, Theme::keyText } })
+        EXPECT_EQ (keyboard.findColour (c.id), c.colour) << c.id;
 }
 } // namespace
 

@@ -269,16 +269,16 @@ TEST (AutoSustainButtonPaint, SwitchShowsItsStateInTrackAndThumb)
         bool on;
         juce::Button::ButtonState state;
         juce::Point<int> thumb, track, background;
-        juce::uint32 thumbColour, trackColour;
+        juce::Colour thumbColour, trackColour;
         juce::uint8 backgroundAlpha;
     };
     const Case cases[] {
-        { 465, false, juce::Button::buttonNormal, { 414, 22 }, { 440, 22 }, { 300, 22 }, 0xFFC8C9CB, 0xFF303238, 237 },
-        { 465, true, juce::Button::buttonNormal, { 444, 22 }, { 420, 22 }, { 300, 22 }, 0xFFFFD7B2, 0xFF6B3B25, 237 },
-        { 465, true, juce::Button::buttonOver, { 444, 22 }, { 420, 22 }, { 300, 22 }, 0xFFFFD7B2, 0xFF6B3B25, 237 },
-        { 465, false, juce::Button::buttonDown, { 414, 22 }, { 440, 22 }, { 300, 22 }, 0xFFC8C9CB, 0xFF303238, 250 },
+        { 465, false, juce::Button::buttonNormal, { 414, 22 }, { 440, 22 }, { 300, 22 }, Theme::switchThumbOff, Theme::switchTrackOff, 237 },
+        { 465, true, juce::Button::buttonNormal, { 444, 22 }, { 420, 22 }, { 300, 22 }, Theme::switchThumbOn, Theme::switchTrackOn, 237 },
+        { 465, true, juce::Button::buttonOver, { 444, 22 }, { 420, 22 }, { 300, 22 }, Theme::switchThumbOn, Theme::switchTrackOn, 237 },
+        { 465, false, juce::Button::buttonDown, { 414, 22 }, { 440, 22 }, { 300, 22 }, Theme::switchThumbOff, Theme::switchTrackOff, 250 },
         // Narrower than 72 px the switch takes the whole width.
-        { 60, false, juce::Button::buttonNormal, { 21, 22 }, { 45, 22 }, { 30, 40 }, 0xFFC8C9CB, 0xFF303238, 237 },
+        { 60, false, juce::Button::buttonNormal, { 21, 22 }, { 45, 22 }, { 30, 40 }, Theme::switchThumbOff, Theme::switchTrackOff, 237 },
     };
 
     for (const auto& c : cases)
@@ -289,8 +289,8 @@ TEST (AutoSustainButtonPaint, SwitchShowsItsStateInTrackAndThumb)
         button.setState (c.state);
         const auto shot = button.createComponentSnapshot (button.getLocalBounds());
 
-        EXPECT_EQ (shot.getPixelAt (c.thumb.x, c.thumb.y), juce::Colour (c.thumbColour)) << c.width << " on " << c.on;
-        EXPECT_EQ (shot.getPixelAt (c.track.x, c.track.y), juce::Colour (c.trackColour)) << c.width << " on " << c.on;
+        EXPECT_EQ (shot.getPixelAt (c.thumb.x, c.thumb.y), c.thumbColour) << c.width << " on " << c.on;
+        EXPECT_EQ (shot.getPixelAt (c.track.x, c.track.y), c.trackColour) << c.width << " on " << c.on;
         EXPECT_EQ (shot.getPixelAt (c.background.x, c.background.y).getAlpha(), c.backgroundAlpha) << c.width << " state " << (int)c.state;
     }
 }
