@@ -2,21 +2,20 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
 #include <string>
 
 namespace dunmere
 {
-// The instrument's vocabulary: its pickups, articulations, pick scrapes and
-// pitch-bend ranges, each an index into one table that gives its names,
-// labels and keyswitch note. The parameters, the performance controller, the
-// sample library, the editor and the on-screen keyboard all take their words
-// and notes from here, so a new entry is one row (and, for an articulation,
-// its sound in the string voice).
+// The instrument's vocabulary: its pickups, articulations, pick scrapes,
+// tunings, input modes and pitch-bend ranges, each an index into one table
+// that gives its parameter name and keyswitch note. The parameters, the
+// performance controller and the sample library take their names and notes
+// from here; what the editor and the on-screen keyboard show for each entry
+// (labels, tooltips, key colours) lives beside them in the editor's
+// InterfaceTexts.h, in the same order.
 //
 // Keyswitch notes are MIDI note numbers, named with middle C (note 60) as C3,
-// the numbering the on-screen keyboard shows. In the texts below "{key}"
-// stands for the name of the row's keyswitch key.
+// the numbering the on-screen keyboard shows.
 
 inline constexpr int keyswitchOctaveForMiddleC = 3;
 
@@ -60,23 +59,16 @@ enum class PickScrapeKind
 };
 inline constexpr int pickScrapeKindCount = 2;
 
-// Key fills of the on-screen keyboard, ARGB.
-using KeyColour = std::uint32_t;
-
 struct PickupDescription
 {
-    const char* name;        // parameter choice
-    const char* statusLabel; // the editor's status bar
-    const char* keyLabel;    // on the keyswitch key
-    const char* keyTooltip;  // the keyswitch key's tooltip
+    const char* name; // parameter choice
     int keyswitchNote;
-    KeyColour keyColour;
 };
 
 inline constexpr std::array<PickupDescription, Pickup::count> pickupDescriptions { {
-    { "Bridge", "BRIDGE", "B", "Bridge pickup - {key}", 12, 0xffd95a3f },
-    { "Both", "BOTH", "B+N", "Both pickups - {key}", 13, 0xffd6b347 },
-    { "Neck", "NECK", "N", "Neck pickup - {key}", 14, 0xff4da58d },
+    { "Bridge", 12 },
+    { "Both", 13 },
+    { "Neck", 14 },
 } };
 
 // What an articulation's keyswitch does when pressed.
@@ -91,70 +83,31 @@ enum class KeyswitchAction
 struct ArticulationDescription
 {
     const char* name;         // parameter choice
-    const char* statusLabel;  // the editor's status bar
-    const char* gridLabel;    // the settings panel's articulation grid
-    const char* keyLabel;     // on the keyswitch key
-    const char* keyTooltip;   // the keyswitch key's tooltip
     const char* samplePrefix; // sample-library file prefix; nullptr: never played from recordings
     int keyswitchNote;
     KeyswitchAction keyswitchAction;
 };
 
 inline constexpr std::array<ArticulationDescription, Articulation::count> articulationDescriptions { {
-    { "Sustain", "SUSTAIN", "SUSTAIN", "SUS", "Sustain\nPress {key}, then play notes.", "sustain", 24, KeyswitchAction::selectArticulation },
-    { "Palm Mute", "PALM MUTE", "PALM MUTE", "PM", "Palm Mute\nPress {key}, then play notes.", "palm_mute", 25, KeyswitchAction::selectArticulation },
-    { "Dead Note", "DEAD NOTE", "DEAD NOTE", "DEAD", "Dead Note\nPress {key}, then play short notes.", "dead_note", 26, KeyswitchAction::selectArticulation },
-    { "Natural Harmonics",
-      "NATURAL HARMONICS",
-      "NAT HARM",
-      "NH",
-      "Natural Harmonics\nPress {key}, then play the target note.",
-      "natural_harmonic",
-      27,
-      KeyswitchAction::selectArticulation },
-    { "Pinch Harmonics",
-      "PINCH HARMONICS",
-      "PINCH HARM",
-      "PH",
-      "Pinch Harmonics\nPress {key}, then play the target note.",
-      "pinch_harmonic",
-      28,
-      KeyswitchAction::selectArticulation },
-    { "Slide Up", "SLIDE UP", "SLIDE UP", "UP", "Slide Up\nPress {key}, then play the target note.", "slide_up", 29, KeyswitchAction::selectArticulation },
-    { "Slide Down",
-      "SLIDE DOWN",
-      "SLIDE DOWN",
-      "DN",
-      "Slide Down\nWhile a note sounds, press {key} to slide it down and end it.",
-      nullptr,
-      30,
-      KeyswitchAction::slideOffLatestString },
-    { "Vibrato", "VIBRATO", "VIBRATO", "VIB", "Vibrato\nPress {key}, then play notes.", "vibrato", 31, KeyswitchAction::selectArticulation },
-    { "Legato Slide",
-      "LEGATO SLIDE",
-      "LEGATO",
-      "LEG",
-      "Legato Slide\nPress {key}. Overlap two notes to slide without a new pick attack.",
-      nullptr,
-      32,
-      KeyswitchAction::selectArticulation },
+    { "Sustain", "sustain", 24, KeyswitchAction::selectArticulation },
+    { "Palm Mute", "palm_mute", 25, KeyswitchAction::selectArticulation },
+    { "Dead Note", "dead_note", 26, KeyswitchAction::selectArticulation },
+    { "Natural Harmonics", "natural_harmonic", 27, KeyswitchAction::selectArticulation },
+    { "Pinch Harmonics", "pinch_harmonic", 28, KeyswitchAction::selectArticulation },
+    { "Slide Up", "slide_up", 29, KeyswitchAction::selectArticulation },
+    { "Slide Down", nullptr, 30, KeyswitchAction::slideOffLatestString },
+    { "Vibrato", "vibrato", 31, KeyswitchAction::selectArticulation },
+    { "Legato Slide", nullptr, 32, KeyswitchAction::selectArticulation },
 } };
-
-// Every articulation key has the same fill.
-inline constexpr KeyColour articulationKeyColour = 0xfff09a32;
 
 struct PickScrapeDescription
 {
-    const char* keyLabel;      // on the keyswitch key
-    const char* keyTooltip;    // the keyswitch key's tooltip
-    const char* settingsLabel; // the settings panel's keyswitch hint
     int keyswitchNote;
-    KeyColour keyColour;
 };
 
 inline constexpr std::array<PickScrapeDescription, pickScrapeKindCount> pickScrapeDescriptions { {
-    { "PS", "Pick Scrape Short - {key}\nPress once to trigger the short pick scrape.", "SHORT", 18, 0xffb45ac9 },
-    { "PL", "Pick Scrape Long - {key}\nPress once to trigger the long pick scrape.", "LONG", 19, 0xff8e6bd6 },
+    { 18 },
+    { 19 },
 } };
 
 // The "pitch_bend_range" parameter's choices.
@@ -180,20 +133,18 @@ enum Index : int
 
 struct TuningDescription
 {
-    const char* name;       // parameter choice
-    const char* shortLabel; // the editor's tuning control
-    const char* tooltip;
+    const char* name;             // parameter choice
     std::array<int, 6> openNotes; // MIDI notes at the nut, low string first
 };
 
 inline constexpr std::array<TuningDescription, Tuning::count> tuningDescriptions { {
-    { "Standard", "E", "E A D G B E: every string at its own open note", { 40, 45, 50, 55, 59, 64 } },
-    { "Half step down", "Eb", "Eb Ab Db Gb Bb Eb: every string slackened by a semitone", { 39, 44, 49, 54, 58, 63 } },
-    { "Drop D", "Drop D", "D A D G B E: the low string slackened a whole tone", { 38, 45, 50, 55, 59, 64 } },
-    { "Drop C#", "Drop C#", "C# G# C# F# A# D#: a half step down, the low string a further whole tone lower", { 37, 44, 49, 54, 58, 63 } },
-    { "Open G", "Open G", "D G D G B D: the open strings sound a G major chord", { 38, 43, 50, 55, 59, 62 } },
-    { "Open D", "Open D", "D A D F# A D: the open strings sound a D major chord", { 38, 45, 50, 54, 57, 62 } },
-    { "DADGAD", "DADGAD", "D A D G A D: open strings with a suspended fourth", { 38, 45, 50, 55, 57, 62 } },
+    { "Standard", { 40, 45, 50, 55, 59, 64 } },
+    { "Half step down", { 39, 44, 49, 54, 58, 63 } },
+    { "Drop D", { 38, 45, 50, 55, 59, 64 } },
+    { "Drop C#", { 37, 44, 49, 54, 58, 63 } },
+    { "Open G", { 38, 43, 50, 55, 59, 62 } },
+    { "Open D", { 38, 45, 50, 54, 57, 62 } },
+    { "DADGAD", { 38, 45, 50, 55, 57, 62 } },
 } };
 
 // The "capo" parameter's choices are frets 0 (none) to this.
@@ -213,21 +164,13 @@ enum Index : int
 
 struct MidiInputModeDescription
 {
-    const char* name;       // parameter choice
-    const char* shortLabel; // the editor's mode control
-    const char* tooltip;
+    const char* name; // parameter choice
 };
 
 inline constexpr std::array<MidiInputModeDescription, MidiInputMode::count> midiInputModeDescriptions { {
-    { "Keyboard", "Keys", "Every MIDI channel alike: each note goes to the string a guitarist would choose" },
-    { "String per channel",
-      "Strings",
-      "For guitar controllers: channels 1-6 play strings 1-6 (1 = high E), each channel's pitch bend bends only its string; channels 7-16 play as "
-      "a keyboard" },
-    { "MPE",
-      "MPE",
-      "MIDI Polyphonic Expression: each note's own pitch bend and pressure (finger vibrato) act on the string playing it; the master channel bends "
-      "every string" },
+    { "Keyboard" },
+    { "String per channel" },
+    { "MPE" },
 } };
 
 // How a note came to sound on its string, as the bank's record and the
@@ -371,28 +314,15 @@ struct StrumKeyDescription
 {
     StrumStroke stroke;
     const char* name;
-    const char* keyLabel;   // on the key
-    const char* keyTooltip; // the key's tooltip
     int note;
-    KeyColour keyColour;
 };
 
 inline constexpr std::array<StrumKeyDescription, 5> strumKeyDescriptions { {
-    { StrumStroke::down,
-      "Strum Down",
-      "D",
-      "Strum Down - {key}\nHold a chord from A0 up, then press {key} to strum it from the low string up.",
-      16,
-      0xff4fa3e0 },
-    { StrumStroke::up,
-      "Strum Up",
-      "U",
-      "Strum Up - {key}\nStrums the held chord from the high string down; softer strokes skip the lowest strings.",
-      17,
-      0xff7cc4ee },
-    { StrumStroke::mutedDown, "Muted Down", "MD", "Muted Down - {key}\nA palm-muted chop from the low string up.", 21, 0xff8a9bb0 },
-    { StrumStroke::mutedUp, "Muted Up", "MU", "Muted Up - {key}\nA palm-muted chop from the high string down.", 23, 0xffaab8c8 },
-    { StrumStroke::damp, "Damp", "DMP", "Damp - {key}\nLays the hand on the strings: everything stops.", 15, 0xffd0584a },
+    { StrumStroke::down, "Strum Down", 16 },
+    { StrumStroke::up, "Strum Up", 17 },
+    { StrumStroke::mutedDown, "Muted Down", 21 },
+    { StrumStroke::mutedUp, "Muted Up", 23 },
+    { StrumStroke::damp, "Damp", 15 },
 } };
 
 // Held notes in this range make the chord shape: the notes the strings reach.

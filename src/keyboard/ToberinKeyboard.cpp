@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "editor/InterfaceTexts.h"
 #include "engine/Vocabulary.h"
 
 namespace toberin
@@ -20,24 +21,27 @@ struct KeyswitchKey
 std::optional<KeyswitchKey> keyswitchKey (int note, bool strumKeysShown)
 {
     if (const auto* strumKey = dunmere::strumKeyFor (note); strumKey != nullptr && strumKeysShown)
-        return KeyswitchKey { strumKey->keyColour, strumKey->keyLabel, strumKey->keyTooltip, false };
+    {
+        const auto& texts = dunmere::textsOf (*strumKey);
+        return KeyswitchKey { texts.keyColour, texts.keyLabel, texts.keyTooltip, false };
+    }
 
     const auto keyswitch = dunmere::keyswitchFor (note);
     switch (keyswitch.role)
     {
     case dunmere::Keyswitch::Role::pickup:
     {
-        const auto& pickup = dunmere::describe (keyswitch.pickup());
+        const auto& pickup = dunmere::textsOf (keyswitch.pickup());
         return KeyswitchKey { pickup.keyColour, pickup.keyLabel, pickup.keyTooltip, false };
     }
     case dunmere::Keyswitch::Role::pickScrape:
     {
-        const auto& scrape = dunmere::describe (keyswitch.pickScrapeKind());
+        const auto& scrape = dunmere::textsOf (keyswitch.pickScrapeKind());
         return KeyswitchKey { scrape.keyColour, scrape.keyLabel, scrape.keyTooltip, false };
     }
     case dunmere::Keyswitch::Role::articulation:
     {
-        const auto& articulation = dunmere::describe (keyswitch.articulation());
+        const auto& articulation = dunmere::textsOf (keyswitch.articulation());
         return KeyswitchKey { dunmere::articulationKeyColour, articulation.keyLabel, articulation.keyTooltip, true };
     }
     case dunmere::Keyswitch::Role::none:

@@ -8,7 +8,6 @@ namespace dunmere
 {
 namespace
 {
-using Access = EditorTestAccess;
 
 // An editor shown (so repaints are recorded) with a recorder in place of its buffered image.
 struct EditorWithRecorder : EditorFixture
@@ -33,24 +32,26 @@ TEST_F (EditorWithRecorder, SettingsButtonShowsAndHidesExactlyThePanelControls)
     for (auto* child : editor->getChildren())
         visibleBefore[child] = child->isVisible();
 
-    juce::Component* const panelControls[] { &Access::outputTrimSlider (*editor), &Access::autoSustainButton (*editor), &Access::pitchBendRangeBox (*editor) };
+    auto& panel = editor->settingsPanel();
+    juce::Component* const panelControls[] { &panel.outputTrimSlider(), &panel.autoSustainButton(), &panel.pitchBendRangeBox() };
     for (auto* control : panelControls)
-        EXPECT_FALSE (control->isVisible());
+        EXPECT_FALSE (visibleInEditor (*editor, *control));
 
-    Access::settingsButton (*editor).onClick();
-    EXPECT_TRUE (Access::settingsOpen (*editor));
+    editor->settingsButton().onClick();
+    EXPECT_TRUE (editor->isSettingsOpen());
     EXPECT_GE (recorder->wholeRepaints, 1);
 
+    for (auto* control : panelControls)
+        EXPECT_TRUE (visibleInEditor (*editor, *control));
     for (auto* child : editor->getChildren())
-    {
-        const auto isPanelControl = std::find (std::begin (panelControls), std::end (panelControls), child) != std::end (panelControls);
-        EXPECT_EQ (child->isVisible(), isPanelControl ? true : visibleBefore[child]) << child->getName() << " " << typeid (*child).name();
-    }
-    for (auto* knob : Access::knobs (*editor))
-        EXPECT_TRUE (knob->isVisible());
+        EXPECT_EQ (child->isVisible(), child == &panel ? true : visibleBefore[child]) << child->getName() << " " << typeid (*child).name();
+    for (auto* knob : editor->pickupKnobs().knobs())
+        EXPECT_TRUE (visibleInEditor (*editor, *knob));
 
-    Access::settingsButton (*editor).onClick();
-    EXPECT_FALSE (Access::settingsOpen (*editor));
+    editor->settingsButton().onClick();
+    EXPECT_FALSE (editor->isSettingsOpen());
+    for (auto* control : panelControls)
+        EXPECT_FALSE (visibleInEditor (*editor, *control));
     for (auto* child : editor->getChildren())
         EXPECT_EQ (child->isVisible(), visibleBefore[child]) << child->getName() << " " << typeid (*child).name();
 }
@@ -83,11 +84,11 @@ TEST_F (EditorWithRecorder, GridClicksSelectTheLowestCellContainingThePoint)
     constexpr int unrelatedArticulation = 6;
     for (const auto& click : gridClicks)
     {
-        processor.selectArticulation (unrelatedArticulation);
+        setRaw (ParameterIds::articulation, (float)unrelatedArticulation);
         host = {};
         recorder->clear();
 
-        editor->mouseDown (mouseEventAt (*editor, juce::Point<int> (click.x, click.y).toFloat()));
+        pressAt ({ click.x, click.y });
 
         const auto hit = click.expectedCell >= 0;
         const auto expected = hit ? click.expectedCell : unrelatedArticulation;
@@ -105,11 +106,11 @@ TEST_F (EditorWithRecorder, ClickingTheSelectedCellStillSendsOneGesture)
 {
     HostGestureCounter host;
     openSettings();
-    processor.selectArticulation (4);
+    setRaw (ParameterIds::articulation, 4.0f);
     processor.addListener (&host);
 
-    const auto cell = Access::articulationCell (*editor, 4);
-    editor->mouseDown (mouseEventAt (*editor, cell.getCentre().toFloat()));
+    const auto cell = editor->settingsPanel().articulationCell (4);
+    pressAt (cell.getCentre());
 
     EXPECT_EQ (host.begins, 1);
     EXPECT_EQ (host.changes, 1);
@@ -123,7 +124,7 @@ TEST_F (EditorWithRecorder, GridIgnoresClicksWhileThePanelIsClosed)
     HostGestureCounter host;
     processor.addListener (&host);
 
-    editor->mouseDown (mouseEventAt (*editor, Access::articulationCell (*editor, 5).getCentre().toFloat()));
+    pressAt (editor->settingsPanel().articulationCell (5).getCentre());
 
     EXPECT_EQ (processor.liveChoices().articulation(), 0);
     EXPECT_EQ (host.begins, 0);
@@ -163,9 +164,9 @@ TEST_F (EditorWithRecorder, TimerRepaintsOnTheFirstTickAndWhenTheShownStateChang
 TEST_F (EditorWithRecorder, IconSpinDecaysBy087PerTickAndStopsWhereItIs)
 {
     tick(); // the first tick's full repaint is not what this test looks at
-    auto& speed = Access::settingsIconSpeed (*editor);
-    auto& angle = Access::settingsIconAngle (*editor);
-    speed = 1.0f;
+    auto& button = editor->settingsButton();
+    button.setSpin ({ 0.0f, 1.0f });
+    recorder->clear();
 
     // 0.87^n stays above 0.002 for n up to 44.
     constexpr int expectedMovingTicks = 44;
@@ -176,15 +177,15 @@ TEST_F (EditorWithRecorder, IconSpinDecaysBy087PerTickAndStopsWhereItIs)
     int movingTicks = 0;
     for (int i = 0; i < 100; ++i)
     {
-        const auto before = angle;
+        const auto before = button.spin().angle;
         recorder->clear();
         tick();
 
-        if (!juce::exactlyEqual (angle, before))
+        if (!juce::exactlyEqual (button.spin().angle, before))
         {
             ++movingTicks;
             ASSERT_EQ (recorder->areas.size(), 1) << "tick " << i;
-            EXPECT_EQ (recorder->areas.getFirst(), Access::settingsButton (*editor).getBounds());
+            EXPECT_EQ (recorder->areas.getFirst(), editor->settingsButton().getBounds());
         }
         else
         {
@@ -194,18 +195,17 @@ TEST_F (EditorWithRecorder, IconSpinDecaysBy087PerTickAndStopsWhereItIs)
     }
 
     EXPECT_EQ (movingTicks, expectedMovingTicks);
-    EXPECT_NEAR (angle, expectedAngle, 1e-4);
-    EXPECT_NEAR (speed, 0.0f, 1e-5f);
+    EXPECT_NEAR (button.spin().angle, expectedAngle, 1e-4);
+    EXPECT_NEAR (button.spin().speed, 0.0f, 1e-5f);
 }
 
 TEST_F (EditorWithRecorder, IconAngleWrapsAroundAFullTurn)
 {
-    Access::settingsIconAngle (*editor) = 6.28f;
-    Access::settingsIconSpeed (*editor) = 7.0f;
+    editor->settingsButton().setSpin ({ 6.28f, 7.0f });
     tick();
     const auto expected = std::fmod (6.28f + 7.0f * 0.87f / 60.0f, 6.2831855f);
-    EXPECT_NEAR (Access::settingsIconAngle (*editor), expected, 1e-5f);
-    EXPECT_LT (Access::settingsIconAngle (*editor), 0.2f);
+    EXPECT_NEAR (editor->settingsButton().spin().angle, expected, 1e-5f);
+    EXPECT_LT (editor->settingsButton().spin().angle, 0.2f);
 }
 
 TEST_F (EditorWithRecorder, KnobChangesRepaintOnlyThePictureArea)
@@ -214,9 +214,11 @@ TEST_F (EditorWithRecorder, KnobChangesRepaintOnlyThePictureArea)
     recorder->clear();
     setRaw (ParameterIds::neckTone, 4.0f);
 
-    EXPECT_EQ (Access::neckToneKnob (*editor).getValue(), 4.0);
+    EXPECT_EQ (editor->pickupKnobs().neckToneKnob().getValue(), 4.0);
     EXPECT_EQ (recorder->wholeRepaints, 0);
-    EXPECT_TRUE (recorder->areas.contains (Access::backgroundArea (*editor)));
+    EXPECT_TRUE (recorder->areas.contains (boundsInEditor (*editor, editor->pickupKnobs().neckToneKnob())));
+    for (const auto& area : recorder->areas)
+        EXPECT_TRUE (editor->guitarPicture().getBounds().contains (area)) << area.toString();
 }
 
 struct KnobDrag : EditorFixture
@@ -237,7 +239,7 @@ struct KnobDrag : EditorFixture
 
 TEST_F (KnobDrag, TwoHundredThirtyPixelsUpCoverTheWholeRange)
 {
-    auto& knob = Access::bridgeVolumeKnob (*editor);
+    auto& knob = editor->pickupKnobs().bridgeVolumeKnob();
     setRaw (ParameterIds::bridgeVolume, 0.0f);
     HostGestureCounter host;
     processor.addListener (&host);
@@ -264,7 +266,7 @@ TEST_F (KnobDrag, TwoHundredThirtyPixelsUpCoverTheWholeRange)
 TEST_F (KnobDrag, DoubleClickReturnsEachKnobToItsDefault)
 {
     const char* const ids[] { ParameterIds::bridgeVolume, ParameterIds::bridgeTone, ParameterIds::neckVolume, ParameterIds::neckTone };
-    const auto knobs = Access::knobs (*editor);
+    const auto knobs = editor->pickupKnobs().knobs();
 
     for (size_t i = 0; i < knobs.size(); ++i)
     {
@@ -277,18 +279,18 @@ TEST_F (KnobDrag, DoubleClickReturnsEachKnobToItsDefault)
 
 TEST_F (EditorFixture, KnobsAreInvisibleRotarySliders)
 {
-    for (auto* knob : Access::knobs (*editor))
+    for (auto* knob : editor->pickupKnobs().knobs())
     {
         EXPECT_EQ (knob->getSliderStyle(), juce::Slider::RotaryVerticalDrag);
         EXPECT_EQ (knob->getTextBoxPosition(), juce::Slider::NoTextBox);
-        EXPECT_NE (dynamic_cast<DunmereAudioProcessorEditor::InvisibleRotaryLookAndFeel*> (&knob->getLookAndFeel()), nullptr);
+        EXPECT_NE (dynamic_cast<InvisibleRotaryLookAndFeel*> (&knob->getLookAndFeel()), nullptr);
 
         const auto image = knob->createComponentSnapshot (knob->getLocalBounds());
         for (int y = 0; y < image.getHeight(); y += 3)
             for (int x = 0; x < image.getWidth(); x += 3)
                 ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 0) << "a knob slider painted at " << x << ", " << y;
     }
-    EXPECT_EQ (dynamic_cast<DunmereAudioProcessorEditor::InvisibleRotaryLookAndFeel*> (&Access::outputTrimSlider (*editor).getLookAndFeel()), nullptr);
+    EXPECT_EQ (dynamic_cast<InvisibleRotaryLookAndFeel*> (&editor->settingsPanel().outputTrimSlider().getLookAndFeel()), nullptr);
 }
 
 juce::Label* textBoxOf (juce::Slider& slider)
@@ -301,7 +303,7 @@ juce::Label* textBoxOf (juce::Slider& slider)
 
 TEST_F (EditorFixture, OutputTrimTextBoxShowsDecibelsAndAcceptsTypedValues)
 {
-    auto& trim = Access::outputTrimSlider (*editor);
+    auto& trim = editor->settingsPanel().outputTrimSlider();
     auto* textBox = textBoxOf (trim);
     ASSERT_NE (textBox, nullptr);
     EXPECT_EQ (trim.getTextBoxPosition(), juce::Slider::TextBoxRight);
@@ -329,7 +331,7 @@ TEST_F (EditorFixture, OutputTrimTextBoxShowsDecibelsAndAcceptsTypedValues)
 
 TEST_F (EditorFixture, PanelControlsFollowTheirParameters)
 {
-    auto& box = Access::pitchBendRangeBox (*editor);
+    auto& box = editor->settingsPanel().pitchBendRangeBox();
     const juce::StringArray ranges { "+/- 1 semitone",  "+/- 2 semitones",  "+/- 3 semitones", "+/- 5 semitones",
                                      "+/- 7 semitones", "+/- 12 semitones", "+/- 24 semitones" };
     ASSERT_EQ (box.getNumItems(), ranges.size());
@@ -346,7 +348,7 @@ TEST_F (EditorFixture, PanelControlsFollowTheirParameters)
     setRaw (ParameterIds::pitchBendRange, 6.0f);
     EXPECT_EQ (box.getSelectedId(), 7);
 
-    auto& sustain = Access::autoSustainButton (*editor);
+    auto& sustain = editor->settingsPanel().autoSustainButton();
     EXPECT_TRUE (sustain.getClickingTogglesState());
     EXPECT_FALSE (sustain.getToggleState());
     sustain.setToggleState (true, juce::sendNotificationSync);
@@ -364,28 +366,28 @@ TEST_F (EditorFixture, ControlsCarryTheirTooltips)
         const char* text;
     };
     const Tip tips[] {
-        { Access::bridgeVolumeKnob (*editor), "Bridge volume" },
-        { Access::bridgeToneKnob (*editor), "Bridge tone" },
-        { Access::neckVolumeKnob (*editor), "Neck volume" },
-        { Access::neckToneKnob (*editor), "Neck tone" },
-        { Access::outputTrimSlider (*editor), "Utility output trim after the clean DI model" },
-        { Access::autoSustainButton (*editor), "Note Off adds no extra hand damping; the physical string decays naturally." },
-        { Access::settingsButton (*editor), "Settings and articulations" },
-        { Access::pitchBendRangeBox (*editor), "MIDI pitch wheel range" },
+        { editor->pickupKnobs().bridgeVolumeKnob(), "Bridge volume" },
+        { editor->pickupKnobs().bridgeToneKnob(), "Bridge tone" },
+        { editor->pickupKnobs().neckVolumeKnob(), "Neck volume" },
+        { editor->pickupKnobs().neckToneKnob(), "Neck tone" },
+        { editor->settingsPanel().outputTrimSlider(), "Utility output trim after the clean DI model" },
+        { editor->settingsPanel().autoSustainButton(), "Note Off adds no extra hand damping; the physical string decays naturally." },
+        { editor->settingsButton(), "Settings and articulations" },
+        { editor->settingsPanel().pitchBendRangeBox(), "MIDI pitch wheel range" },
     };
     for (const auto& tip : tips)
         EXPECT_EQ (tip.control.getTooltip(), tip.text);
 
-    auto& tooltipWindow = Access::tooltipWindow (*editor);
+    auto& tooltipWindow = editor->tooltipWindow();
     EXPECT_EQ (tooltipWindow.getParentComponent(), editor.get());
-    EXPECT_EQ (tooltipWindow.findColour (juce::TooltipWindow::backgroundColourId), juce::Colour (0xFF17191D));
-    EXPECT_EQ (tooltipWindow.findColour (juce::TooltipWindow::textColourId), juce::Colour (0xFFFFFFFF));
-    EXPECT_EQ (tooltipWindow.findColour (juce::TooltipWindow::outlineColourId), juce::Colour (0xFFD07D48));
+    EXPECT_EQ (tooltipWindow.findColour (juce::TooltipWindow::backgroundColourId), Theme::tooltipFill);
+    EXPECT_EQ (tooltipWindow.findColour (juce::TooltipWindow::textColourId), Theme::text);
+    EXPECT_EQ (tooltipWindow.findColour (juce::TooltipWindow::outlineColourId), Theme::tooltipOutline);
 }
 
 TEST_F (EditorFixture, KeyboardStartsAtTheLowestKeyswitchInTheEditorsColours)
 {
-    auto& keyboard = Access::keyboard (*editor);
+    auto& keyboard = editor->keyboardHost().keyboard();
     EXPECT_EQ (keyboard.getRangeStart(), 12);
     EXPECT_EQ (keyboard.getRangeEnd(), 88);
     EXPECT_EQ (keyboard.getLowestVisibleKey(), 12);
@@ -395,26 +397,30 @@ TEST_F (EditorFixture, KeyboardStartsAtTheLowestKeyswitchInTheEditorsColours)
     struct KeyColour
     {
         int id;
-        juce::uint32 argb;
+        juce::Colour colour;
     };
-    for (const auto& c : { KeyColour { juce::MidiKeyboardComponent::whiteNoteColourId, 0xFFF4F1E9 },
-                           KeyColour { juce::MidiKeyboardComponent::blackNoteColourId, 0xFF171717 },
-                           KeyColour { juce::MidiKeyboardComponent::keySeparatorLineColourId, 0xFF4A4A4A },
-                           KeyColour { juce::MidiKeyboardComponent::keyDownOverlayColourId, 0xFFDF8E32 },
-                           KeyColour { juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId, 0x553A86D1 },
-                           KeyColour { juce::MidiKeyboardComponent::textLabelColourId, 0xFF444444 } })
-        EXPECT_EQ (keyboard.findColour (c.id), juce::Colour (c.argb)) << c.id;
+    for (const auto& c : { KeyColour { juce::MidiKeyboardComponent::whiteNoteColourId, Theme::whiteKey },
+                           KeyColour { juce::MidiKeyboardComponent::blackNoteColourId, Theme::blackKey },
+                           KeyColour { juce::MidiKeyboardComponent::keySeparatorLineColourId, Theme::keySeparator },
+                           KeyColour { juce::MidiKeyboardComponent::keyDownOverlayColourId, Theme::keyDownOverlay },
+                           KeyColour { juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId, Theme::keyHoverOverlay },
+                           KeyColour { juce::MidiKeyboardComponent::textLabelColourId, Theme::keyText } })
+        EXPECT_EQ (keyboard.findColour (c.id), c.colour) << c.id;
 }
 } // namespace
 
 TEST_F (EditorFixture, StrumControlsFollowTheirParametersAndTheStatusBarNamesTheHeldChord)
 {
     const juce::Rectangle<int> panel (35, 145, 395, 540);
-    const juce::Rectangle<int> strumRow[] { Access::strumArea (*editor), Access::voicingArea (*editor), Access::strumTimeArea (*editor) };
+    const juce::Rectangle<int> strumRow[] { boundsInEditor (*editor, editor->strumPanel().strumButton()),
+                                            boundsInEditor (*editor, editor->strumPanel().voicingBox()),
+                                            boundsInEditor (*editor, editor->strumPanel().strumTimeSlider()) };
     for (size_t i = 0; i < std::size (strumRow); ++i)
     {
         EXPECT_TRUE (panel.contains (strumRow[i])) << strumRow[i].toString();
-        for (const auto& other : { Access::midiModeArea (*editor), Access::tuningArea (*editor), Access::capoArea (*editor) })
+        for (const auto& other : { boundsInEditor (*editor, editor->guitarSetup().midiModeBox()),
+                                   boundsInEditor (*editor, editor->guitarSetup().tuningBox()),
+                                   boundsInEditor (*editor, editor->guitarSetup().capoBox()) })
             EXPECT_FALSE (strumRow[i].intersects (other)) << strumRow[i].toString();
         if (i > 0)
         {
@@ -422,16 +428,16 @@ TEST_F (EditorFixture, StrumControlsFollowTheirParametersAndTheStatusBarNamesThe
         }
     }
 
-    Access::pollProcessorState (*editor);
-    EXPECT_EQ (Access::statusText (*editor), "BRIDGE    |    SUSTAIN");
-    EXPECT_FALSE (Access::strumButton (*editor).getToggleState());
+    editor->timerCallback();
+    EXPECT_EQ (editor->statusBar().text(), "BRIDGE    |    SUSTAIN");
+    EXPECT_FALSE (editor->strumPanel().strumButton().getToggleState());
 
-    Access::strumButton (*editor).setToggleState (true, juce::sendNotificationSync);
+    editor->strumPanel().strumButton().setToggleState (true, juce::sendNotificationSync);
     EXPECT_EQ (raw ("strum"), 1.0f);
     setRaw ("voicing", 1);
-    EXPECT_EQ (Access::voicingBox (*editor).getText(), "Guitar chord");
+    EXPECT_EQ (editor->strumPanel().voicingBox().getText(), "Guitar chord");
     setRaw ("strum_time", 40);
-    EXPECT_EQ (Access::strumTimeSlider (*editor).getValue(), 40.0);
+    EXPECT_EQ (editor->strumPanel().strumTimeSlider().getValue(), 40.0);
 
     // Hold A minor through the processor, as the keyboard would.
     processor.setRateAndBufferSizeDetails (48000.0, 256);
@@ -441,13 +447,13 @@ TEST_F (EditorFixture, StrumControlsFollowTheirParametersAndTheStatusBarNamesThe
     for (int note : { 45, 48, 52 })
         midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8)90), 0);
     processor.processBlock (buffer, midi);
-    Access::pollProcessorState (*editor);
-    EXPECT_EQ (Access::statusText (*editor), "BRIDGE    |    SUSTAIN    |    STRUM  Am");
-    EXPECT_TRUE (Access::keyboard (*editor).areStrumKeysShown());
+    editor->timerCallback();
+    EXPECT_EQ (editor->statusBar().text(), "BRIDGE    |    SUSTAIN    |    STRUM  Am");
+    EXPECT_TRUE (editor->keyboardHost().keyboard().areStrumKeysShown());
 
     setRaw ("strum", 0);
-    Access::pollProcessorState (*editor);
-    EXPECT_EQ (Access::statusText (*editor), "BRIDGE    |    SUSTAIN");
-    EXPECT_FALSE (Access::keyboard (*editor).areStrumKeysShown());
+    editor->timerCallback();
+    EXPECT_EQ (editor->statusBar().text(), "BRIDGE    |    SUSTAIN");
+    EXPECT_FALSE (editor->keyboardHost().keyboard().areStrumKeysShown());
 }
 } // namespace dunmere

@@ -7,7 +7,6 @@ namespace dunmere
 {
 namespace
 {
-using Access = EditorTestAccess;
 using Editor = DunmereAudioProcessorEditor;
 
 struct NamedArea
@@ -20,15 +19,21 @@ struct NamedArea
 std::vector<NamedArea> areasOf (Editor& e)
 {
     std::vector<NamedArea> areas {
-        { "backgroundArea", Access::backgroundArea (e) },       { "statusBarArea", Access::statusBarArea (e) },
-        { "keyboardArea", Access::keyboardArea (e) },           { "bridgeVolumeArea", Access::bridgeVolumeArea (e) },
-        { "bridgeToneArea", Access::bridgeToneArea (e) },       { "neckVolumeArea", Access::neckVolumeArea (e) },
-        { "neckToneArea", Access::neckToneArea (e) },           { "settings button", Access::settingsButton (e).getBounds() },
-        { "settingsPanelArea", Access::settingsPanelArea (e) }, { "outputTrimArea", Access::outputTrimArea (e) },
-        { "autoSustainArea", Access::autoSustainArea (e) },     { "pitchBendRangeArea", Access::pitchBendRangeArea (e) },
+        { "backgroundArea", e.guitarPicture().getBounds() },
+        { "statusBarArea", e.statusBar().getBounds() },
+        { "keyboardArea", e.keyboardHost().getBounds() },
+        { "bridgeVolumeArea", boundsInEditor (e, e.pickupKnobs().bridgeVolumeKnob()) },
+        { "bridgeToneArea", boundsInEditor (e, e.pickupKnobs().bridgeToneKnob()) },
+        { "neckVolumeArea", boundsInEditor (e, e.pickupKnobs().neckVolumeKnob()) },
+        { "neckToneArea", boundsInEditor (e, e.pickupKnobs().neckToneKnob()) },
+        { "settings button", e.settingsButton().getBounds() },
+        { "settingsPanelArea", e.settingsPanel().frame() },
+        { "outputTrimArea", boundsInEditor (e, e.settingsPanel().outputTrimSlider()) },
+        { "autoSustainArea", boundsInEditor (e, e.settingsPanel().autoSustainButton()) },
+        { "pitchBendRangeArea", boundsInEditor (e, e.settingsPanel().pitchBendRangeBox()) },
     };
     for (int i = 0; i < Articulation::count; ++i)
-        areas.push_back ({ "cell " + std::to_string (i), Access::articulationCell (e, i) });
+        areas.push_back ({ "cell " + std::to_string (i), e.settingsPanel().articulationCell (i) });
     return areas;
 }
 
@@ -37,12 +42,12 @@ std::vector<NamedArea> areasOf (Editor& e)
 std::vector<NamedArea> settingsControlsOf (Editor& e)
 {
     std::vector<NamedArea> controls {
-        { "outputTrimArea", Access::outputTrimArea (e) },
-        { "autoSustainArea", Access::autoSustainArea (e) },
-        { "pitchBendRangeArea", Access::pitchBendRangeArea (e) },
+        { "outputTrimArea", boundsInEditor (e, e.settingsPanel().outputTrimSlider()) },
+        { "autoSustainArea", boundsInEditor (e, e.settingsPanel().autoSustainButton()) },
+        { "pitchBendRangeArea", boundsInEditor (e, e.settingsPanel().pitchBendRangeBox()) },
     };
     for (int i = 0; i < Articulation::count; ++i)
-        controls.push_back ({ "cell " + std::to_string (i), Access::articulationCell (e, i) });
+        controls.push_back ({ "cell " + std::to_string (i), e.settingsPanel().articulationCell (i) });
     return controls;
 }
 
@@ -74,9 +79,9 @@ TEST_P (EditorLayoutAtScale, KeepsEveryAreaInsideTheWindowAndApartFromTheOthers)
     }
 
     // Picture, status bar and keyboard stack from top to bottom across the whole width.
-    const auto background = Access::backgroundArea (*editor);
-    const auto statusBar = Access::statusBarArea (*editor);
-    const auto keyboard = Access::keyboardArea (*editor);
+    const auto background = editor->guitarPicture().getBounds();
+    const auto statusBar = editor->statusBar().getBounds();
+    const auto keyboard = editor->keyboardHost().getBounds();
     EXPECT_EQ (background.getY(), 0);
     EXPECT_EQ (statusBar.getY(), background.getBottom());
     EXPECT_EQ (keyboard.getY(), statusBar.getBottom());
@@ -86,12 +91,12 @@ TEST_P (EditorLayoutAtScale, KeepsEveryAreaInsideTheWindowAndApartFromTheOthers)
 
     // Knobs, settings button and settings panel lie on the picture, none covering another.
     const NamedArea onThePicture[] {
-        { "bridgeVolumeArea", Access::bridgeVolumeArea (*editor) },
-        { "bridgeToneArea", Access::bridgeToneArea (*editor) },
-        { "neckVolumeArea", Access::neckVolumeArea (*editor) },
-        { "neckToneArea", Access::neckToneArea (*editor) },
-        { "settings button", Access::settingsButton (*editor).getBounds() },
-        { "settingsPanelArea", Access::settingsPanelArea (*editor) },
+        { "bridgeVolumeArea", boundsInEditor (*editor, editor->pickupKnobs().bridgeVolumeKnob()) },
+        { "bridgeToneArea", boundsInEditor (*editor, editor->pickupKnobs().bridgeToneKnob()) },
+        { "neckVolumeArea", boundsInEditor (*editor, editor->pickupKnobs().neckVolumeKnob()) },
+        { "neckToneArea", boundsInEditor (*editor, editor->pickupKnobs().neckToneKnob()) },
+        { "settings button", editor->settingsButton().getBounds() },
+        { "settingsPanelArea", editor->settingsPanel().frame() },
     };
     for (const auto& a : onThePicture)
     {
@@ -105,7 +110,7 @@ TEST_P (EditorLayoutAtScale, KeepsEveryAreaInsideTheWindowAndApartFromTheOthers)
         }
     }
 
-    const auto panel = Access::settingsPanelArea (*editor);
+    const auto panel = editor->settingsPanel().frame();
     const auto controls = settingsControlsOf (*editor);
     for (const auto& a : controls)
     {
@@ -122,8 +127,8 @@ TEST_P (EditorLayoutAtScale, KeepsEveryAreaInsideTheWindowAndApartFromTheOthers)
     // The grid reads left to right, then top to bottom.
     for (int i = 1; i < Articulation::count; ++i)
     {
-        const auto previous = Access::articulationCell (*editor, i - 1);
-        const auto cell = Access::articulationCell (*editor, i);
+        const auto previous = editor->settingsPanel().articulationCell (i - 1);
+        const auto cell = editor->settingsPanel().articulationCell (i);
         if (i % 3 != 0)
         {
             EXPECT_TRUE (cell.getY() == previous.getY() && cell.getX() > previous.getX()) << "cell " << i << " at s = " << s;
@@ -135,20 +140,11 @@ TEST_P (EditorLayoutAtScale, KeepsEveryAreaInsideTheWindowAndApartFromTheOthers)
     }
 
     // The settings button keeps to the top-right corner.
-    const auto button = Access::settingsButton (*editor).getBounds();
+    const auto button = editor->settingsButton().getBounds();
     EXPECT_EQ (W - button.getRight(), button.getY()) << "at s = " << s;
 
-    EXPECT_EQ (Access::keyboard (*editor).getBounds(), keyboard);
-    EXPECT_FLOAT_EQ (Access::keyboard (*editor).getKeyWidth(), 22.0f * s);
-
-    // The child components sit exactly on their areas.
-    EXPECT_EQ (Access::bridgeVolumeKnob (*editor).getBounds(), Access::bridgeVolumeArea (*editor));
-    EXPECT_EQ (Access::bridgeToneKnob (*editor).getBounds(), Access::bridgeToneArea (*editor));
-    EXPECT_EQ (Access::neckVolumeKnob (*editor).getBounds(), Access::neckVolumeArea (*editor));
-    EXPECT_EQ (Access::neckToneKnob (*editor).getBounds(), Access::neckToneArea (*editor));
-    EXPECT_EQ (Access::outputTrimSlider (*editor).getBounds(), Access::outputTrimArea (*editor));
-    EXPECT_EQ (Access::autoSustainButton (*editor).getBounds(), Access::autoSustainArea (*editor));
-    EXPECT_EQ (Access::pitchBendRangeBox (*editor).getBounds(), Access::pitchBendRangeArea (*editor));
+    EXPECT_EQ (boundsInEditor (*editor, editor->keyboardHost().keyboard()), keyboard);
+    EXPECT_FLOAT_EQ (editor->keyboardHost().keyboard().getKeyWidth(), 22.0f * s);
 }
 
 // At any size the layout is the default one scaled by width / 1100, each edge
@@ -179,20 +175,20 @@ TEST_F (EditorFixture, DefaultSizeLayoutMatchesTheDesign)
 {
     EXPECT_EQ (editor->getWidth(), 1100);
     EXPECT_EQ (editor->getHeight(), 1000);
-    EXPECT_EQ (Access::keyboard (*editor).getBounds(), juce::Rectangle<int> (0, 735, 1100, 265));
-    EXPECT_EQ (Access::settingsButton (*editor).getBounds(), juce::Rectangle<int> (1030, 18, 52, 52));
-    EXPECT_EQ (Access::autoSustainButton (*editor).getBounds(), juce::Rectangle<int> (565, 600, 465, 44));
+    EXPECT_EQ (boundsInEditor (*editor, editor->keyboardHost().keyboard()), juce::Rectangle<int> (0, 735, 1100, 265));
+    EXPECT_EQ (editor->settingsButton().getBounds(), juce::Rectangle<int> (1030, 18, 52, 52));
+    EXPECT_EQ (boundsInEditor (*editor, editor->settingsPanel().autoSustainButton()), juce::Rectangle<int> (565, 600, 465, 44));
 
     // Columns are 142 apart but cells 152 wide, so neighbours overlap by 10; rows leave a 13 px gap.
-    EXPECT_EQ (Access::articulationCell (*editor, 0).getRight() - Access::articulationCell (*editor, 1).getX(), 10);
-    EXPECT_EQ (Access::articulationCell (*editor, 3).getY() - Access::articulationCell (*editor, 0).getBottom(), 13);
+    EXPECT_EQ (editor->settingsPanel().articulationCell (0).getRight() - editor->settingsPanel().articulationCell (1).getX(), 10);
+    EXPECT_EQ (editor->settingsPanel().articulationCell (3).getY() - editor->settingsPanel().articulationCell (0).getBottom(), 13);
 }
 
 TEST_F (EditorFixture, KeyboardKeepsAtLeastOnePixelWhenTheEditorIsTooShort)
 {
     editor->setSize (1100, 600);
-    EXPECT_EQ (Access::keyboard (*editor).getHeight(), 1);
-    EXPECT_EQ (Access::keyboard (*editor).getY(), 735);
+    EXPECT_EQ (boundsInEditor (*editor, editor->keyboardHost().keyboard()).getHeight(), 1);
+    EXPECT_EQ (boundsInEditor (*editor, editor->keyboardHost().keyboard()).getY(), 735);
 }
 
 TEST_F (EditorFixture, ResizingIsLimitedAndKeepsTheAspectRatio)

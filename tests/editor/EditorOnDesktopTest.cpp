@@ -10,7 +10,6 @@ namespace dunmere
 {
 namespace
 {
-using Access = EditorTestAccess;
 
 struct EditorOnDesktop : EditorFixture
 {
@@ -48,7 +47,7 @@ struct EditorOnDesktop : EditorFixture
 
 TEST_F (EditorOnDesktop, HoveringTheSettingsButtonSpinsTheIconUpAndLeavingLetsItCoast)
 {
-    auto& button = Access::settingsButton (*editor);
+    auto& button = editor->settingsButton();
     movePointerTo (button.getScreenBounds().getCentre());
     ASSERT_TRUE (button.isMouseOver (false));
 
@@ -60,19 +59,19 @@ TEST_F (EditorOnDesktop, HoveringTheSettingsButtonSpinsTheIconUpAndLeavingLetsIt
         editor->timerCallback();
         const auto expectedSpeed = hoverSpeed * (1.0 - std::pow (0.87, n));
         expectedAngle += expectedSpeed / 60.0;
-        ASSERT_NEAR (Access::settingsIconSpeed (*editor), expectedSpeed, 1e-3) << "tick " << n;
+        ASSERT_NEAR (button.spin().speed, expectedSpeed, 1e-3) << "tick " << n;
     }
-    EXPECT_NEAR (Access::settingsIconAngle (*editor), std::fmod (expectedAngle, 2.0 * juce::MathConstants<double>::pi), 1e-3);
+    EXPECT_NEAR (button.spin().angle, std::fmod (expectedAngle, 2.0 * juce::MathConstants<double>::pi), 1e-3);
 
-    movePointerTo (Access::keyboard (*editor).getScreenBounds().getCentre());
+    movePointerTo (editor->keyboardHost().keyboard().getScreenBounds().getCentre());
     ASSERT_FALSE (button.isMouseOver (false));
-    const auto coastFrom = Access::settingsIconSpeed (*editor);
+    const auto coastFrom = button.spin().speed;
     editor->timerCallback();
-    EXPECT_NEAR (Access::settingsIconSpeed (*editor), coastFrom * 0.87f, 1e-4f);
+    EXPECT_NEAR (button.spin().speed, coastFrom * 0.87f, 1e-4f);
 }
 TEST_F (EditorOnDesktop, KeyboardClicksPlayIntoTheProcessorsKeyboardState)
 {
-    auto& keyboard = Access::keyboard (*editor);
+    auto& keyboard = editor->keyboardHost().keyboard();
     const auto lowestKey = keyboard.getRectangleForKey (12).getCentre().withY ((float)keyboard.getHeight() - 10.0f);
 
     keyboard.mouseDown (mouseEventAt (keyboard, lowestKey));

@@ -6,12 +6,11 @@ namespace dunmere
 {
 namespace
 {
-using Access = EditorTestAccess;
 
-const juce::Colour windowFill { 0xFF30353A };
-const juce::Colour statusBarFill { 0xFF15171A };
-const juce::Colour selectedCell { 0xFFD78448 };
-const juce::Colour idleCell { 0xFF272A2F };
+const juce::Colour windowFill = Theme::windowFill;
+const juce::Colour statusBarFill = Theme::barFill;
+const juce::Colour selectedCell = Theme::selectedCellFill;
+const juce::Colour idleCell = Theme::controlFill;
 
 // Points of the picture area that nothing but the background covers while the panel is closed.
 const juce::Point<int> clearBackgroundPoints[] { { 480, 100 }, { 700, 300 }, { 1000, 650 }, { 520, 700 } };
@@ -20,18 +19,17 @@ struct EditorPaint : EditorFixture
 {
     void clearBackgrounds()
     {
-        Access::bridgeBackground (*editor) = {};
-        Access::bothBackground (*editor) = {};
-        Access::neckBackground (*editor) = {};
+        for (const auto pickup : { Pickup::bridge, Pickup::both, Pickup::neck })
+            editor->guitarPicture().setBackground (pickup, {});
     }
 
-    juce::Image statusBarOf (const juce::Image& shot) { return shot.getClippedImage (Access::statusBarArea (*editor)); }
+    juce::Image statusBarOf (const juce::Image& shot) { return shot.getClippedImage (editor->statusBar().getBounds()); }
 };
 
 // The status bar as it must look with the given text: drawn independently with the same font and place.
 juce::Image expectedStatusBar (const juce::String& text)
 {
-    auto image = flatImage (1100, 25, juce::Colour (0xFF15171A));
+    auto image = flatImage (1100, 25, Theme::barFill);
     juce::Graphics g (image);
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8)199));
     g.setFont (juce::FontOptions (10.5f, juce::Font::bold));
@@ -54,18 +52,18 @@ TEST_F (EditorPaint, DecodesAllEightPicturesAtTheirSizes)
     struct Picture
     {
         const char* name;
-        juce::Image& image;
+        const juce::Image& image;
         int width, height;
     };
     const Picture pictures[] {
-        { "bridge background", Access::bridgeBackground (*editor), 1448, 1086 },
-        { "both background", Access::bothBackground (*editor), 1448, 1086 },
-        { "neck background", Access::neckBackground (*editor), 1448, 1086 },
-        { "logo", Access::logoImage (*editor), 775, 640 },
-        { "knob base", Access::knobBaseImage (*editor), 1280, 1280 },
-        { "tone cap", Access::toneKnobImage (*editor), 1280, 1280 },
-        { "volume cap", Access::volumeKnobImage (*editor), 1280, 1280 },
-        { "settings icon", Access::settingsIconImage (*editor), 1280, 1280 },
+        { "bridge background", editor->guitarPicture().background (Pickup::bridge), 1448, 1086 },
+        { "both background", editor->guitarPicture().background (Pickup::both), 1448, 1086 },
+        { "neck background", editor->guitarPicture().background (Pickup::neck), 1448, 1086 },
+        { "logo", editor->controlPanel().logo(), 775, 640 },
+        { "knob base", editor->theme().knobPictures().base, 1280, 1280 },
+        { "tone cap", editor->theme().knobPictures().toneCap, 1280, 1280 },
+        { "volume cap", editor->theme().knobPictures().volumeCap, 1280, 1280 },
+        { "settings icon", editor->settingsButton().icon(), 1280, 1280 },
     };
     for (const auto& picture : pictures)
     {
@@ -77,15 +75,10 @@ TEST_F (EditorPaint, DecodesAllEightPicturesAtTheirSizes)
 
 TEST_F (EditorPaint, MissingPicturesLeaveTheFillAndTheRestOfTheEditor)
 {
-    for (auto* image : { &Access::bridgeBackground (*editor),
-                         &Access::bothBackground (*editor),
-                         &Access::neckBackground (*editor),
-                         &Access::logoImage (*editor),
-                         &Access::knobBaseImage (*editor),
-                         &Access::toneKnobImage (*editor),
-                         &Access::volumeKnobImage (*editor) })
-        *image = {};
-    Access::settingsButton (*editor).setIcon ({});
+    clearBackgrounds();
+    editor->controlPanel().setLogo ({});
+    editor->theme().setKnobPictures ({});
+    editor->settingsButton().setIcon ({});
 
     const auto shot = snapshot();
 
@@ -96,7 +89,7 @@ TEST_F (EditorPaint, MissingPicturesLeaveTheFillAndTheRestOfTheEditor)
     EXPECT_EQ (shot.getPixelAt (1056, 44), windowFill);
 
     // With neither base nor cap a knob square shows only the control panel.
-    const auto panel = windowFill.overlaidWith (juce::Colour (0xB8181B1F));
+    const auto panel = windowFill.overlaidWith (Theme::controlPanelFill);
     EXPECT_TRUE (coloursClose (shot.getPixelAt (400, 400), panel, 2)) << describe (shot.getPixelAt (400, 400));
     EXPECT_TRUE (coloursClose (shot.getPixelAt (122, 272), panel, 2)) << describe (shot.getPixelAt (122, 272));
 
@@ -106,9 +99,9 @@ TEST_F (EditorPaint, MissingPicturesLeaveTheFillAndTheRestOfTheEditor)
 TEST_F (EditorPaint, BackgroundFollowsThePickupClampedToItsRange)
 {
     const juce::Colour bridge { 0xFF802020 }, both { 0xFF208020 }, neck { 0xFF202080 };
-    Access::bridgeBackground (*editor) = flatImage (1448, 1086, bridge);
-    Access::bothBackground (*editor) = flatImage (1448, 1086, both);
-    Access::neckBackground (*editor) = flatImage (1448, 1086, neck);
+    editor->guitarPicture().setBackground (Pickup::bridge, flatImage (1448, 1086, bridge));
+    editor->guitarPicture().setBackground (Pickup::both, flatImage (1448, 1086, both));
+    editor->guitarPicture().setBackground (Pickup::neck, flatImage (1448, 1086, neck));
 
     struct Case
     {
@@ -130,9 +123,7 @@ TEST_F (EditorPaint, BackgroundPictureCoversThePictureAreaKeepingItsAspectRatio)
     for (const auto pickup : { 0, 1, 2 })
     {
         storeRaw (processor, "pickup", (float)pickup);
-        const auto& picture = pickup == 0   ? Access::bridgeBackground (*editor)
-                              : pickup == 1 ? Access::bothBackground (*editor)
-                                            : Access::neckBackground (*editor);
+        const auto& picture = editor->guitarPicture().background ((Pickup::Index)pickup);
 
         // The 1448 x 1086 picture scaled to 1100 x 825 and centred on the 710 px tall area.
         auto expected = flatImage (1100, 1000, windowFill);
@@ -187,7 +178,7 @@ TEST_F (EditorPaint, GridIsPaintedOnlyWhileTheSettingsPanelIsOpen)
     // Probe near each cell's left edge: in columns 1 and 2 that is inside the overlap with the left neighbour.
     const auto probeOf = [this] (int cell)
     {
-        const auto area = Access::articulationCell (*editor, cell);
+        const auto area = editor->settingsPanel().articulationCell (cell);
         return juce::Point<int> (area.getX() + 4, area.getCentreY());
     };
 
@@ -227,16 +218,15 @@ bool isPointerRed (juce::Colour c) { return c.getRed() > 200 && c.getGreen() < 8
 TEST_F (EditorPaint, KnobCapTurnsThrough270DegreesClockwiseOverTheTop)
 {
     clearBackgrounds();
-    Access::knobBaseImage (*editor) = {};
-    Access::volumeKnobImage (*editor) = pointerCap();
-    Access::toneKnobImage (*editor) = pointerCap();
+    editor->theme().setKnobPictures ({ {}, pointerCap(), pointerCap() });
 
     struct Knob
     {
         const char* parameterId;
         juce::Rectangle<int> area;
     };
-    const Knob knobs[] { { ParameterIds::bridgeVolume, Access::bridgeVolumeArea (*editor) }, { ParameterIds::neckTone, Access::neckToneArea (*editor) } };
+    const Knob knobs[] { { ParameterIds::bridgeVolume, boundsInEditor (*editor, editor->pickupKnobs().bridgeVolumeKnob()) },
+                         { ParameterIds::neckTone, boundsInEditor (*editor, editor->pickupKnobs().neckToneKnob()) } };
 
     // Clockwise from twelve o'clock: minimum at half past seven, middle upright, maximum at half past four.
     struct Position
@@ -279,35 +269,35 @@ TEST (AutoSustainButtonPaint, SwitchShowsItsStateInTrackAndThumb)
         bool on;
         juce::Button::ButtonState state;
         juce::Point<int> thumb, track, background;
-        juce::uint32 thumbColour, trackColour;
+        juce::Colour thumbColour, trackColour;
         juce::uint8 backgroundAlpha;
     };
     const Case cases[] {
-        { 465, false, juce::Button::buttonNormal, { 414, 22 }, { 440, 22 }, { 300, 22 }, 0xFFC8C9CB, 0xFF303238, 237 },
-        { 465, true, juce::Button::buttonNormal, { 444, 22 }, { 420, 22 }, { 300, 22 }, 0xFFFFD7B2, 0xFF6B3B25, 237 },
-        { 465, true, juce::Button::buttonOver, { 444, 22 }, { 420, 22 }, { 300, 22 }, 0xFFFFD7B2, 0xFF6B3B25, 237 },
-        { 465, false, juce::Button::buttonDown, { 414, 22 }, { 440, 22 }, { 300, 22 }, 0xFFC8C9CB, 0xFF303238, 250 },
+        { 465, false, juce::Button::buttonNormal, { 414, 22 }, { 440, 22 }, { 300, 22 }, Theme::switchThumbOff, Theme::switchTrackOff, 237 },
+        { 465, true, juce::Button::buttonNormal, { 444, 22 }, { 420, 22 }, { 300, 22 }, Theme::switchThumbOn, Theme::switchTrackOn, 237 },
+        { 465, true, juce::Button::buttonOver, { 444, 22 }, { 420, 22 }, { 300, 22 }, Theme::switchThumbOn, Theme::switchTrackOn, 237 },
+        { 465, false, juce::Button::buttonDown, { 414, 22 }, { 440, 22 }, { 300, 22 }, Theme::switchThumbOff, Theme::switchTrackOff, 250 },
         // Narrower than 72 px the switch takes the whole width.
-        { 60, false, juce::Button::buttonNormal, { 21, 22 }, { 45, 22 }, { 30, 40 }, 0xFFC8C9CB, 0xFF303238, 237 },
+        { 60, false, juce::Button::buttonNormal, { 21, 22 }, { 45, 22 }, { 30, 40 }, Theme::switchThumbOff, Theme::switchTrackOff, 237 },
     };
 
     for (const auto& c : cases)
     {
-        DunmereAudioProcessorEditor::AutoSustainButton button;
+        AutoSustainButton button;
         button.setSize (c.width, 44);
         button.setToggleState (c.on, juce::dontSendNotification);
         button.setState (c.state);
         const auto shot = button.createComponentSnapshot (button.getLocalBounds());
 
-        EXPECT_EQ (shot.getPixelAt (c.thumb.x, c.thumb.y), juce::Colour (c.thumbColour)) << c.width << " on " << c.on;
-        EXPECT_EQ (shot.getPixelAt (c.track.x, c.track.y), juce::Colour (c.trackColour)) << c.width << " on " << c.on;
+        EXPECT_EQ (shot.getPixelAt (c.thumb.x, c.thumb.y), c.thumbColour) << c.width << " on " << c.on;
+        EXPECT_EQ (shot.getPixelAt (c.track.x, c.track.y), c.trackColour) << c.width << " on " << c.on;
         EXPECT_EQ (shot.getPixelAt (c.background.x, c.background.y).getAlpha(), c.backgroundAlpha) << c.width << " state " << (int)c.state;
     }
 }
 
 TEST (SettingsButtonPaint, IconIsFittedTurnedAndDimmedByState)
 {
-    DunmereAudioProcessorEditor::SettingsButton button;
+    SettingsButton button;
     button.setSize (52, 52);
     const auto alphaAt = [&button] (int x, int y) { return (int)button.createComponentSnapshot (button.getLocalBounds()).getPixelAt (x, y).getAlpha(); };
 
@@ -323,7 +313,7 @@ TEST (SettingsButtonPaint, IconIsFittedTurnedAndDimmedByState)
     // Turned by 45 degrees the square icon leaves the button's corners empty.
     button.setState (juce::Button::buttonNormal);
     EXPECT_GT (alphaAt (1, 1), 200);
-    button.setRotation (juce::MathConstants<float>::pi * 0.25f);
+    button.setSpin ({ juce::MathConstants<float>::pi * 0.25f, 0.0f });
     EXPECT_EQ (alphaAt (1, 1), 0);
     EXPECT_NEAR (alphaAt (26, 1), 235, 1);
 }

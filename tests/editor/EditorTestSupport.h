@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SyntheticMouse.h"
 #include "editor/DunmereAudioProcessorEditor.h"
 #include "processor/DunmereAudioProcessor.h"
 #include "processor/ParameterIds.h"
@@ -12,72 +13,25 @@
 
 namespace dunmere
 {
-// Reaches the editor's private parts for the tests.
-struct EditorTestAccess
+// A component's bounds in the editor's pixels, however deep inside it sits.
+inline juce::Rectangle<int> boundsInEditor (const DunmereAudioProcessorEditor& editor, juce::Component& component)
 {
-    using Editor = DunmereAudioProcessorEditor;
+    return editor.getLocalArea (&component, component.getLocalBounds());
+}
 
-    static toberin::ToberinKeyboard& keyboard (Editor& e) { return e.keyboard; }
-    static juce::Slider& bridgeVolumeKnob (Editor& e) { return e.bridgeVolumeKnob; }
-    static juce::Slider& bridgeToneKnob (Editor& e) { return e.bridgeToneKnob; }
-    static juce::Slider& neckVolumeKnob (Editor& e) { return e.neckVolumeKnob; }
-    static juce::Slider& neckToneKnob (Editor& e) { return e.neckToneKnob; }
-    static std::array<juce::Slider*, 4> knobs (Editor& e) { return { &e.bridgeVolumeKnob, &e.bridgeToneKnob, &e.neckVolumeKnob, &e.neckToneKnob }; }
-    static juce::Slider& outputTrimSlider (Editor& e) { return e.outputTrimSlider; }
-    static Editor::AutoSustainButton& autoSustainButton (Editor& e) { return e.autoSustainButton; }
-    static Editor::SettingsButton& settingsButton (Editor& e) { return e.settingsButton; }
-    static juce::ComboBox& pitchBendRangeBox (Editor& e) { return e.pitchBendRangeBox; }
-    static juce::TooltipWindow& tooltipWindow (Editor& e) { return e.tooltipWindow; }
-
-    static juce::Image& bridgeBackground (Editor& e) { return e.bridgeBackground; }
-    static juce::Image& bothBackground (Editor& e) { return e.bothBackground; }
-    static juce::Image& neckBackground (Editor& e) { return e.neckBackground; }
-    static juce::Image& logoImage (Editor& e) { return e.logoImage; }
-    static juce::Image& knobBaseImage (Editor& e) { return e.knobBaseImage; }
-    static juce::Image& toneKnobImage (Editor& e) { return e.toneKnobImage; }
-    static juce::Image& volumeKnobImage (Editor& e) { return e.volumeKnobImage; }
-    static juce::Image& settingsIconImage (Editor& e) { return e.settingsIconImage; }
-
-    static juce::Rectangle<int> backgroundArea (const Editor& e) { return e.backgroundArea; }
-    static juce::Rectangle<int> statusBarArea (const Editor& e) { return e.statusBarArea; }
-    static juce::Rectangle<int> keyboardArea (const Editor& e) { return e.keyboardArea; }
-    static juce::Rectangle<int> bridgeVolumeArea (const Editor& e) { return e.bridgeVolumeArea; }
-    static juce::Rectangle<int> bridgeToneArea (const Editor& e) { return e.bridgeToneArea; }
-    static juce::Rectangle<int> neckVolumeArea (const Editor& e) { return e.neckVolumeArea; }
-    static juce::Rectangle<int> neckToneArea (const Editor& e) { return e.neckToneArea; }
-    static juce::Rectangle<int> settingsPanelArea (const Editor& e) { return e.settingsPanelArea; }
-    static juce::Rectangle<int> articulationCell (const Editor& e, int index) { return e.articulationCells[(size_t)index]; }
-    static juce::Rectangle<int> outputTrimArea (const Editor& e) { return e.outputTrimArea; }
-    static juce::Rectangle<int> autoSustainArea (const Editor& e) { return e.autoSustainArea; }
-    static juce::Rectangle<int> pitchBendRangeArea (const Editor& e) { return e.pitchBendRangeArea; }
-
-    static juce::Rectangle<int> midiModeArea (const Editor& e) { return e.midiModeArea; }
-    static juce::Rectangle<int> tuningArea (const Editor& e) { return e.tuningArea; }
-    static juce::Rectangle<int> capoArea (const Editor& e) { return e.capoArea; }
-    static juce::ComboBox& midiModeBox (Editor& e) { return e.midiModeBox; }
-    static juce::Rectangle<int> strumArea (const Editor& e) { return e.strumArea; }
-    static juce::Rectangle<int> voicingArea (const Editor& e) { return e.voicingArea; }
-    static juce::Rectangle<int> strumTimeArea (const Editor& e) { return e.strumTimeArea; }
-    static juce::ToggleButton& strumButton (Editor& e) { return e.strumButton; }
-    static juce::ComboBox& voicingBox (Editor& e) { return e.voicingBox; }
-    static juce::Slider& strumTimeSlider (Editor& e) { return e.strumTimeSlider; }
-    static juce::String statusText (const Editor& e) { return e.statusText(); }
-    static void pollProcessorState (Editor& e) { e.pollProcessorState(); }
-    static juce::ComboBox& tuningBox (Editor& e) { return e.tuningBox; }
-    static juce::ComboBox& capoBox (Editor& e) { return e.capoBox; }
-    static void pollFingering (Editor& e) { e.pollFingering(); }
-
-    static bool settingsOpen (const Editor& e) { return e.settingsOpen; }
-    static float& settingsIconAngle (Editor& e) { return e.settingsIconAngle; }
-    static float& settingsIconSpeed (Editor& e) { return e.settingsIconSpeed; }
-};
+// Whether a component and every parent up to the editor are visible.
+inline bool visibleInEditor (const DunmereAudioProcessorEditor& editor, const juce::Component& component)
+{
+    for (auto* c = &component; c != &editor; c = c->getParentComponent())
+        if (c == nullptr || !c->isVisible())
+            return false;
+    return true;
+}
 
 // A processor with its editor at the default size; the editor's timer only
 // ticks when a test calls it.
 struct EditorFixture : ::testing::Test
 {
-    using Access = EditorTestAccess;
-
     DunmereAudioProcessor processor;
     std::unique_ptr<DunmereAudioProcessorEditor> editor = std::make_unique<DunmereAudioProcessorEditor> (processor);
 
@@ -85,8 +39,17 @@ struct EditorFixture : ::testing::Test
 
     void openSettings()
     {
-        if (!Access::settingsOpen (*editor))
-            Access::settingsButton (*editor).onClick();
+        if (!editor->isSettingsOpen())
+            editor->settingsButton().onClick();
+    }
+
+    // Presses the mouse at a point of the editor on whichever component a
+    // real click there would reach.
+    void pressAt (juce::Point<int> position)
+    {
+        auto* target = editor->getComponentAt (position);
+        ASSERT_NE (target, nullptr) << position.toString();
+        target->mouseDown (mouseEventAt (*target, target->getLocalPoint (editor.get(), position).toFloat()));
     }
 
     juce::Image snapshot() { return editor->createComponentSnapshot (editor->getLocalBounds()); }

@@ -8,11 +8,10 @@ namespace dunmere
 {
 namespace
 {
-using Access = EditorTestAccess;
 using Geometry = GuitarPictureGeometry;
 
-const juce::Colour fingerCyan { 0xFF3EE8FF };
-const juce::Colour slackAmber { 0xFFDF8E32 };
+const juce::Colour fingerCyan = Theme::fingerFill;
+const juce::Colour slackAmber = Theme::slackFingerFill;
 
 float brightness (juce::Colour c) { return c.getPerceivedBrightness(); }
 
@@ -50,14 +49,14 @@ struct Fingering : EditorFixture, ::testing::WithParamInterface<float>
             midi.addEvent (juce::MidiMessage::noteOn (onStringChannels ? channel-- : 1, note, (juce::uint8)110), 0);
         juce::AudioBuffer<float> buffer (2, 512);
         processor.processBlock (buffer, midi);
-        Access::pollFingering (*editor);
+        editor->guitarPicture().pollFingering();
     }
 
     // Where a picture pixel lands in the editor: the picture fills the
     // background area's width and is centred on it.
     juce::Point<float> inEditor (juce::Point<float> picturePoint) const
     {
-        const auto area = Access::backgroundArea (*editor).toFloat();
+        const auto area = editor->guitarPicture().getBounds().toFloat();
         const auto scale = area.getWidth() / (float)Geometry::pictureWidth;
         const auto top = area.getY() + 0.5f * (area.getHeight() - (float)Geometry::pictureHeight * scale);
         return { area.getX() + picturePoint.x * scale, top + picturePoint.y * scale };
@@ -71,7 +70,7 @@ TEST (FingeringGeometry, PointsLieOnThePaintedStringsBetweenThePaintedFrets)
 {
     DunmereAudioProcessor processor;
     DunmereAudioProcessorEditor editor (processor);
-    const auto picture = EditorTestAccess::bridgeBackground (editor);
+    const auto picture = editor.guitarPicture().background (Pickup::bridge);
     ASSERT_EQ (picture.getWidth(), Geometry::pictureWidth);
 
     auto brightestAcross = [&] (juce::Point<float> p)
@@ -168,7 +167,7 @@ TEST_P (Fingering, StringsStoppedBeyondThePictureAreMarkedWhereTheNeckLeavesIt)
     // An open C chord: A 3, D 2, G open, B 1, e open; the low string is silent.
     play ({ 48, 52, 55, 60, 64 });
     auto shot = snapshot();
-    const auto area = Access::backgroundArea (*editor);
+    const auto area = editor->guitarPicture().getBounds();
     for (int string = 1; string < stringCount; ++string)
         EXPECT_TRUE (markedAtTheTop (shot, *this, string, fingerCyan, area)) << "string " << string;
     EXPECT_FALSE (markedAtTheTop (shot, *this, 0, fingerCyan, area));
@@ -207,7 +206,7 @@ TEST_P (Fingering, MarkersFadeAndLeaveWithTheString)
 
     ProcessorTestAccess::strings (processor).reset();
     processor.processBlock (buffer, midi);
-    Access::pollFingering (*editor);
+    editor->guitarPicture().pollFingering();
     const auto p = inEditor (Geometry::fingerPoint (5, 7.0f)).roundToInt();
     EXPECT_FALSE (looksLike (snapshot().getPixelAt (p.x, p.y), fingerCyan, 60));
 }
@@ -217,25 +216,28 @@ INSTANTIATE_TEST_SUITE_P (MinimumDefaultAndMaximumSize, Fingering, ::testing::Va
 TEST_F (EditorFixture, PlayingControlsSitInTheControlPanelAndFollowTheirParameters)
 {
     const juce::Rectangle<int> panel (35, 145, 395, 540);
-    for (const auto& area : { Access::midiModeArea (*editor), Access::tuningArea (*editor), Access::capoArea (*editor) })
+    for (const auto& area : { boundsInEditor (*editor, editor->guitarSetup().midiModeBox()),
+                              boundsInEditor (*editor, editor->guitarSetup().tuningBox()),
+                              boundsInEditor (*editor, editor->guitarSetup().capoBox()) })
     {
         EXPECT_TRUE (panel.contains (area)) << area.toString();
-        for (const auto& knob : { Access::neckVolumeArea (*editor), Access::neckToneArea (*editor) })
+        for (const auto& knob :
+             { boundsInEditor (*editor, editor->pickupKnobs().neckVolumeKnob()), boundsInEditor (*editor, editor->pickupKnobs().neckToneKnob()) })
             EXPECT_FALSE (area.intersects (knob)) << area.toString();
     }
-    EXPECT_FALSE (Access::midiModeArea (*editor).intersects (Access::tuningArea (*editor)));
-    EXPECT_FALSE (Access::tuningArea (*editor).intersects (Access::capoArea (*editor)));
+    EXPECT_FALSE (boundsInEditor (*editor, editor->guitarSetup().midiModeBox()).intersects (boundsInEditor (*editor, editor->guitarSetup().tuningBox())));
+    EXPECT_FALSE (boundsInEditor (*editor, editor->guitarSetup().tuningBox()).intersects (boundsInEditor (*editor, editor->guitarSetup().capoBox())));
 
     setRaw ("tuning", 2);
     setRaw ("capo", 7);
     setRaw ("midi_mode", 2);
-    EXPECT_EQ (Access::tuningBox (*editor).getText(), "Drop D");
-    EXPECT_EQ (Access::capoBox (*editor).getText(), "Fret 7");
-    EXPECT_EQ (Access::midiModeBox (*editor).getText(), "MPE");
-    EXPECT_TRUE (Access::tuningBox (*editor).getTooltip().contains ("D A D G B E"));
-    EXPECT_TRUE (Access::midiModeBox (*editor).getTooltip().contains ("Polyphonic"));
+    EXPECT_EQ (editor->guitarSetup().tuningBox().getText(), "Drop D");
+    EXPECT_EQ (editor->guitarSetup().capoBox().getText(), "Fret 7");
+    EXPECT_EQ (editor->guitarSetup().midiModeBox().getText(), "MPE");
+    EXPECT_TRUE (editor->guitarSetup().tuningBox().getTooltip().contains ("D A D G B E"));
+    EXPECT_TRUE (editor->guitarSetup().midiModeBox().getTooltip().contains ("Polyphonic"));
 
-    Access::midiModeBox (*editor).setSelectedItemIndex (1, juce::sendNotificationSync);
+    editor->guitarSetup().midiModeBox().setSelectedItemIndex (1, juce::sendNotificationSync);
     EXPECT_EQ (raw ("midi_mode"), 1.0f);
 }
 } // namespace dunmere

@@ -67,31 +67,21 @@ TEST (Vocabulary, OnlySlideDownsKeyPlaysAGesture)
     }
 }
 
-// Every entry has every text a reader shows, and a key's tooltip names the key.
-TEST (Vocabulary, EveryEntryHasItsTexts)
+// Every entry has the name its parameter choice shows.
+TEST (Vocabulary, EveryEntryHasItsName)
 {
     const auto filled = [] (const char* text) { return text != nullptr && text[0] != '\0'; };
-    const auto namesItsKey = [] (const char* tooltip, int note) { return withKeyName (tooltip, note).find (keyName (note)) != std::string::npos; };
 
     for (const auto& pickup : pickupDescriptions)
-    {
-        EXPECT_TRUE (filled (pickup.name) && filled (pickup.statusLabel) && filled (pickup.keyLabel)) << pickup.keyswitchNote;
-        EXPECT_TRUE (namesItsKey (pickup.keyTooltip, pickup.keyswitchNote)) << pickup.keyTooltip;
-    }
-
-    for (const auto& scrape : pickScrapeDescriptions)
-    {
-        EXPECT_TRUE (filled (scrape.keyLabel) && filled (scrape.settingsLabel)) << scrape.keyswitchNote;
-        EXPECT_TRUE (namesItsKey (scrape.keyTooltip, scrape.keyswitchNote)) << scrape.keyTooltip;
-    }
-
+        EXPECT_TRUE (filled (pickup.name)) << pickup.keyswitchNote;
     for (const auto& articulation : articulationDescriptions)
-    {
-        EXPECT_TRUE (filled (articulation.name) && filled (articulation.statusLabel) && filled (articulation.gridLabel) && filled (articulation.keyLabel))
-            << articulation.keyswitchNote;
-        EXPECT_TRUE (namesItsKey (articulation.keyTooltip, articulation.keyswitchNote)) << articulation.keyTooltip;
-        EXPECT_EQ (std::string (articulation.keyTooltip).rfind (articulation.name, 0), 0u) << "a tooltip starts with its articulation's name";
-    }
+        EXPECT_TRUE (filled (articulation.name)) << articulation.keyswitchNote;
+    for (const auto& tuning : tuningDescriptions)
+        EXPECT_TRUE (filled (tuning.name));
+    for (const auto& mode : midiInputModeDescriptions)
+        EXPECT_TRUE (filled (mode.name));
+    for (const auto& key : strumKeyDescriptions)
+        EXPECT_TRUE (filled (key.name)) << key.note;
 }
 
 TEST (Vocabulary, KeyNamesCountMiddleCAsC3)

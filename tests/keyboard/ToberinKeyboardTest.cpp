@@ -1,6 +1,8 @@
 #include "keyboard/ToberinKeyboard.h"
 #include "editor/BareXServer.h"
+#include "editor/InterfaceTexts.h"
 #include "editor/SyntheticMouse.h"
+#include "editor/Theme.h"
 #include "engine/Vocabulary.h"
 
 #include <gtest/gtest.h>
@@ -27,10 +29,10 @@ KeyswitchKey plainKey (int note) { return keyAt (note, 0, false); }
 const std::vector<KeyswitchKey> keyswitchKeys = []
 {
     std::vector<KeyswitchKey> keys;
-    for (const auto& pickup : pickupDescriptions)
-        keys.push_back (keyAt (pickup.keyswitchNote, pickup.keyColour, false));
-    for (const auto& scrape : pickScrapeDescriptions)
-        keys.push_back (keyAt (scrape.keyswitchNote, scrape.keyColour, false));
+    for (const auto pickup : { Pickup::bridge, Pickup::both, Pickup::neck })
+        keys.push_back (keyAt (dunmere::describe (pickup).keyswitchNote, textsOf (pickup).keyColour, false));
+    for (const auto kind : { PickScrapeKind::shortScrape, PickScrapeKind::longScrape })
+        keys.push_back (keyAt (dunmere::describe (kind).keyswitchNote, textsOf (kind).keyColour, false));
     for (const auto& articulation : articulationDescriptions)
         keys.push_back (keyAt (articulation.keyswitchNote, articulationKeyColour, true));
     return keys;
@@ -39,7 +41,7 @@ const std::vector<KeyswitchKey> keyswitchKeys = []
 // The key's name as the keyboard itself numbers its keys (middle C = C3).
 juce::String frameworkKeyName (int note) { return juce::MidiMessage::getMidiNoteName (note, true, true, 3); }
 
-const juce::Colour whiteKeyColour { 0xFFF4F1E9 };
+const juce::Colour whiteKeyColour = Theme::whiteKey;
 
 // Brighter by a: each channel moves to 255 - (255 - c) / (1 + a), truncated.
 juce::Colour brightened (juce::Colour c, double amount)
@@ -73,11 +75,11 @@ struct KeyboardFixture : ::testing::Test
         keyboard.setLowestVisibleKey (12);
         keyboard.setOctaveForMiddleC (3);
         keyboard.setColour (juce::MidiKeyboardComponent::whiteNoteColourId, whiteKeyColour);
-        keyboard.setColour (juce::MidiKeyboardComponent::blackNoteColourId, juce::Colour (0xFF171717));
-        keyboard.setColour (juce::MidiKeyboardComponent::keySeparatorLineColourId, juce::Colour (0xFF4A4A4A));
-        keyboard.setColour (juce::MidiKeyboardComponent::keyDownOverlayColourId, juce::Colour (0xFFDF8E32));
-        keyboard.setColour (juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId, juce::Colour (0x553A86D1));
-        keyboard.setColour (juce::MidiKeyboardComponent::textLabelColourId, juce::Colour (0xFF444444));
+        keyboard.setColour (juce::MidiKeyboardComponent::blackNoteColourId, Theme::blackKey);
+        keyboard.setColour (juce::MidiKeyboardComponent::keySeparatorLineColourId, Theme::keySeparator);
+        keyboard.setColour (juce::MidiKeyboardComponent::keyDownOverlayColourId, Theme::keyDownOverlay);
+        keyboard.setColour (juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId, Theme::keyHoverOverlay);
+        keyboard.setColour (juce::MidiKeyboardComponent::textLabelColourId, Theme::keyText);
         setKeyWidth (22.0f, 1100, 265);
         keyboard.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
         keyboard.setVisible (true);
@@ -182,11 +184,11 @@ TEST_F (KeyboardFixture, OrdinaryKeysKeepTheFrameworksOverlays)
     EXPECT_EQ (paint().getPixelAt (probe.x, probe.y), whiteKeyColour);
 
     state.noteOn (1, 40, 1.0f);
-    EXPECT_EQ (paint().getPixelAt (probe.x, probe.y), juce::Colour (0xFFDF8E32));
+    EXPECT_EQ (paint().getPixelAt (probe.x, probe.y), Theme::keyDownOverlay);
     state.noteOff (1, 40, 0.0f);
 
     hover (probe);
-    EXPECT_TRUE (coloursClose (paint().getPixelAt (probe.x, probe.y), whiteKeyColour.overlaidWith (juce::Colour (0x553A86D1)), 1));
+    EXPECT_TRUE (coloursClose (paint().getPixelAt (probe.x, probe.y), whiteKeyColour.overlaidWith (Theme::keyHoverOverlay), 1));
 }
 
 TEST_F (KeyboardFixture, PickupAndScrapeKeysHaveAThinOutlineArticulationKeysAThickBrownOne)
@@ -314,7 +316,7 @@ TEST_F (KeyboardFixture, LabelsStopGrowingOnWideKeys)
         juce::uint32 fill;
     };
     // White labels are 0.42 of the key width up to 11; black ones 0.48 of it up to 9.5.
-    for (const auto key : { Key { 26, 0xfff09a32 }, Key { 25, 0xfff09a32 } })
+    for (const auto key : { Key { 26, articulationKeyColour }, Key { 25, articulationKeyColour } })
     {
         std::vector<int> inkHeights;
         for (const auto width : { 16.0f, 30.0f, 50.0f })
@@ -337,19 +339,20 @@ TEST_F (KeyboardFixture, StrumKeysAreColouredAndExplainedOnlyWhileStrumModeIsOn)
         const auto image = paint();
         for (const auto& strumKey : strumKeyDescriptions)
         {
-            const auto key = keyAt (strumKey.note, strumKey.keyColour, false);
+            const auto key = keyAt (strumKey.note, textsOf (strumKey).keyColour, false);
             const auto probe = fillProbe (key);
             const auto pixel = image.getPixelAt (probe.x, probe.y);
             const auto ordinary = fillProbe (plainKey (key.black ? 22 : 40)); // keys no one uses
             const auto plain = image.getPixelAt (ordinary.x, ordinary.y);
-            EXPECT_EQ (pixel, shown ? juce::Colour (strumKey.keyColour) : plain) << "note " << strumKey.note << " shown " << shown << ": " << describe (pixel);
+            EXPECT_EQ (pixel, shown ? juce::Colour (textsOf (strumKey).keyColour) : plain)
+                << "note " << strumKey.note << " shown " << shown << ": " << describe (pixel);
             if (shown)
             {
-                EXPECT_FALSE (labelInk (image, strumKey.note, juce::Colour (strumKey.keyColour)).isEmpty()) << "a label on note " << strumKey.note;
+                EXPECT_FALSE (labelInk (image, strumKey.note, juce::Colour (textsOf (strumKey).keyColour)).isEmpty()) << "a label on note " << strumKey.note;
             }
 
             hover (probe);
-            const auto expectedTip = shown ? juce::String (withKeyName (strumKey.keyTooltip, strumKey.note)) : juce::String();
+            const auto expectedTip = shown ? juce::String (withKeyName (textsOf (strumKey).keyTooltip, strumKey.note)) : juce::String();
             EXPECT_EQ (keyboard.getTooltip(), expectedTip) << "note " << strumKey.note;
             if (shown)
             {

@@ -1,4 +1,0 @@
-#pragma once
-
-// The editor: the instrument's window contents.
-#include "DunmereAudioProcessorEditor.h"

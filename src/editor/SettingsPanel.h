@@ -1,0 +1,68 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "AutoSustainButton.h"
+#include "DesignScale.h"
+#include "engine/Vocabulary.h"
+
+namespace dunmere
+{
+class LiveChoices;
+
+// The settings panel over the right-hand part of the guitar picture: the
+// articulation grid with its keyswitch hints, the output trim, the
+// pitch-bend range and the auto-sustain switch. A click on a grid cell
+// chooses its articulation through the "articulation" parameter.
+class SettingsPanel : public juce::Component
+{
+public:
+    SettingsPanel (juce::AudioProcessorValueTreeState& parameters, const LiveChoices& shownChoices);
+
+    void place (const DesignScale& windowScale);
+
+    // The panel's frame and the grid's cells, in the window's pixels; a cell's index is its articulation.
+    juce::Rectangle<int> frame() const { return frameInWindow; }
+    juce::Rectangle<int> articulationCell (int index) const { return cells[(size_t)index]; }
+
+    juce::Slider& outputTrimSlider() { return outputTrim; }
+    AutoSustainButton& autoSustainButton() { return autoSustain; }
+    juce::ComboBox& pitchBendRangeBox() { return pitchBendRange; }
+
+    // Called after a grid click chose an articulation.
+    std::function<void()> onArticulationChosen;
+
+    void paint (juce::Graphics& g) override;
+    void mouseDown (const juce::MouseEvent& event) override;
+
+private:
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+    using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
+
+    void chooseArticulation (int index);
+
+    const LiveChoices& choices;
+    juce::RangedAudioParameter* articulationParameter;
+
+    // The panel paints in the window's pixels (see paint).
+    DesignScale window;
+    juce::Rectangle<int> frameInWindow;
+    std::array<juce::Rectangle<int>, Articulation::count> cells;
+
+    juce::Slider outputTrim;
+    AutoSustainButton autoSustain;
+    juce::ComboBox pitchBendRange;
+
+    std::unique_ptr<SliderAttachment> outputTrimAttachment;
+    std::unique_ptr<ButtonAttachment> autoSustainAttachment;
+    std::unique_ptr<ComboBoxAttachment> pitchBendRangeAttachment;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsPanel)
+};
+} // namespace dunmere

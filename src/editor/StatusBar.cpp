@@ -1,0 +1,53 @@
+#include "StatusBar.h"
+
+#include "InterfaceTexts.h"
+#include "Theme.h"
+#include "engine/playing/Chord.h"
+#include "processor/LiveChoices.h"
+
+namespace dunmere
+{
+StatusBar::StatusBar (const LiveChoices& shownChoices) :
+    choices (shownChoices),
+    chord (Chord::packedNoChord)
+{
+    setInterceptsMouseClicks (false, false);
+}
+
+void StatusBar::place (const DesignScale& window, juce::Rectangle<int> bounds)
+{
+    setBounds (bounds);
+    fontScale = window.scale();
+}
+
+void StatusBar::showStrum (bool on, int packedChord)
+{
+    strumOn = on;
+    chord = packedChord;
+}
+
+juce::String StatusBar::text() const
+{
+    auto shown =
+        juce::String (textsOf ((Pickup::Index)choices.pickup()).statusLabel) + "    |    " + textsOf ((Articulation::Index)choices.articulation()).statusLabel;
+    if (strumOn)
+    {
+        const auto chordName = juce::String (Chord::unpacked (chord).name().data());
+        shown += "    |    STRUM" + (chordName.isEmpty() ? juce::String() : "  " + chordName);
+    }
+    return shown;
+}
+
+void StatusBar::paint (juce::Graphics& g)
+{
+    constexpr int textInset = 10;
+
+    g.setColour (Theme::barFill);
+    g.fillRect (getLocalBounds());
+
+    g.setColour (Theme::whiteAt (199));
+    g.setFont (Theme::boldFont (10.5f * fontScale));
+    const juce::Rectangle<int> textArea { textInset, 0, juce::jmax (0, getWidth() - 2 * textInset), getHeight() };
+    g.drawText (text(), textArea, juce::Justification::centredLeft, false);
+}
+} // namespace dunmere

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "DesignScale.h"
+
+namespace dunmere
+{
+class LiveChoices;
+
+// The bar between the picture and the keyboard: the pickup and articulation
+// being played and, in strum mode, the chord held.
+class StatusBar : public juce::Component
+{
+public:
+    explicit StatusBar (const LiveChoices& shownChoices);
+
+    void place (const DesignScale& window, juce::Rectangle<int> bounds);
+
+    // Strum mode and the chord it holds (packed, as the processor publishes it).
+    void showStrum (bool on, int packedChord);
+
+    juce::String text() const;
+
+    void paint (juce::Graphics& g) override;
+
+private:
+    const LiveChoices& choices;
+    float fontScale = 1.0f;
+    bool strumOn = false;
+    int chord = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StatusBar)
+};
+} // namespace dunmere
