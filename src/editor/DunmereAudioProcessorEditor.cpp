@@ -27,15 +27,19 @@ DunmereAudioProcessorEditor::DunmereAudioProcessorEditor (DunmereAudioProcessor&
     knobs (owner.parameters, look),
     setup (owner.parameters),
     strum (owner.parameters),
-    settings (owner.parameters, owner.liveChoices()),
-    status (owner.liveChoices()),
+    settings (owner.parameters, owner.liveParameters()),
+    status (owner.liveParameters()),
     keyboard (owner.keyboardState),
     tooltips (this, tooltipDelayMs)
 {
     setLookAndFeel (&look);
 
     setup.onChange = [this] { picture.repaint(); };
-    settings.onArticulationChosen = [this] { repaint(); };
+    settings.onArticulationChosen = [this] (int articulation)
+    {
+        audioProcessor.selectArticulation (articulation);
+        repaint();
+    };
     settingsGear.setIcon (Theme::decodePicture (BinaryData::settings_icon_png, BinaryData::settings_icon_pngSize));
     settingsGear.onClick = [this] { toggleSettings(); };
 
@@ -87,7 +91,7 @@ void DunmereAudioProcessorEditor::timerCallback()
 // Keyswitches change the live values on the audio thread; this is how they reach the screen.
 void DunmereAudioProcessorEditor::pollProcessorState()
 {
-    const auto& live = audioProcessor.liveChoices();
+    const auto& live = audioProcessor.liveParameters();
     const auto pickup = live.pickup();
     const auto articulation = live.articulation();
     const auto sustain = live.autoSustain();

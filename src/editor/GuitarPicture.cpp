@@ -42,7 +42,7 @@ void GuitarPicture::setBackground (Pickup::Index pickup, juce::Image picture)
 // The picture covers the whole area, keeping its aspect ratio and centred.
 void GuitarPicture::paint (juce::Graphics& g)
 {
-    if (const auto& picture = background ((Pickup::Index)processor.liveChoices().pickup()); picture.isValid())
+    if (const auto& picture = background ((Pickup::Index)processor.liveParameters().pickup()); picture.isValid())
     {
         g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
         g.drawImageWithin (picture, 0, 0, getWidth(), getHeight(), juce::RectanglePlacement::fillDestination);
@@ -146,7 +146,7 @@ void GuitarPicture::pollFingering()
         }
     }
 
-    if (const auto capo = processor.playingParameters().capo(); capo != shownCapo)
+    if (const auto capo = processor.liveParameters().capo(); capo != shownCapo)
     {
         shownCapo = capo;
         changed = true;

@@ -3,7 +3,7 @@
 #include "InterfaceTexts.h"
 #include "Theme.h"
 #include "processor/DunmereAudioProcessor.h"
-#include "processor/LiveChoices.h"
+#include "processor/LiveParameters.h"
 #include "processor/ParameterIds.h"
 
 namespace dunmere
@@ -39,9 +39,8 @@ juce::String pickScrapeKeys()
 }
 } // namespace
 
-SettingsPanel::SettingsPanel (juce::AudioProcessorValueTreeState& parameters, const LiveChoices& shownChoices) :
-    choices (shownChoices),
-    articulationParameter (parameters.getParameter (ParameterIds::articulation))
+SettingsPanel::SettingsPanel (juce::AudioProcessorValueTreeState& parameters, const LiveParameters& shownChoices) :
+    choices (shownChoices)
 {
     outputTrim.setSliderStyle (juce::Slider::LinearHorizontal);
     outputTrim.setTextBoxStyle (juce::Slider::TextBoxRight, false, outputTrimTextBoxWidth, outputTrimTextBoxHeight);
@@ -147,18 +146,9 @@ void SettingsPanel::mouseDown (const juce::MouseEvent& event)
     }
 }
 
-// Like every other control, the grid writes its parameter as one change
-// gesture, even when the cell's articulation is already chosen.
 void SettingsPanel::chooseArticulation (int index)
 {
-    if (articulationParameter != nullptr)
-    {
-        articulationParameter->beginChangeGesture();
-        articulationParameter->setValueNotifyingHost (articulationParameter->convertTo0to1 ((float)index));
-        articulationParameter->endChangeGesture();
-    }
-
     if (onArticulationChosen)
-        onArticulationChosen();
+        onArticulationChosen (index);
 }
 } // namespace dunmere

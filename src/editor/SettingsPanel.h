@@ -13,16 +13,18 @@
 
 namespace dunmere
 {
-class LiveChoices;
+class LiveParameters;
 
 // The settings panel over the right-hand part of the guitar picture: the
 // articulation grid with its keyswitch hints, the output trim, the
 // pitch-bend range and the auto-sustain switch. A click on a grid cell
-// chooses its articulation through the "articulation" parameter.
+// hands its articulation to whoever chooses it (the editor asks the
+// processor, which writes the "articulation" parameter as one gesture and
+// lets the click win over a keyswitch choice still waiting to be written).
 class SettingsPanel : public juce::Component
 {
 public:
-    SettingsPanel (juce::AudioProcessorValueTreeState& parameters, const LiveChoices& shownChoices);
+    SettingsPanel (juce::AudioProcessorValueTreeState& parameters, const LiveParameters& shownChoices);
 
     void place (const DesignScale& windowScale);
 
@@ -34,8 +36,8 @@ public:
     AutoSustainButton& autoSustainButton() { return autoSustain; }
     juce::ComboBox& pitchBendRangeBox() { return pitchBendRange; }
 
-    // Called after a grid click chose an articulation.
-    std::function<void()> onArticulationChosen;
+    // Called with the articulation of a clicked grid cell.
+    std::function<void (int articulation)> onArticulationChosen;
 
     void paint (juce::Graphics& g) override;
     void mouseDown (const juce::MouseEvent& event) override;
@@ -47,8 +49,7 @@ private:
 
     void chooseArticulation (int index);
 
-    const LiveChoices& choices;
-    juce::RangedAudioParameter* articulationParameter;
+    const LiveParameters& choices;
 
     // The panel paints in the window's pixels (see paint).
     DesignScale window;

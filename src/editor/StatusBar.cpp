@@ -3,11 +3,11 @@
 #include "InterfaceTexts.h"
 #include "Theme.h"
 #include "engine/playing/Chord.h"
-#include "processor/LiveChoices.h"
+#include "processor/LiveParameters.h"
 
 namespace dunmere
 {
-StatusBar::StatusBar (const LiveChoices& shownChoices) :
+StatusBar::StatusBar (const LiveParameters& shownChoices) :
     choices (shownChoices),
     chord (Chord::packedNoChord)
 {

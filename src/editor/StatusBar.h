@@ -6,14 +6,14 @@
 
 namespace dunmere
 {
-class LiveChoices;
+class LiveParameters;
 
 // The bar between the picture and the keyboard: the pickup and articulation
 // being played and, in strum mode, the chord held.
 class StatusBar : public juce::Component
 {
 public:
-    explicit StatusBar (const LiveChoices& shownChoices);
+    explicit StatusBar (const LiveParameters& shownChoices);
 
     void place (const DesignScale& window, juce::Rectangle<int> bounds);
 
@@ -25,7 +25,7 @@ public:
     void paint (juce::Graphics& g) override;
 
 private:
-    const LiveChoices& choices;
+    const LiveParameters& choices;
     float fontScale = 1.0f;
     bool strumOn = false;
     int chord = 0;

@@ -15,7 +15,6 @@
 namespace dunmere
 {
 // The editor's older name for the live parameters.
-using LiveChoices = LiveParameters;
 
 // The instrument's audio processor: the framework-facing side. It owns the
 // parameters, the saved state, every sound source, the performance controller
@@ -76,12 +75,8 @@ public:
     void refreshSampleLibrary();
 
     // Read-only views for the editor and the tools. The live parameters give
-    // the values as the audio thread plays them, keyswitch choices included;
-    // liveChoices and playingParameters are their older names, still used by
-    // the editor.
+    // the values as the audio thread plays them, keyswitch choices included.
     const LiveParameters& liveParameters() const { return live; }
-    const LiveParameters& liveChoices() const { return live; }
-    const LiveParameters& playingParameters() const { return live; }
     const StringBank& strings() const { return stringBank; }
     const SampleVoiceBank& sampleVoices() const { return sampleVoiceBank; }
     const PickScrapePlayer& pickScrapes() const { return pickScrapePlayer; }

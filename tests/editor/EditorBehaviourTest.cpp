@@ -92,7 +92,7 @@ TEST_F (EditorWithRecorder, GridClicksSelectTheLowestCellContainingThePoint)
 
         const auto hit = click.expectedCell >= 0;
         const auto expected = hit ? click.expectedCell : unrelatedArticulation;
-        EXPECT_EQ (processor.liveChoices().articulation(), expected) << click.x << ", " << click.y;
+        EXPECT_EQ (processor.liveParameters().articulation(), expected) << click.x << ", " << click.y;
         EXPECT_EQ (raw (ParameterIds::articulation), (float)expected) << click.x << ", " << click.y;
         EXPECT_EQ (host.begins, hit ? 1 : 0) << click.x << ", " << click.y;
         EXPECT_EQ (host.ends, hit ? 1 : 0) << click.x << ", " << click.y;
@@ -115,7 +115,7 @@ TEST_F (EditorWithRecorder, ClickingTheSelectedCellStillSendsOneGesture)
     EXPECT_EQ (host.begins, 1);
     EXPECT_EQ (host.changes, 1);
     EXPECT_EQ (host.ends, 1);
-    EXPECT_EQ (processor.liveChoices().articulation(), 4);
+    EXPECT_EQ (processor.liveParameters().articulation(), 4);
     processor.removeListener (&host);
 }
 
@@ -126,7 +126,7 @@ TEST_F (EditorWithRecorder, GridIgnoresClicksWhileThePanelIsClosed)
 
     pressAt (editor->settingsPanel().articulationCell (5).getCentre());
 
-    EXPECT_EQ (processor.liveChoices().articulation(), 0);
+    EXPECT_EQ (processor.liveParameters().articulation(), 0);
     EXPECT_EQ (host.begins, 0);
     EXPECT_EQ (recorder->wholeRepaints, 0);
     processor.removeListener (&host);
@@ -353,7 +353,7 @@ TEST_F (EditorFixture, PanelControlsFollowTheirParameters)
     EXPECT_FALSE (sustain.getToggleState());
     sustain.setToggleState (true, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (raw (ParameterIds::autoSustain), 1.0f);
-    EXPECT_TRUE (processor.liveChoices().autoSustain());
+    EXPECT_TRUE (processor.liveParameters().autoSustain());
     setRaw (ParameterIds::autoSustain, 0.0f);
     EXPECT_FALSE (sustain.getToggleState());
 }

@@ -45,13 +45,13 @@ void checkParameters (const DunmereAudioProcessor& processor)
             fuzz::fail ("%s restored as %g, outside %g to %g", ranged->getParameterID().toRawUTF8(), (double)value, (double)range.start, (double)range.end);
     }
 
-    if (processor.liveChoices().pickup() != (int)raw (processor, ParameterIds::pickup))
-        fuzz::fail ("the live pickup %d does not follow the parameter %g", processor.liveChoices().pickup(), (double)raw (processor, ParameterIds::pickup));
-    if (processor.liveChoices().articulation() != (int)raw (processor, ParameterIds::articulation))
+    if (processor.liveParameters().pickup() != (int)raw (processor, ParameterIds::pickup))
+        fuzz::fail ("the live pickup %d does not follow the parameter %g", processor.liveParameters().pickup(), (double)raw (processor, ParameterIds::pickup));
+    if (processor.liveParameters().articulation() != (int)raw (processor, ParameterIds::articulation))
         fuzz::fail ("the live articulation %d does not follow the parameter %g",
-                    processor.liveChoices().articulation(),
+                    processor.liveParameters().articulation(),
                     (double)raw (processor, ParameterIds::articulation));
-    if (processor.liveChoices().autoSustain() != (raw (processor, ParameterIds::autoSustain) >= 0.5f))
+    if (processor.liveParameters().autoSustain() != (raw (processor, ParameterIds::autoSustain) >= 0.5f))
         fuzz::fail ("live auto sustain does not follow the parameter");
 }
 

@@ -119,16 +119,16 @@ TEST (Parameters, LiveValuesStartEqualToParametersAndFollowThem)
 {
     ProcessorHarness h;
     auto& p = *h.processor;
-    EXPECT_EQ (p.liveChoices().pickup(), 0);
-    EXPECT_EQ (p.liveChoices().articulation(), 0);
-    EXPECT_FALSE (p.liveChoices().autoSustain());
+    EXPECT_EQ (p.liveParameters().pickup(), 0);
+    EXPECT_EQ (p.liveParameters().articulation(), 0);
+    EXPECT_FALSE (p.liveParameters().autoSustain());
 
     h.setRaw ("pickup", 2);
     h.setRaw ("articulation", 7);
     h.setRaw ("auto_sustain", 1);
-    EXPECT_EQ (p.liveChoices().pickup(), 2);
-    EXPECT_EQ (p.liveChoices().articulation(), 7);
-    EXPECT_TRUE (p.liveChoices().autoSustain());
+    EXPECT_EQ (p.liveParameters().pickup(), 2);
+    EXPECT_EQ (p.liveParameters().articulation(), 7);
+    EXPECT_TRUE (p.liveParameters().autoSustain());
 }
 
 TEST (Parameters, LiveValuesRoundAndClampWhatTheParametersHold)
@@ -210,15 +210,15 @@ TEST (SavedState, RoundTripsIntoAnotherProcessor)
     ProcessorHarness target;
     target.processor->setStateInformation (state.getData(), (int)state.getSize());
     EXPECT_EQ (rawValues (target), rawValues (source));
-    EXPECT_EQ (target.processor->liveChoices().pickup(), 2);
-    EXPECT_EQ (target.processor->liveChoices().articulation(), 3);
-    EXPECT_TRUE (target.processor->liveChoices().autoSustain());
+    EXPECT_EQ (target.processor->liveParameters().pickup(), 2);
+    EXPECT_EQ (target.processor->liveParameters().articulation(), 3);
+    EXPECT_TRUE (target.processor->liveParameters().autoSustain());
     EXPECT_FLOAT_EQ (target.processor->pitchBendRangeSemitones(), 12.0f);
 
     // Restoring the same state again changes nothing.
     target.processor->setStateInformation (state.getData(), (int)state.getSize());
     EXPECT_EQ (rawValues (target), rawValues (source));
-    EXPECT_EQ (target.processor->liveChoices().pickup(), 2);
+    EXPECT_EQ (target.processor->liveParameters().pickup(), 2);
 }
 
 TEST (SavedState, RestoredValuesAreClampedAndSnapped)
@@ -230,10 +230,10 @@ TEST (SavedState, RestoredValuesAreClampedAndSnapped)
     h.processor->setStateInformation (state.getData(), (int)state.getSize());
 
     EXPECT_FLOAT_EQ (h.raw ("articulation"), 8.0f);
-    EXPECT_EQ (h.processor->liveChoices().articulation(), 8);
+    EXPECT_EQ (h.processor->liveParameters().articulation(), 8);
     EXPECT_FLOAT_EQ (h.raw ("output"), -24.0f);
     EXPECT_FLOAT_EQ (h.raw ("pickup"), 1.0f);
-    EXPECT_EQ (h.processor->liveChoices().pickup(), 1);
+    EXPECT_EQ (h.processor->liveParameters().pickup(), 1);
     EXPECT_FLOAT_EQ (h.raw ("bridge_volume"), 10.0f);
 }
 
@@ -265,7 +265,7 @@ TEST (SavedState, UnacceptableBlobsChangeNothing)
     {
         h.processor->setStateInformation (blob.getData(), (int)blob.getSize());
         EXPECT_EQ (rawValues (h), before) << what;
-        EXPECT_EQ (h.processor->liveChoices().pickup(), 1) << what;
+        EXPECT_EQ (h.processor->liveParameters().pickup(), 1) << what;
     }
 
     // The codec the tools share says why.
@@ -309,7 +309,7 @@ TEST (SavedState, CarriesItsRevisionAndRefusesOnesItCannotRead)
         const auto read = StateCodec::read (state.getData(), (int)state.getSize());
         h.processor->setStateInformation (state.getData(), (int)state.getSize());
         EXPECT_EQ (read.state.has_value(), c.restored) << c.revisionAttribute;
-        EXPECT_EQ (h.processor->liveChoices().pickup(), c.restored ? 2 : 0) << c.revisionAttribute;
+        EXPECT_EQ (h.processor->liveParameters().pickup(), c.restored ? 2 : 0) << c.revisionAttribute;
         if (!c.restored)
             EXPECT_TRUE (read.error.contains ("revision")) << c.revisionAttribute << ": " << read.error;
         else
@@ -327,7 +327,7 @@ TEST (SavedState, LengthLongerThanTheBlobReadsOnlyWhatIsThere)
     out << text;
     const auto blob = out.getMemoryBlock();
     h.processor->setStateInformation (blob.getData(), (int)blob.getSize());
-    EXPECT_EQ (h.processor->liveChoices().pickup(), 2);
+    EXPECT_EQ (h.processor->liveParameters().pickup(), 2);
 }
 
 TEST (WriteBack, SelectArticulationIsOneGesture)
@@ -338,7 +338,7 @@ TEST (WriteBack, SelectArticulationIsOneGesture)
     h.processor->selectArticulation (4);
     h.processor->removeListener (&counter);
 
-    EXPECT_EQ (h.processor->liveChoices().articulation(), 4);
+    EXPECT_EQ (h.processor->liveParameters().articulation(), 4);
     EXPECT_FLOAT_EQ (h.raw ("articulation"), 4.0f);
     EXPECT_EQ (counter.begins, 1);
     EXPECT_EQ (counter.ends, 1);
@@ -350,8 +350,8 @@ TEST (WriteBack, KeyswitchChangesTheLiveValueAtOnceAndTheParameterOnTheMessageTh
     ProcessorHarness h;
     h.render (midiAt ({ { juce::MidiMessage::noteOn (1, 14, (juce::uint8)100), 10 }, { juce::MidiMessage::noteOn (1, 25, (juce::uint8)100), 20 } }), 64);
 
-    EXPECT_EQ (h.processor->liveChoices().pickup(), 2);
-    EXPECT_EQ (h.processor->liveChoices().articulation(), 1);
+    EXPECT_EQ (h.processor->liveParameters().pickup(), 2);
+    EXPECT_EQ (h.processor->liveParameters().articulation(), 1);
     EXPECT_FLOAT_EQ (h.raw ("pickup"), 0.0f);
 
     EXPECT_EQ (h.writeBackKeyswitchChoices(), 2) << "both choices waited";
@@ -362,7 +362,7 @@ TEST (WriteBack, KeyswitchChangesTheLiveValueAtOnceAndTheParameterOnTheMessageTh
     ProcessorHarness restored;
     const auto state = stateOf (*h.processor);
     restored.processor->setStateInformation (state.getData(), (int)state.getSize());
-    EXPECT_EQ (restored.processor->liveChoices().pickup(), 2);
+    EXPECT_EQ (restored.processor->liveParameters().pickup(), 2);
 }
 
 TEST (WriteBack, SeveralKeyswitchesBeforeTheUpdateWriteTheLatestValueOnce)
@@ -407,7 +407,7 @@ TEST (SavedState, ValuesThatAreNotFiniteNumbersCountAsMissing)
     {
         auto h = restore (juce::String (R"(<PARAM id="bridge_volume" value=")") + bad + R"("/><PARAM id="pickup" value=")" + bad + R"("/>)");
         EXPECT_EQ (rawValues (h), rawValues (withoutThem)) << bad;
-        EXPECT_EQ (h.processor->liveChoices().pickup(), withoutThem.processor->liveChoices().pickup()) << bad;
+        EXPECT_EQ (h.processor->liveParameters().pickup(), withoutThem.processor->liveParameters().pickup()) << bad;
         EXPECT_FLOAT_EQ (h.raw ("neck_tone"), 2.5f) << "the other children still apply";
 
         h.render (midiAt ({ { juce::MidiMessage::noteOn (1, 52, (juce::uint8)100), 0 } }), 512);

@@ -34,8 +34,8 @@ TEST (Keyswitches, PickupAndArticulationNotesSetTheLiveChoices)
     for (const auto& c : cases)
     {
         h.render (midiAt ({ { juce::MidiMessage::noteOn (3, c.note, (juce::uint8)90), 5 } }), 32);
-        EXPECT_EQ (h.processor->liveChoices().pickup(), c.pickup) << c.note;
-        EXPECT_EQ (h.processor->liveChoices().articulation(), c.articulation) << c.note;
+        EXPECT_EQ (h.processor->liveParameters().pickup(), c.pickup) << c.note;
+        EXPECT_EQ (h.processor->liveParameters().articulation(), c.articulation) << c.note;
     }
 }
 
@@ -43,8 +43,8 @@ TEST (Keyswitches, NoteOffsAndVelocityZeroNoteOnsOfKeyswitchesDoNothing)
 {
     ProcessorHarness h;
     h.render (midiAt ({ { juce::MidiMessage::noteOff (1, 14), 1 }, { juce::MidiMessage::noteOn (1, 26, (juce::uint8)0), 2 } }), 16);
-    EXPECT_EQ (h.processor->liveChoices().pickup(), 0);
-    EXPECT_EQ (h.processor->liveChoices().articulation(), 0);
+    EXPECT_EQ (h.processor->liveParameters().pickup(), 0);
+    EXPECT_EQ (h.processor->liveParameters().articulation(), 0);
     EXPECT_EQ (h.writeBackKeyswitchChoices(), 0);
 }
 
@@ -87,7 +87,7 @@ TEST (Panic, ControllersLeaveLiveChoicesAndParametersAlone)
                         { juce::MidiMessage::controllerEvent (16, 120, 0), 1 },
                         { juce::MidiMessage::controllerEvent (2, 64, 127), 2 } }),
               16);
-    EXPECT_EQ (h.processor->liveChoices().pickup(), 1);
+    EXPECT_EQ (h.processor->liveParameters().pickup(), 1);
 }
 
 namespace
@@ -183,7 +183,7 @@ TEST (SlideDownKeyswitch, SlidesTheSoundingStringDownAndEndsItWithoutChangingThe
     ASSERT_EQ (activeVoices (*h.processor), 1);
 
     h.render (midiAt ({ { on (30, 127), 0 } }), 480);
-    EXPECT_EQ (h.processor->liveChoices().articulation(), 5);
+    EXPECT_EQ (h.processor->liveParameters().articulation(), 5);
     int blocks = 0;
     while (activeVoices (*h.processor) > 0 && blocks++ < 200)
         h.render (480);

@@ -134,20 +134,20 @@ TEST (ProcessingFrame, EmptyBlockStillRunsTheBlockStartStepsButNoEvents)
 {
     ProcessorHarness h;
     h.render (midiAt ({ { juce::MidiMessage::noteOn (1, 14, (juce::uint8)100), 0 } }), 0);
-    EXPECT_EQ (h.processor->liveChoices().pickup(), 0);
+    EXPECT_EQ (h.processor->liveParameters().pickup(), 0);
 }
 
 TEST (ProcessingFrame, EventsOutsideTheBlockAreIgnoredAndNegativeOnesHandledFirst)
 {
     ProcessorHarness h;
     h.render (midiAt ({ { juce::MidiMessage::noteOn (1, 14, (juce::uint8)100), 64 } }), 64);
-    EXPECT_EQ (h.processor->liveChoices().pickup(), 0);
+    EXPECT_EQ (h.processor->liveParameters().pickup(), 0);
 
     h.render (midiAt ({ { juce::MidiMessage::noteOn (1, 13, (juce::uint8)100), -5 } }), 64);
-    EXPECT_EQ (h.processor->liveChoices().pickup(), 1);
+    EXPECT_EQ (h.processor->liveParameters().pickup(), 1);
 
     h.render (midiAt ({ { juce::MidiMessage::noteOn (1, 14, (juce::uint8)100), 63 } }), 64);
-    EXPECT_EQ (h.processor->liveChoices().pickup(), 2);
+    EXPECT_EQ (h.processor->liveParameters().pickup(), 2);
 }
 
 TEST (ProcessingFrame, OnScreenKeyboardEventsAreMergedIntoTheBlock)
@@ -155,7 +155,7 @@ TEST (ProcessingFrame, OnScreenKeyboardEventsAreMergedIntoTheBlock)
     ProcessorHarness h;
     h.processor->keyboardState.noteOn (1, 25, 0.8f);
     h.render (64);
-    EXPECT_EQ (h.processor->liveChoices().articulation(), 1);
+    EXPECT_EQ (h.processor->liveParameters().articulation(), 1);
     EXPECT_TRUE (h.processor->keyboardState.isNoteOn (1, 25));
 }
 
@@ -166,7 +166,7 @@ TEST (ProcessingFrame, PrepareAndReleaseKeepParametersAndLiveChoices)
     h.setRaw ("output", 3.0f);
     h.processor->releaseResources();
     h.processor->prepareToPlay (96000.0, 128);
-    EXPECT_EQ (h.processor->liveChoices().pickup(), 2);
+    EXPECT_EQ (h.processor->liveParameters().pickup(), 2);
     EXPECT_FLOAT_EQ (h.raw ("output"), 3.0f);
 }
 
