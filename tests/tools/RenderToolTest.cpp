@@ -743,12 +743,12 @@ TEST_F (RenderTool, CountsTheSamplesOverFullScaleAndWarnsWhenAFormatClipsThem)
     EXPECT_FALSE (quiet.output.contains ("warning")) << quiet.output;
 }
 
-// Two hundred thousand note-ons at one tick: every one reaches the
+// Four hundred thousand note-ons at one tick: every one reaches the
 // instrument in its block, the render finishes well within the tool's time
 // limit and sounds the same at any block size.
 TEST_F (RenderTool, AFloodOfEventsAtOneTickRendersAtAnyBlockSize)
 {
-    constexpr int floodSize = 200000;
+    constexpr int floodSize = 400000;
     TrackEvents flood;
     for (int i = 0; i < floodSize; ++i)
         flood.push_back ({ 0, noteOnBytes (40 + i % 40, 1 + i % 127) });
