@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cstdint>
@@ -769,5 +774,54 @@ TEST_F (RenderTool, AFloodOfEventsAtOneTickRendersAtAnyBlockSize)
     EXPECT_TRUE (large.output.contains ("frames written: 12000")) << large.output; // 50 ms of notes and a 0.2 s tail
     EXPECT_TRUE (wav.hasIdenticalContentTo (small));
     EXPECT_GT (readWav (wav)->peak, 0.01f);
+}
+// An interrupt or a termination request stops a render after its block:
+// the usual status for the signal, and neither the output nor its
+// temporary file is left behind.
+TEST_F (RenderTool, AnInterruptedRenderLeavesNoFile)
+{
+    const auto fiveHours = folder.getChildFile ("five-hours.mid");
+    ASSERT_TRUE (fiveHours.replaceWithData (midiFileLasting (5 * 3600).getData(), midiFileLasting (5 * 3600).getSize()));
+
+    for (const auto signalNumber : { SIGINT, SIGTERM })
+    {
+        const std::vector<std::string> args {
+            DUNMERE_RENDER_TOOL, fiveHours.getFullPathName().toStdString(), wav.getFullPathName().toStdString(), "--max-seconds", "20000"
+        };
+        std::vector<char*> argv;
+        for (const auto& a : args)
+            argv.push_back (const_cast<char*> (a.c_str()));
+        argv.push_back (nullptr);
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init (&quiet);
+        posix_spawn_file_actions_addopen (&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen (&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        pid_t child = 0;
+        ASSERT_EQ (posix_spawn (&child, argv[0], &quiet, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy (&quiet);
+
+        // The render has begun once its temporary file is there.
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + runTimeLimitMs;
+        while (filesInFolder() < 3 && juce::Time::getMillisecondCounterHiRes() < deadline)
+            juce::Thread::sleep (1);
+        EXPECT_EQ (filesInFolder(), 3) << "the render did not begin";
+        kill (child, signalNumber);
+
+        int status = 0;
+        while (waitpid (child, &status, WNOHANG) == 0)
+        {
+            if (juce::Time::getMillisecondCounterHiRes() > deadline)
+            {
+                kill (child, SIGKILL);
+                waitpid (child, &status, 0);
+                FAIL() << "the render did not stop";
+            }
+            juce::Thread::sleep (5);
+        }
+        ASSERT_TRUE (WIFEXITED (status)) << "ended by the signal instead of stopping";
+        EXPECT_EQ (WEXITSTATUS (status), 128 + signalNumber);
+        EXPECT_FALSE (wav.exists());
+        EXPECT_EQ (filesInFolder(), 2) << "no temporary file left behind";
+    }
 }
 } // namespace dunmere

@@ -285,7 +285,7 @@ bool applyStateAndSettings (juce::AudioProcessor& processor, const RenderOptions
     return true;
 }
 
-RenderResult renderMidiFile (const RenderOptions& options, const std::function<void (const RenderProgress&)>& progress)
+RenderResult renderMidiFile (const RenderOptions& options, const std::function<bool (const RenderProgress&)>& progress)
 {
     MidiPart part;
     juce::String error;
@@ -340,8 +340,8 @@ RenderResult renderMidiFile (const RenderOptions& options, const std::function<v
         if (!writer->writeFromAudioSampleBuffer (buffer, 0, length))
             return failure ("writing " + options.output.getFullPathName() + " failed");
 
-        if (progress)
-            progress ({ start + length, totalFrames, options.sampleRate });
+        if (progress && !progress ({ start + length, totalFrames, options.sampleRate }))
+            return failure ("stopped; no file written");
     }
 
     // Notes still ringing at the end end with the render.

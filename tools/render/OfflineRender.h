@@ -57,7 +57,8 @@ bool applyStateAndSettings (juce::AudioProcessor& processor, const RenderOptions
 
 // Everything dunmere-render does after parsing its command line. A render
 // longer than the options allow, or larger than the free space of the output
-// folder, is refused before it starts. The output file is written only when
-// the whole render succeeds.
-RenderResult renderMidiFile (const RenderOptions& options, const std::function<void (const RenderProgress&)>& progress = {});
+// folder, is refused before it starts. After every block, progress hears how
+// far the render has come; when it answers false, the render stops. The
+// output files are written only when the whole render succeeds.
+RenderResult renderMidiFile (const RenderOptions& options, const std::function<bool (const RenderProgress&)>& progress = {});
 } // namespace dunmere

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -14,6 +15,13 @@ namespace dunmere
 namespace
 {
 constexpr int badInputExitCode = 2;
+constexpr int signalExitCodeBase = 128; // the shell's status for a program ended by a signal
+
+// Set by an interrupt or a termination request: the render stops after its
+// block and leaves no file behind.
+volatile std::sig_atomic_t stopSignal = 0;
+
+extern "C" void stopRendering (int signalNumber) { stopSignal = signalNumber; }
 constexpr double progressRefreshMs = 200.0;
 constexpr int progressBarWidth = 30;
 
@@ -99,6 +107,8 @@ int runCommandLine (int argc, char* argv[])
     }
 
     const auto& options = *parsed.options;
+    std::signal (SIGINT, stopRendering);
+    std::signal (SIGTERM, stopRendering);
     const auto started = juce::Time::getMillisecondCounterHiRes();
     const bool wantsProgress = options.progress || isatty (fileno (stderr)) != 0;
     bool progressShown = false;
@@ -109,11 +119,13 @@ int runCommandLine (int argc, char* argv[])
                                         {
                                             const auto now = juce::Time::getMillisecondCounterHiRes();
                                             const auto done = progress.framesRendered >= progress.totalFrames;
-                                            if (!wantsProgress || (now < nextProgressMs && !done))
-                                                return;
-                                            showProgress (progress, (now - started) / 1000.0);
-                                            progressShown = true;
-                                            nextProgressMs = now + progressRefreshMs;
+                                            if (wantsProgress && (now >= nextProgressMs || done))
+                                            {
+                                                showProgress (progress, (now - started) / 1000.0);
+                                                progressShown = true;
+                                                nextProgressMs = now + progressRefreshMs;
+                                            }
+                                            return stopSignal == 0;
                                         });
 
     if (progressShown)
@@ -122,7 +134,7 @@ int runCommandLine (int argc, char* argv[])
     if (!result.ok)
     {
         std::fprintf (stderr, "dunmere-render: %s\n", result.error.toRawUTF8());
-        return badInputExitCode;
+        return stopSignal != 0 ? signalExitCodeBase + stopSignal : badInputExitCode;
     }
 
     printSummary (result);
