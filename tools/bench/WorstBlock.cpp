@@ -25,6 +25,10 @@ constexpr int wheelMessagesPerBlock = 2;
 constexpr int pitchWheelCentre = 8192;
 constexpr int pitchWheelSwing = 8191; // the full range, both ways
 constexpr int randomSeed = 26;
+// The phrase is played so many times and each block counts with its least
+// time: the processor does the same work for it every time, and a stall of
+// the machine (another program, an interrupt) is not the block's.
+constexpr int plays = 3;
 
 // Shapes with a note on every string, so that each strum moves all six.
 constexpr std::array<std::array<int, 6>, 4> chords { {
@@ -163,6 +167,18 @@ double quantile (const std::vector<double>& sorted, double q)
     return sorted[(size_t)std::min<double> ((double)sorted.size() - 1.0, std::floor (q * (double)sorted.size()))];
 }
 
+std::vector<TimedBlock> leastOfPlays (int blockSize)
+{
+    auto least = playPhrase (blockSize);
+    for (int play = 1; play < plays; ++play)
+    {
+        const auto again = playPhrase (blockSize);
+        for (size_t i = 0; i < least.size(); ++i)
+            least[i].seconds = std::min (least[i].seconds, again[i].seconds);
+    }
+    return least;
+}
+
 void printRow (int blockSize, const std::vector<TimedBlock>& blocks)
 {
     std::vector<double> seconds;
@@ -179,7 +195,8 @@ void printRow (int blockSize, const std::vector<TimedBlock>& blocks)
             ++worstKinds[(size_t)b.kind];
     const auto worst = std::max_element (blocks.begin(), blocks.end(), [] (const auto& a, const auto& b) { return a.seconds < b.seconds; });
 
-    std::printf ("%6d %8.1f %8.1f %8.1f %8.1f %8.1f %6.1f %%  %-16s",
+    const auto worstAtSeconds = (double)(worst - blocks.begin()) * blockSize / sampleRateHz;
+    std::printf ("%6d %8.1f %8.1f %8.1f %8.1f %8.1f %6.1f %%  %-16s %6.2f s ",
                  blockSize,
                  deadline * 1e6,
                  quantile (seconds, 0.5) * 1e6,
@@ -187,7 +204,8 @@ void printRow (int blockSize, const std::vector<TimedBlock>& blocks)
                  p999 * 1e6,
                  seconds.back() * 1e6,
                  seconds.back() / deadline * 100.0,
-                 kindNames[(size_t)worst->kind]);
+                 kindNames[(size_t)worst->kind],
+                 worstAtSeconds);
     for (size_t k = 0; k < kindCount; ++k)
         if (worstKinds[k] > 0)
             std::printf (" %s %d", kindNames[k], worstKinds[k]);
@@ -198,17 +216,19 @@ void printRow (int blockSize, const std::vector<TimedBlock>& blocks)
 int benchWorstBlock()
 {
     std::printf ("worst block: %.0f s at %.0f Hz, a six-string strum every %.0f ms (the last chord released in the same block),\n"
-                 "a full-range %.0f Hz vibrato (%d wheel messages a block), a random keyswitch every %.0f ms; %s per block in us\n",
+                 "a full-range %.0f Hz vibrato (%d wheel messages a block), a random keyswitch every %.0f ms;\n"
+                 "%s per block in us, the least of %d plays\n",
                  phraseSeconds,
                  sampleRateHz,
                  strumPeriodSeconds * 1e3,
                  vibratoHz,
                  wheelMessagesPerBlock,
                  keyswitchPeriodSeconds * 1e3,
-                 clockName);
-    std::printf ("frames deadline      p50      p99    p99.9      max   max/deadline  worst kind       kinds at or above p99.9\n");
+                 clockName,
+                 plays);
+    std::printf ("frames deadline      p50      p99    p99.9      max   max/deadline  worst: kind, time   kinds at or above p99.9\n");
     for (const auto blockSize : { 32, 64, 128 })
-        printRow (blockSize, playPhrase (blockSize));
+        printRow (blockSize, leastOfPlays (blockSize));
     return 0;
 }
 } // namespace dunmere
