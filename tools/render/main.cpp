@@ -22,6 +22,7 @@ constexpr int signalExitCodeBase = 128; // the shell's status for a program ende
 volatile std::sig_atomic_t stopSignal = 0;
 
 extern "C" void stopRendering (int signalNumber) { stopSignal = signalNumber; }
+
 constexpr double progressRefreshMs = 200.0;
 constexpr int progressBarWidth = 30;
 
