@@ -785,9 +785,18 @@ TEST_F (RenderTool, AnInterruptedRenderLeavesNoFile)
 
     for (const auto signalNumber : { SIGINT, SIGTERM })
     {
-        const std::vector<std::string> args {
-            DUNMERE_RENDER_TOOL, fiveHours.getFullPathName().toStdString(), wav.getFullPathName().toStdString(), "--max-seconds", "20000"
-        };
+        // 8 kHz mono 16-bit: at most 288 MB of disk, should the render not stop.
+        const std::vector<std::string> args { DUNMERE_RENDER_TOOL,
+                                              fiveHours.getFullPathName().toStdString(),
+                                              wav.getFullPathName().toStdString(),
+                                              "--max-seconds",
+                                              "20000",
+                                              "--rate",
+                                              "8000",
+                                              "--channels",
+                                              "1",
+                                              "--bits",
+                                              "16" };
         std::vector<char*> argv;
         for (const auto& a : args)
             argv.push_back (const_cast<char*> (a.c_str()));
