@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cstdint>
@@ -624,6 +629,7 @@ TEST_F (RenderTool, TheTablatureListsEveryStrummedStringAtItsOwnOnset)
         EXPECT_NEAR (fields[0].getDoubleValue(), 0.5 + totalSeconds * i / 4.0, 0.001) << rows[i + 1];
     }
 }
+<<<<<<< HEAD
 // The README lists the parameters as the tool prints them, so neither can
 // drift from the parameter table.
 TEST (RenderToolParameters, ListingIsTheOneInTheReadme)
@@ -638,5 +644,213 @@ TEST (RenderToolParameters, ListingIsTheOneInTheReadme)
     const auto blockStart = readme.indexOf (introduction, "```\n") + 4;
     const auto blockEnd = readme.indexOf (blockStart, "```");
     EXPECT_EQ (readme.substring (blockStart, blockEnd), run.output);
+=======
+
+namespace
+{
+// A note from the start to a note-off so many seconds later: one tick per
+// quarter note, a second per quarter note.
+juce::MemoryBlock midiFileLasting (int seconds)
+{
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::tempoMetaEvent (1000000), 0);
+    track.addEvent (juce::MidiMessage::noteOn (1, 52, (juce::uint8)100), 0);
+    track.addEvent (juce::MidiMessage::noteOff (1, 52), seconds);
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (1);
+    file.addTrack (track);
+    juce::MemoryOutputStream out;
+    file.writeTo (out);
+    return out.getMemoryBlock();
+}
+} // namespace
+
+// The length of a render is known before it starts: a file whose events lie
+// hours apart is refused at once, with the way to allow it, and so is one
+// whose output would not fit the free space.
+TEST_F (RenderTool, ARenderTooLongOrTooLargeIsRefusedBeforeItStarts)
+{
+    const auto tenSeconds = folder.getChildFile ("ten-seconds.mid");
+    const auto fiveHours = folder.getChildFile ("five-hours.mid");
+    const auto threeYears = folder.getChildFile ("three-years.mid");
+    for (const auto& [file, seconds] : { std::pair { tenSeconds, 10 }, { fiveHours, 5 * 3600 }, { threeYears, 100000000 } })
+        ASSERT_TRUE (file.replaceWithData (midiFileLasting (seconds).getData(), midiFileLasting (seconds).getSize()));
+    const auto wavPath = wav.getFullPathName();
+
+    const struct
+    {
+        juce::StringArray args;
+        int exitCode;
+        const char* messagePart;
+    } cases[] {
+        { { fiveHours.getFullPathName(), wavPath },
+          2,
+          "would last 18002.0 s (the last event at 18000.0 s, then a 2.0 s tail), longer than the limit of 14400.0 s; --max-seconds raises it" },
+        { { tenSeconds.getFullPathName(), wavPath, "--max-seconds", "11.5" }, 2, "longer than the limit of 11.5 s" },
+        { { tenSeconds.getFullPathName(), wavPath, "--max-seconds", "12", "--rate", "8000", "--channels", "1" }, 0, "frames written: 96000" },
+        { { threeYears.getFullPathName(), wavPath, "--max-seconds", "1e9" }, 2, "MB free" },
+        { { tenSeconds.getFullPathName(), wavPath, "--max-seconds", "0" }, 2, "--max-seconds must be" },
+        { { tenSeconds.getFullPathName(), wavPath, "--max-seconds", "inf" }, 2, "--max-seconds must be" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto run = runTool (c.args);
+        EXPECT_EQ (run.exitCode, c.exitCode) << c.args.joinIntoString (" ") << " -> " << run.output;
+        EXPECT_TRUE (run.output.contains (c.messagePart)) << c.args.joinIntoString (" ") << " -> " << run.output;
+        EXPECT_EQ (wav.existsAsFile(), c.exitCode == 0) << c.args.joinIntoString (" ");
+        EXPECT_EQ (filesInFolder(), c.exitCode == 0 ? 5 : 4) << "no temporary file left behind: " << c.args.joinIntoString (" ");
+        wav.deleteFile();
+    }
+}
+
+TEST_F (RenderTool, ShowsProgressOnlyWhenAskedOrOnATerminal)
+{
+    const auto quiet = runTool ({ midi.getFullPathName(), wav.getFullPathName() });
+    const auto shown = runTool ({ midi.getFullPathName(), wav.getFullPathName(), "--progress" });
+    ASSERT_EQ (quiet.exitCode, 0);
+    ASSERT_EQ (shown.exitCode, 0);
+    EXPECT_FALSE (quiet.output.contains ("real time")) << quiet.output;
+    EXPECT_TRUE (shown.output.contains ("] 100%  4.5 s of 4.5 s")) << shown.output;
+    EXPECT_TRUE (shown.output.contains ("x real time")) << shown.output;
+}
+
+// Samples over 0 dBFS are counted (against the float file itself) and their
+// peak named; whole-number formats, which clip them, say so in a warning and
+// still succeed.
+TEST_F (RenderTool, CountsTheSamplesOverFullScaleAndWarnsWhenAFormatClipsThem)
+{
+    // Three full chords, each struck hard 12.5 ms after the last, at the
+    // highest output trim: the strings ring on into one another.
+    const std::vector<std::vector<int>> chords { { 40, 47, 52, 56, 59, 64 }, { 45, 52, 57, 61, 64, 69 }, { 43, 47, 50, 55, 59, 67 } };
+    TrackEvents strikes;
+    for (int k = 0; k < 24; ++k)
+        for (size_t i = 0; i < 6; ++i)
+            strikes.push_back ({ i == 0 && k > 0 ? 12 : 0, noteOnBytes (chords[(size_t)k % 3][i], 127) });
+    const auto loud = folder.getChildFile ("loud.mid");
+    const auto bytes = rawMidiFile ({ strikes });
+    ASSERT_TRUE (loud.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    const auto floatRun = runTool ({ loud.getFullPathName(), wav.getFullPathName(), "--set", "output=6" });
+    ASSERT_EQ (floatRun.exitCode, 0) << floatRun.output;
+    juce::int64 overs = 0;
+    float peak = 0.0f;
+    {
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (wav.createInputStream().release(), true));
+        ASSERT_NE (reader, nullptr);
+        juce::AudioBuffer<float> samples ((int)reader->numChannels, (int)reader->lengthInSamples);
+        reader->read (&samples, 0, samples.getNumSamples(), 0, true, true);
+        for (int c = 0; c < samples.getNumChannels(); ++c)
+            for (int i = 0; i < samples.getNumSamples(); ++i)
+            {
+                overs += std::abs (samples.getSample (c, i)) > 1.0f ? 1 : 0;
+                peak = std::max (peak, std::abs (samples.getSample (c, i)));
+            }
+    }
+    ASSERT_GT (overs, 0) << "the fixture no longer goes over 0 dBFS: " << floatRun.output;
+    const auto oversLine = "over 0 dBFS: " + juce::String (overs) + " samples, peak +" + juce::String (20.0 * std::log10 (peak), 2) + " dBFS";
+    EXPECT_TRUE (floatRun.output.contains (oversLine)) << oversLine << " in " << floatRun.output;
+    EXPECT_FALSE (floatRun.output.contains ("warning")) << "a float file keeps what is over: " << floatRun.output;
+
+    for (const auto* bits : { "16", "24" })
+    {
+        const auto run = runTool ({ loud.getFullPathName(), wav.getFullPathName(), "--set", "output=6", "--bits", bits });
+        EXPECT_EQ (run.exitCode, 0) << run.output;
+        EXPECT_TRUE (run.output.contains (oversLine)) << run.output;
+        EXPECT_TRUE (run.output.contains ("warning: " + juce::String (overs) + " samples over 0 dBFS")) << run.output;
+        EXPECT_TRUE (run.output.contains ("clipped in the " + juce::String (bits) + "-bit file")) << run.output;
+    }
+
+    const auto quiet = runTool ({ midi.getFullPathName(), wav.getFullPathName(), "--bits", "16" });
+    EXPECT_TRUE (quiet.output.contains ("over 0 dBFS: 0 samples")) << quiet.output;
+    EXPECT_FALSE (quiet.output.contains ("warning")) << quiet.output;
+}
+
+// Four hundred thousand note-ons at one tick: every one reaches the
+// instrument in its block, the render finishes well within the tool's time
+// limit and sounds the same at any block size.
+TEST_F (RenderTool, AFloodOfEventsAtOneTickRendersAtAnyBlockSize)
+{
+    constexpr int floodSize = 400000;
+    TrackEvents flood;
+    for (int i = 0; i < floodSize; ++i)
+        flood.push_back ({ 0, noteOnBytes (40 + i % 40, 1 + i % 127) });
+    flood.push_back ({ 48, noteOffBytes (40) });
+    const auto bytes = rawMidiFile ({ flood });
+    ASSERT_TRUE (midi.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    MidiPart part;
+    juce::String error;
+    ASSERT_TRUE (readMidiPart (bytes.getData(), bytes.getSize(), 48000.0, part, error)) << error;
+    ASSERT_EQ (part.events.size(), (size_t)floodSize + 1);
+
+    const auto small = folder.getChildFile ("small-blocks.wav");
+    const auto large = runTool ({ midi.getFullPathName(), wav.getFullPathName(), "--tail", "0.2", "--block", "4096" });
+    const auto smallRun = runTool ({ midi.getFullPathName(), small.getFullPathName(), "--tail", "0.2", "--block", "64" });
+    ASSERT_EQ (large.exitCode, 0) << large.output;
+    ASSERT_EQ (smallRun.exitCode, 0) << smallRun.output;
+    EXPECT_TRUE (large.output.contains ("frames written: 12000")) << large.output; // 50 ms of notes and a 0.2 s tail
+    EXPECT_TRUE (wav.hasIdenticalContentTo (small));
+    EXPECT_GT (readWav (wav)->peak, 0.01f);
+}
+// An interrupt or a termination request stops a render after its block:
+// the usual status for the signal, and neither the output nor its
+// temporary file is left behind.
+TEST_F (RenderTool, AnInterruptedRenderLeavesNoFile)
+{
+    const auto fiveHours = folder.getChildFile ("five-hours.mid");
+    ASSERT_TRUE (fiveHours.replaceWithData (midiFileLasting (5 * 3600).getData(), midiFileLasting (5 * 3600).getSize()));
+
+    for (const auto signalNumber : { SIGINT, SIGTERM })
+    {
+        // 8 kHz mono 16-bit: at most 288 MB of disk, should the render not stop.
+        const std::vector<std::string> args { DUNMERE_RENDER_TOOL,
+                                              fiveHours.getFullPathName().toStdString(),
+                                              wav.getFullPathName().toStdString(),
+                                              "--max-seconds",
+                                              "20000",
+                                              "--rate",
+                                              "8000",
+                                              "--channels",
+                                              "1",
+                                              "--bits",
+                                              "16" };
+        std::vector<char*> argv;
+        for (const auto& a : args)
+            argv.push_back (const_cast<char*> (a.c_str()));
+        argv.push_back (nullptr);
+        posix_spawn_file_actions_t quiet;
+        posix_spawn_file_actions_init (&quiet);
+        posix_spawn_file_actions_addopen (&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen (&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        pid_t child = 0;
+        ASSERT_EQ (posix_spawn (&child, argv[0], &quiet, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy (&quiet);
+
+        // The render has begun once its temporary file is there.
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + runTimeLimitMs;
+        while (filesInFolder() < 3 && juce::Time::getMillisecondCounterHiRes() < deadline)
+            juce::Thread::sleep (1);
+        EXPECT_EQ (filesInFolder(), 3) << "the render did not begin";
+        kill (child, signalNumber);
+
+        int status = 0;
+        while (waitpid (child, &status, WNOHANG) == 0)
+        {
+            if (juce::Time::getMillisecondCounterHiRes() > deadline)
+            {
+                kill (child, SIGKILL);
+                waitpid (child, &status, 0);
+                FAIL() << "the render did not stop";
+            }
+            juce::Thread::sleep (5);
+        }
+        ASSERT_TRUE (WIFEXITED (status)) << "ended by the signal instead of stopping";
+        EXPECT_EQ (WEXITSTATUS (status), 128 + signalNumber);
+        EXPECT_FALSE (wav.exists());
+        EXPECT_EQ (filesInFolder(), 2) << "no temporary file left behind";
+    }
+>>>>>>> faults
 }
 } // namespace dunmere

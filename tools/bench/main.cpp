@@ -2,6 +2,7 @@
 // processor, one core, and prints how much faster than real time it runs.
 #include "SampleLibraryBench.h"
 #include "Workloads.h"
+#include "WorstBlock.h"
 
 #include "engine/modes/ModeKernels.h"
 #include "processor/DunmereAudioProcessor.h"
@@ -380,11 +381,14 @@ int usage()
                   "usage: dunmere-bench [--isa baseline|avx2|avx512] [--workload strum|lead|hires|decay|chords]\n"
                   "       dunmere-bench --compare OTHER_BENCH_BINARY [--rounds N]\n"
                   "       dunmere-bench --sample-library PROGRAM_FOLDER\n"
+                  "       dunmere-bench --worst-block\n"
                   "  --isa      run the mode loops built for that instruction set\n"
                   "  --compare  run the other build's workloads and this build's (each instruction set)\n"
                   "             alternately, and print the ratios\n"
                   "  --sample-library  time the index build of the library found from that program folder and\n"
-                  "             count the audio thread's major page faults over a 30 s performance from it\n");
+                  "             count the audio thread's major page faults over a 30 s performance from it\n"
+                  "  --worst-block  the CPU time of every block of a hard live phrase at 32, 64 and 128 frames:\n"
+                  "             percentiles against the deadline and the kind of the worst blocks\n");
     return 2;
 }
 
@@ -394,6 +398,7 @@ int runCommandLine (int argc, char** argv)
     std::string only;
     std::string libraryProgramFolder;
     int rounds = 5;
+    bool worstBlock = false;
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
@@ -414,6 +419,10 @@ int runCommandLine (int argc, char** argv)
                 }
             if (!chosen)
                 return usage();
+        }
+        else if (arg == "--worst-block")
+        {
+            worstBlock = true;
         }
         else if (arg == "--compare" && hasValue)
         {
@@ -447,6 +456,8 @@ int runCommandLine (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
     if (!other.empty())
         return compare (other, rounds);
+    if (worstBlock)
+        return benchWorstBlock();
     if (!libraryProgramFolder.empty())
         return benchSampleLibrary (juce::File::getCurrentWorkingDirectory().getChildFile (libraryProgramFolder));
 

@@ -2,6 +2,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "AppendMidiEvent.h"
+#include "MidiFileReader.h"
 #include "Tablature.h"
 #include "processor/DunmereAudioProcessor.h"
 #include "processor/ParameterIds.h"
@@ -9,6 +11,8 @@
 #include "samples/SampleLibrary.h"
 
 #include <cmath>
+#include <filesystem>
+#include <optional>
 
 namespace dunmere
 {
@@ -16,84 +20,6 @@ namespace
 {
 // Frames of a render must fit a 64-bit count with room for any tail.
 constexpr double longestFrameCount = 4.0e18;
-
-// Ticks per quarter note, or SMPTE frames per second and ticks per frame;
-// the framework reads a zero as it stands, which turns every time into an
-// infinity or a NaN (or, for zero ticks per quarter note, leaves ticks as seconds).
-bool hasUsableTimeDivision (const juce::MidiFile& file)
-{
-    const auto division = file.getTimeFormat();
-    constexpr int smpteTicksPerFrameMask = 0xff;
-    return division > 0 || (division < 0 && (division & smpteTicksPerFrameMask) > 0);
-}
-
-// The framework's MIDI file reader reorders the events of one tick (it swaps
-// a note-on with a later note-off of the same key) and, asked to, invents a
-// note-off before every repeated note-on. A render must hear the events in
-// the order the file holds them, the order a sequencer sends them and a live
-// instrument receives them. So the framework's reader only vouches for the
-// file's structure, and each track is read again here, event by event in file
-// order, the way the framework reads one (its message parser, running status
-// included).
-juce::MidiMessageSequence trackInFileOrder (const juce::uint8* data, int size)
-{
-    juce::MidiMessageSequence track;
-    double tick = 0.0;
-    juce::uint8 runningStatus = 0;
-
-    while (size > 0)
-    {
-        const auto delta = juce::MidiMessage::readVariableLengthValue (data, size);
-        if (!delta.isValid())
-            break;
-        data += delta.bytesUsed;
-        size -= delta.bytesUsed;
-        tick += delta.value;
-        if (size <= 0)
-            break;
-
-        int messageSize = 0;
-        const juce::MidiMessage message (data, size, messageSize, runningStatus, tick);
-        if (messageSize <= 0)
-            break;
-        data += messageSize;
-        size -= messageSize;
-
-        track.addEvent (message); // after every event of the same tick: file order stays
-        if (const auto status = *message.getRawData(); (status & 0xf0) != 0xf0)
-            runningStatus = status;
-    }
-    return track;
-}
-
-constexpr size_t chunkHeaderBytes = 8;
-constexpr size_t headerBodyBytesRead = 6; // format, track count, division
-
-juce::uint32 bigEndian32 (const juce::uint8* bytes) { return juce::ByteOrder::bigEndianInt (bytes); }
-
-// Replaces the tracks of a file the framework's reader accepted, found the way
-// that reader walks the file: a header (perhaps inside a RIFF wrapper), then
-// chunks of which the "MTrk" ones are tracks. The time division stays.
-void readTracksInFileOrder (const juce::uint8* data, size_t size, juce::MidiFile& file)
-{
-    file.clear();
-    size_t at = 0;
-    while (at + 4 <= size && bigEndian32 (data + at) != bigEndian32 (reinterpret_cast<const juce::uint8*> ("MThd")))
-        at += 4;
-    at += chunkHeaderBytes + headerBodyBytesRead;
-
-    while (at + chunkHeaderBytes <= size)
-    {
-        const auto isTrack = bigEndian32 (data + at) == bigEndian32 (reinterpret_cast<const juce::uint8*> ("MTrk"));
-        const auto bodySize = (size_t)bigEndian32 (data + at + 4);
-        at += chunkHeaderBytes;
-        if (bodySize > size - at)
-            break;
-        if (isTrack)
-            file.addTrack (trackInFileOrder (data + at, (int)bodySize));
-        at += bodySize;
-    }
-}
 
 // The framework's reader refuses MIDI files above 200 MiB; a saved state is a
 // few hundred bytes, so 16 MiB is far more than any real one.
@@ -148,7 +74,7 @@ void fillBlockMidi (const MidiPart& part, size_t& nextEvent, juce::int64 blockSt
     while (nextEvent < part.events.size() && part.events[nextEvent].sample < blockEnd)
     {
         const auto& event = part.events[nextEvent++];
-        midi.addEvent (event.message, (int)(event.sample - blockStart));
+        appendMidiEvent (midi, event.message, (int)(event.sample - blockStart));
     }
 }
 
@@ -166,7 +92,9 @@ struct LevelMeter
             for (int i = 0; i < numSamples; ++i)
             {
                 const auto v = buffer.getSample (c, i);
-                levels[(size_t)c].peak = std::max (levels[(size_t)c].peak, std::abs (v));
+                auto& level = levels[(size_t)c];
+                level.peak = std::max (level.peak, std::abs (v));
+                level.samplesOver += std::abs (v) > 1.0f ? 1 : 0;
                 sumsOfSquares[(size_t)c] += (double)v * (double)v;
             }
         frames += numSamples;
@@ -226,18 +154,35 @@ RenderResult failure (const juce::String& message)
     result.error = message;
     return result;
 }
+
+// Room for the WAV header and its chunks, on top of the samples.
+constexpr juce::int64 wavHeaderReserveBytes = 64 * 1024;
+constexpr double bytesPerMegabyte = 1.0e6;
+
+// The render's length is known before it starts: a file whose events lie
+// hours apart, or a tail left too long, is refused instead of filling the disk.
+std::optional<juce::String> refusalBeforeRendering (const RenderOptions& options, const MidiPart& part, juce::int64 totalFrames)
+{
+    if (const auto seconds = part.lengthSeconds + options.tailSeconds; seconds > options.maxSeconds)
+        return "the render would last " + juce::String (seconds, 1) + " s (the last event at " + juce::String (part.lengthSeconds, 1) + " s, then a " +
+               juce::String (options.tailSeconds, 1) + " s tail), longer than the limit of " + juce::String (options.maxSeconds, 1) +
+               " s; --max-seconds raises it";
+
+    const auto neededBytes = (double)totalFrames * options.channels * (options.bitsPerSample / 8) + (double)wavHeaderReserveBytes;
+    std::error_code unknown;
+    const auto space = std::filesystem::space (options.output.getParentDirectory().getFullPathName().toStdString(), unknown);
+    if (!unknown && neededBytes > (double)space.available)
+        return "the render needs " + juce::String (neededBytes / bytesPerMegabyte, 1) + " MB and " + options.output.getParentDirectory().getFullPathName() +
+               " has " + juce::String ((double)space.available / bytesPerMegabyte, 1) + " MB free";
+    return std::nullopt;
+}
 } // namespace
 
 bool readMidiPart (const void* data, size_t size, double sampleRate, MidiPart& part, juce::String& error)
 {
-    juce::MemoryInputStream stream (data, size, false);
     juce::MidiFile file;
-    if (!file.readFrom (stream, false) || !hasUsableTimeDivision (file))
-    {
-        error = "not a Standard MIDI File";
+    if (!readMidiFileInFileOrder (data, size, file, error))
         return false;
-    }
-    readTracksInFileOrder (static_cast<const juce::uint8*> (data), size, file);
 
     const auto fileInTicks = file;
     file.convertTimestampTicksToSeconds();
@@ -308,7 +253,7 @@ bool applyStateAndSettings (juce::AudioProcessor& processor, const RenderOptions
     return true;
 }
 
-RenderResult renderMidiFile (const RenderOptions& options, const std::function<void (double)>& progress)
+RenderResult renderMidiFile (const RenderOptions& options, const std::function<bool (const RenderProgress&)>& progress)
 {
     MidiPart part;
     juce::String error;
@@ -317,6 +262,10 @@ RenderResult renderMidiFile (const RenderOptions& options, const std::function<v
 
     if (!options.output.getParentDirectory().isDirectory())
         return failure ("output folder " + options.output.getParentDirectory().getFullPathName() + " does not exist");
+
+    const auto totalFrames = sampleAt (part.lengthSeconds + options.tailSeconds, options.sampleRate);
+    if (const auto refusal = refusalBeforeRendering (options, part, totalFrames))
+        return failure (*refusal);
 
     std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
     if (!setBuses (*processor, options.channels))
@@ -336,7 +285,6 @@ RenderResult renderMidiFile (const RenderOptions& options, const std::function<v
         return failure ("cannot create a " + juce::String (options.bitsPerSample) + "-bit WAV writer");
     stream.release(); // the writer owns the stream now
 
-    const auto totalFrames = sampleAt (part.lengthSeconds + options.tailSeconds, options.sampleRate);
     processor->setRateAndBufferSizeDetails (options.sampleRate, options.blockSize);
     processor->prepareToPlay (options.sampleRate, options.blockSize);
 
@@ -360,8 +308,8 @@ RenderResult renderMidiFile (const RenderOptions& options, const std::function<v
         if (!writer->writeFromAudioSampleBuffer (buffer, 0, length))
             return failure ("writing " + options.output.getFullPathName() + " failed");
 
-        if (progress)
-            progress ((double)(start + length) / (double)totalFrames);
+        if (progress && !progress ({ start + length, totalFrames, options.sampleRate }))
+            return failure ("stopped; no file written");
     }
 
     // Notes still ringing at the end end with the render.

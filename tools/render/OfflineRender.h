@@ -29,6 +29,15 @@ struct ChannelLevels
 {
     float peak = 0.0f;
     double rms = 0.0;
+    juce::int64 samplesOver = 0; // above 0 dBFS: clipped in a 16- or 24-bit file
+};
+
+// How far a render has come, for a progress display.
+struct RenderProgress
+{
+    juce::int64 framesRendered = 0;
+    juce::int64 totalFrames = 0;
+    double sampleRate = 0.0;
 };
 
 struct RenderResult
@@ -46,7 +55,10 @@ bool readMidiPart (const void* data, size_t size, double sampleRate, MidiPart& p
 // Applies --state and every --set to a processor; an error text on bad input.
 bool applyStateAndSettings (juce::AudioProcessor& processor, const RenderOptions& options, juce::String& error);
 
-// Everything dunmere-render does after parsing its command line. The output
-// file is written only when the whole render succeeds.
-RenderResult renderMidiFile (const RenderOptions& options, const std::function<void (double)>& progress = {});
+// Everything dunmere-render does after parsing its command line. A render
+// longer than the options allow, or larger than the free space of the output
+// folder, is refused before it starts. After every block, progress hears how
+// far the render has come; when it answers false, the render stops. The
+// output files are written only when the whole render succeeds.
+RenderResult renderMidiFile (const RenderOptions& options, const std::function<bool (const RenderProgress&)>& progress = {});
 } // namespace dunmere

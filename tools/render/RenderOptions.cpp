@@ -15,6 +15,7 @@ constexpr double minimumRateHz = 8000.0;
 constexpr double maximumRateHz = 768000.0;
 constexpr int maximumBlockSize = 65536;
 constexpr double maximumTailSeconds = 3600.0;
+constexpr double longestRenderSeconds = 1.0e9; // a WAV file holds at most 2^64 bytes; this is far below at any rate
 
 std::optional<double> parseNumber (const juce::String& text)
 {
@@ -107,9 +108,15 @@ ParsedRenderOptions parseRenderOptions (const juce::StringArray& args)
             continue;
         }
 
+<<<<<<< HEAD
         if (arg == "--list-parameters")
         {
             options.listParameters = true;
+=======
+        if (arg == "--progress")
+        {
+            options.progress = true;
+>>>>>>> faults
             continue;
         }
 
@@ -144,6 +151,13 @@ ParsedRenderOptions parseRenderOptions (const juce::StringArray& args)
             if (!tail || *tail < 0.0 || *tail > maximumTailSeconds)
                 return fail ("--tail must be a number of seconds from 0 to 3600, not '" + value + "'");
             options.tailSeconds = *tail;
+        }
+        else if (arg == "--max-seconds")
+        {
+            const auto seconds = parseNumber (value);
+            if (!seconds || *seconds <= 0.0 || *seconds > longestRenderSeconds)
+                return fail ("--max-seconds must be a number of seconds above 0 and up to 1e9, not '" + value + "'");
+            options.maxSeconds = *seconds;
         }
         else if (arg == "--bits")
         {

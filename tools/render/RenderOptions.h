@@ -17,6 +17,8 @@ struct RenderOptions
     int blockSize = 512;
     int channels = 2;
     double tailSeconds = 2.0;
+    double maxSeconds = 4.0 * 3600.0; // a longer render is refused: a file that asks for one is almost always broken
+    bool progress = false;            // a progress bar on standard error even when it is not a terminal
     int bitsPerSample = 32;
     std::optional<juce::File> stateFile;
     std::vector<std::pair<juce::String, float>> parameterSettings; // ID, raw value within its range, in command-line order
@@ -34,7 +36,8 @@ struct ParsedRenderOptions
 
 inline constexpr const char* renderUsage = "usage: dunmere-render IN.mid OUT.wav [--rate HZ] [--block N] [--channels 1|2] [--tail SECONDS]"
                                            " [--bits 16|24|32] [--state FILE] [--set ID=VALUE]... [--save-state FILE]"
-                                           " [--tab FILE.csv] [--tab-text FILE.txt], or dunmere-render --list-parameters";
+                                           " [--tab FILE.csv] [--tab-text FILE.txt] [--max-seconds SECONDS] [--progress],"
+                                           " or dunmere-render --list-parameters";
 
 // Every --set is checked against the parameter table here: an unknown ID or a
 // value outside its parameter's range is an error before anything is read.

@@ -4,6 +4,9 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -12,9 +15,35 @@ namespace dunmere
 namespace
 {
 constexpr int badInputExitCode = 2;
-constexpr double progressDelaySeconds = 1.0;
+constexpr int signalExitCodeBase = 128; // the shell's status for a program ended by a signal
+
+// Set by an interrupt or a termination request: the render stops after its
+// block and leaves no file behind.
+volatile std::sig_atomic_t stopSignal = 0;
+
+extern "C" void stopRendering (int signalNumber) { stopSignal = signalNumber; }
+
+constexpr double progressRefreshMs = 200.0;
+constexpr int progressBarWidth = 30;
 
 double decibels (double gain) { return gain > 0.0 ? 20.0 * std::log10 (gain) : -INFINITY; }
+
+struct Overs
+{
+    long long samples = 0;
+    float peak = 0.0f; // of every channel
+};
+
+Overs oversOf (const RenderResult& result)
+{
+    Overs overs;
+    for (const auto& level : result.levels)
+    {
+        overs.samples += level.samplesOver;
+        overs.peak = std::max (overs.peak, level.peak);
+    }
+    return overs;
+}
 
 void printSummary (const RenderResult& result)
 {
@@ -26,6 +55,41 @@ void printSummary (const RenderResult& result)
                      decibels (result.levels[c].peak),
                      result.levels[c].rms,
                      decibels (result.levels[c].rms));
+    const auto overs = oversOf (result);
+    std::printf ("over 0 dBFS: %lld samples, peak %+.2f dBFS\n", overs.samples, decibels (overs.peak));
+}
+
+// Whole-number formats hold nothing above 0 dBFS: the writer clips it.
+void warnOfClipping (const RenderResult& result, const RenderOptions& options)
+{
+    const auto overs = oversOf (result);
+    if (options.bitsPerSample == 32 || overs.samples == 0)
+        return;
+    std::fprintf (stderr,
+                  "dunmere-render: warning: %lld samples over 0 dBFS (peak %+.2f dBFS) were clipped in the %d-bit file;"
+                  " lower the output trim (--set output=...) or write 32-bit float (--bits 32)\n",
+                  overs.samples,
+                  decibels (overs.peak),
+                  options.bitsPerSample);
+}
+
+// One line, redrawn in place: a bar, the time rendered and the speed.
+void showProgress (const RenderProgress& progress, double elapsedSeconds)
+{
+    const auto fraction = progress.totalFrames > 0 ? (double)progress.framesRendered / (double)progress.totalFrames : 1.0;
+    const auto filled = (int)(fraction * progressBarWidth);
+    char bar[progressBarWidth + 1];
+    for (int i = 0; i < progressBarWidth; ++i)
+        bar[i] = i < filled ? '#' : '-';
+    bar[progressBarWidth] = '\0';
+    const auto renderedSeconds = (double)progress.framesRendered / progress.sampleRate;
+    std::fprintf (stderr,
+                  "\r[%s] %3d%%  %.1f s of %.1f s  %.1fx real time",
+                  bar,
+                  (int)(fraction * 100.0),
+                  renderedSeconds,
+                  (double)progress.totalFrames / progress.sampleRate,
+                  elapsedSeconds > 0.0 ? renderedSeconds / elapsedSeconds : 0.0);
 }
 
 int runCommandLine (int argc, char* argv[])
@@ -49,17 +113,26 @@ int runCommandLine (int argc, char* argv[])
         return 0;
     }
 
+    const auto& options = *parsed.options;
+    std::signal (SIGINT, stopRendering);
+    std::signal (SIGTERM, stopRendering);
     const auto started = juce::Time::getMillisecondCounterHiRes();
-    const bool showProgress = isatty (fileno (stderr)) != 0;
+    const bool wantsProgress = options.progress || isatty (fileno (stderr)) != 0;
     bool progressShown = false;
+    auto nextProgressMs = started + progressRefreshMs;
 
-    const auto result = renderMidiFile (*parsed.options,
-                                        [&] (double fraction)
+    const auto result = renderMidiFile (options,
+                                        [&] (const RenderProgress& progress)
                                         {
-                                            if (!showProgress || (juce::Time::getMillisecondCounterHiRes() - started) < progressDelaySeconds * 1000.0)
-                                                return;
-                                            std::fprintf (stderr, "\rrendering %3d%%", (int)(fraction * 100.0));
-                                            progressShown = true;
+                                            const auto now = juce::Time::getMillisecondCounterHiRes();
+                                            const auto done = progress.framesRendered >= progress.totalFrames;
+                                            if (wantsProgress && (now >= nextProgressMs || done))
+                                            {
+                                                showProgress (progress, (now - started) / 1000.0);
+                                                progressShown = true;
+                                                nextProgressMs = now + progressRefreshMs;
+                                            }
+                                            return stopSignal == 0;
                                         });
 
     if (progressShown)
@@ -68,10 +141,11 @@ int runCommandLine (int argc, char* argv[])
     if (!result.ok)
     {
         std::fprintf (stderr, "dunmere-render: %s\n", result.error.toRawUTF8());
-        return badInputExitCode;
+        return stopSignal != 0 ? signalExitCodeBase + stopSignal : badInputExitCode;
     }
 
     printSummary (result);
+    warnOfClipping (result, options);
     return 0;
 }
 } // namespace

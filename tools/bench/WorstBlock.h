@@ -1,0 +1,9 @@
+#pragma once
+
+namespace dunmere
+{
+// Plays a hard live phrase through the real processor at 32, 64 and 128
+// frames a block and prints the distribution of the CPU time per block
+// against the block's deadline, with the kind of block behind the worst ones.
+int benchWorstBlock();
+} // namespace dunmere
