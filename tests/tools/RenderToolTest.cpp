@@ -629,7 +629,6 @@ TEST_F (RenderTool, TheTablatureListsEveryStrummedStringAtItsOwnOnset)
         EXPECT_NEAR (fields[0].getDoubleValue(), 0.5 + totalSeconds * i / 4.0, 0.001) << rows[i + 1];
     }
 }
-<<<<<<< HEAD
 // The README lists the parameters as the tool prints them, so neither can
 // drift from the parameter table.
 TEST (RenderToolParameters, ListingIsTheOneInTheReadme)
@@ -644,7 +643,7 @@ TEST (RenderToolParameters, ListingIsTheOneInTheReadme)
     const auto blockStart = readme.indexOf (introduction, "```\n") + 4;
     const auto blockEnd = readme.indexOf (blockStart, "```");
     EXPECT_EQ (readme.substring (blockStart, blockEnd), run.output);
-=======
+}
 
 namespace
 {
@@ -851,6 +850,5 @@ TEST_F (RenderTool, AnInterruptedRenderLeavesNoFile)
         EXPECT_FALSE (wav.exists());
         EXPECT_EQ (filesInFolder(), 2) << "no temporary file left behind";
     }
->>>>>>> faults
 }
 } // namespace dunmere

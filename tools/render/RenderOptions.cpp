@@ -108,15 +108,15 @@ ParsedRenderOptions parseRenderOptions (const juce::StringArray& args)
             continue;
         }
 
-<<<<<<< HEAD
         if (arg == "--list-parameters")
         {
             options.listParameters = true;
-=======
+            continue;
+        }
+
         if (arg == "--progress")
         {
             options.progress = true;
->>>>>>> faults
             continue;
         }
 
