@@ -9,7 +9,7 @@ from distributed import wait
 
 from .item_render import render_item
 
-ITEMS_PER_WORKER = 4  # every count gets at least this many items per worker, so none waits on a lone straggler
+ITEMS_PER_WORKER = 6  # every count gets at least this many items per worker, so none waits on a lone straggler
 
 
 def worker_counts(most):
@@ -20,6 +20,14 @@ def worker_counts(most):
         count *= 2
     counts.append(most)
     return counts
+
+
+def _render_and_discard(item, scratch, renderer):
+    """One bench item: rendered as a dataset item is, its files removed at once to keep the disk free."""
+    result = render_item(item, scratch, renderer)
+    for file in result.get("files", {}):
+        os.remove(os.path.join(scratch, file))
+    return result
 
 
 def _bench_items(items, count):
@@ -38,7 +46,8 @@ def measure(items, out, cluster_factory, most_workers, renderer=None, report=pri
         try:
             cluster.client.wait_for_workers(workers)
             started = time.monotonic()
-            futures = [cluster.client.submit(render_item, item, scratch, renderer, pure=False) for item in bench_items]
+            futures = [cluster.client.submit(_render_and_discard, item, scratch, renderer, pure=False)
+                       for item in bench_items]
             wait(futures)
             wall = time.monotonic() - started
             results = [f.result() for f in futures]
@@ -47,7 +56,8 @@ def measure(items, out, cluster_factory, most_workers, renderer=None, report=pri
             shutil.rmtree(scratch, ignore_errors=True)
         failed = [r for r in results if r["status"] != "done"]
         if failed:
-            raise RuntimeError(f"{len(failed)} bench items failed, the first: {failed[0]['reason']}")
+            reasons = "; ".join(sorted({r["reason"] for r in failed}))
+            raise RuntimeError(f"{len(failed)} of {len(results)} bench items failed with {workers} workers: {reasons}")
         audio = sum(r["audio_seconds"] for r in results)
         rows.append((workers, audio, wall))
         report(f"  {workers} workers: {audio / 3600:.3f} h of audio in {wall:.2f} s")

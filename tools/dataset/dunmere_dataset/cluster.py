@@ -5,12 +5,14 @@ import logging
 import os
 import signal
 import tempfile
+import urllib.request
 import zipfile
 
 from distributed import Client, LocalCluster
 
 PACKAGE_FOLDER = os.path.dirname(os.path.realpath(__file__))
 LOCAL_DASHBOARD_ADDRESS = ":8787"  # Dask moves to a free port when another run holds this one
+DASHBOARD_PROBE_SECONDS = 2.0
 
 
 def _package_archive(folder):
@@ -53,10 +55,13 @@ class DatasetCluster:
             self.client = Client(self.cluster)
 
     def dashboard(self):
-        """The dashboard's address, or why there is none."""
-        if "dashboard" in self.client.scheduler_info().get("services", {}):
-            return self.client.dashboard_link
-        return None
+        """The dashboard's address, if the scheduler serves one there (Dask draws it with bokeh)."""
+        link = self.client.dashboard_link
+        try:
+            with urllib.request.urlopen(link, timeout=DASHBOARD_PROBE_SECONDS) as response:
+                return link if response.status == 200 else None
+        except (OSError, ValueError):
+            return None
 
     def worker_count(self):
         return len(self.client.scheduler_info().get("workers", {}))

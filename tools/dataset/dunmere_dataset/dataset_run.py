@@ -107,7 +107,8 @@ def _render(pending, folder, cluster_factory, renderer, results, stream, report)
     try:
         report(f"workers: {cluster.worker_count()}")
         dashboard = cluster.dashboard()
-        report(f"dashboard: {dashboard}" if dashboard else "dashboard: none (Dask shows one when bokeh is installed)")
+        report(f"dashboard: {dashboard}" if dashboard
+               else "dashboard: none served (Dask draws it with bokeh, which is not installed)")
         progress = ProgressBar(len(pending), **({"stream": stream} if stream else {}))
         futures = {
             cluster.client.submit(render_item, item, folder.path, renderer, key=f"render-{item['name']}", pure=False):

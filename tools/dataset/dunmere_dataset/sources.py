@@ -53,7 +53,7 @@ def _from_folder(folder):
         dirs.sort()
         for file in sorted(files):
             if file.lower().endswith(MIDI_SUFFIXES):
-                path = os.path.join(root, file)
+                path = os.path.abspath(os.path.join(root, file))
                 relative = os.path.splitext(os.path.relpath(path, folder))[0]
                 items.append(SourceItem(_safe_name(relative), path, {}))
     return items
