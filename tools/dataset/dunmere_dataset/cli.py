@@ -1,7 +1,6 @@
 """dunmere-dataset SOURCE OUT [--plan PLAN.json] [--workers N | --scheduler tcp://HOST:8786] [--bench]"""
 
 import argparse
-import json
 import os
 import sys
 
@@ -57,7 +56,6 @@ def main(argv=None):
     report = lambda text: print(f"dunmere-dataset: {text}", file=sys.stderr, flush=True)
     try:
         plan = VariationPlan.load(arguments.plan)
-        plan_document = {} if arguments.plan is None else json.load(open(arguments.plan, encoding="utf-8"))
         items = plan.items(read_source(arguments.source))
         if not items:
             raise SourceError(f"{arguments.source} holds no MIDI files")
@@ -69,7 +67,7 @@ def main(argv=None):
             print(bench.table(rows))
             return 0
 
-        path, failures = run_dataset(items, plan_document, arguments.out,
+        path, failures = run_dataset(items, plan.document, arguments.out,
                                      lambda: DatasetCluster(arguments.workers, arguments.scheduler), renderer,
                                      report=report)
         report(f"results: {path}" + (f" ({failures} items failed: see its failures)" if failures else ""))

@@ -24,8 +24,11 @@ class OutputFolder:
 
     def __init__(self, path):
         self.path = os.path.abspath(path)
-        os.makedirs(self.path, exist_ok=True)
-        self._lock = open(os.path.join(self.path, LOCK_NAME), "w")
+        try:
+            os.makedirs(self.path, exist_ok=True)
+            self._lock = open(os.path.join(self.path, LOCK_NAME), "w")
+        except OSError as error:
+            raise RunError(f"{self.path} cannot hold the dataset: {error.strerror or error}") from error
         try:
             fcntl.flock(self._lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
         except BlockingIOError as error:

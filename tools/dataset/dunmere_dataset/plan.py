@@ -86,6 +86,7 @@ class VariationPlan:
         plan = {} if plan is None else plan
         if not isinstance(plan, dict):
             raise PlanError("a plan is a JSON object")
+        self.document = plan  # as written, for the results manifest
         unknown = plan.keys() - PLAN_KEYS
         if unknown:
             raise PlanError(f"unknown plan keys: {', '.join(sorted(unknown))} (known: {', '.join(sorted(PLAN_KEYS))})")

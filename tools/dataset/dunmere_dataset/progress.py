@@ -32,7 +32,7 @@ class ProgressBar:
         elapsed = max(time.monotonic() - self.started, 1e-9)
         return (f"[{'#' * filled}{'.' * (BAR_WIDTH - filled)}] {finished}/{self.total} items, "
                 f"{self.failed} failed, {self.audio_seconds / SECONDS_PER_HOUR:.3f} h of audio, "
-                f"{self.audio_seconds / elapsed:.0f} h/h, {finished / elapsed:.2f} items/s")
+                f"{self.audio_seconds / elapsed:.0f} h of audio per hour, {finished / elapsed:.2f} items/s")
 
     def draw(self, force=False):
         now = time.monotonic()
