@@ -10,6 +10,7 @@ tuning it was rendered in.
 
 import csv
 import os
+import subprocess
 import tempfile
 import unittest
 
@@ -91,9 +92,14 @@ class LabelTruth(unittest.TestCase):
         repeats += [(2.0 + 0.25 * i, 0.2, 45, 100, 4) for i in range(4)]
         repeats += [(3.2 + 0.3 * i, 0.25, 50, 80, 5) for i in range(3)]
         write_midi(os.path.join(source, "repeats.mid"), repeats)
+        # A saved state (a preset) that tunes the guitar down to drop D.
+        subprocess.run([os.environ["DUNMERE_RENDER"], os.path.join(source, "melody.mid"),
+                        os.path.join(cls.folder.name, "scratch.wav"), "--set", "tuning=2",
+                        "--save-state", os.path.join(source, "drop-d.state")], check=True, capture_output=True)
         write_json(os.path.join(source, "manifest.json"), [
             {"file": "melody.mid"},
             {"file": "melody.mid", "name": "melody-drop-d", "tuning": 2, "tempo_scale": 1.25},
+            {"file": "melody.mid", "name": "melody-preset", "state": "drop-d.state"},
             {"file": "repeats.mid", "midi_mode": 1},
         ])
         plan = os.path.join(cls.folder.name, "plan.json")
@@ -111,7 +117,7 @@ class LabelTruth(unittest.TestCase):
         cls.folder.cleanup()
 
     def test_every_item_is_rendered(self):
-        self.assertEqual(sorted(self.items), ["melody", "melody-drop-d", "repeats"])
+        self.assertEqual(sorted(self.items), ["melody", "melody-drop-d", "melody-preset", "repeats"])
 
     def test_labelled_onsets_and_pitches_are_heard_in_the_audio(self):
         for name in self.items:
@@ -130,7 +136,7 @@ class LabelTruth(unittest.TestCase):
 
     def test_string_and_fret_give_the_pitch_in_the_tuning_rendered(self):
         for name, open_notes in (("melody", STANDARD_OPEN_NOTES), ("melody-drop-d", DROP_D_OPEN_NOTES),
-                                 ("repeats", STANDARD_OPEN_NOTES)):
+                                 ("melody-preset", DROP_D_OPEN_NOTES), ("repeats", STANDARD_OPEN_NOTES)):
             with self.subTest(item=name):
                 for note in tablature(os.path.join(self.out, name + ".csv")):
                     self.assertEqual(open_notes[int(note["string"])] + int(note["fret"]), int(note["note"]), note)

@@ -67,6 +67,19 @@ class Plan(unittest.TestCase):
         self.assertEqual((settings[0]["parameters"]["tuning"], settings[0]["parameters"]["strum"]), (5, 1))
         self.assertEqual(settings[0]["tempo_scale"], 1.5)
 
+    def test_states_are_named_from_the_plan_or_the_manifest_that_names_them(self):
+        with tempfile.TemporaryDirectory() as folder:
+            plan_path = os.path.join(folder, "plans", "plan.json")
+            os.makedirs(os.path.dirname(plan_path))
+            write_json(plan_path, {"state": ["clean.state", "crunch.state"]})
+            write_json(os.path.join(folder, "list.json"), [{"file": "a.mid"}, {"file": "b.mid", "state": "own.state"}])
+            settings = VariationPlan.load(plan_path).items(read_source(os.path.join(folder, "list.json")))
+            self.assertIn(settings[0]["state"], [os.path.join(folder, "plans", s) for s in ("clean.state", "crunch.state")])
+            self.assertEqual(settings[1]["state"], os.path.join(folder, "own.state"))
+            self.assertNotIn("state", VariationPlan().items(sources("a"))[0])
+            with self.assertRaisesRegex(PlanError, "state"):
+                VariationPlan({"state": [1, 2]}).items(sources("a"))
+
     def test_malformed_plans_are_refused_with_the_key(self):
         cases = [
             ({"parmeters": {}}, "parmeters"),

@@ -44,14 +44,17 @@ def sha256_of(path):
 
 def find_renderer(explicit=None):
     """The renderer named, or DUNMERE_RENDER, or the clone's build/bin, or the one on PATH."""
-    candidates = [explicit, os.environ.get("DUNMERE_RENDER")]
-    candidates.append(os.path.join(CLONE_FOLDER, "build", "bin", RENDERER_NAME))
-    candidates.append(shutil.which(RENDERER_NAME))
-    for candidate in candidates:
-        if candidate and os.path.isfile(candidate) and os.access(candidate, os.X_OK):
-            return os.path.abspath(candidate)
-        if candidate and candidate is explicit:
+    def runnable(path):
+        return bool(path) and os.path.isfile(path) and os.access(path, os.X_OK)
+
+    if explicit is not None:
+        if not runnable(explicit):
             raise FileNotFoundError(f"the renderer {explicit} is not an executable file")
+        return os.path.abspath(explicit)
+    for candidate in (os.environ.get("DUNMERE_RENDER"), os.path.join(CLONE_FOLDER, "build", "bin", RENDERER_NAME),
+                      shutil.which(RENDERER_NAME)):
+        if runnable(candidate):
+            return os.path.abspath(candidate)
     raise FileNotFoundError(f"{RENDERER_NAME} was found neither in the clone's build/bin nor on PATH "
                             "(build it, or name it with --renderer or DUNMERE_RENDER)")
 
@@ -76,6 +79,8 @@ def _render_command(renderer, midi_path, work, name, settings):
     for option in ("rate", "channels", "bits", "tail", "block"):
         if option in render:
             command += ["--" + option, str(render[option])]
+    if "state" in settings:
+        command += ["--state", settings["state"]]
     for key, value in settings["parameters"].items():
         command += ["--set", f"{key}={value}"]
     return command
@@ -127,7 +132,7 @@ def render_item(settings, out_dir, renderer=None):
             return _failed(name, failure)
 
         wav = os.path.join(work, name + ".wav")
-        audio_seconds = soundfile.info(wav).frames / soundfile.info(wav).samplerate
+        audio_seconds = soundfile.info(wav).duration
         with open(os.path.join(work, name + ".csv"), encoding="utf-8") as stream:
             notes = read_tablature(stream.read())
         jams = jams_annotation(name, notes, tempo_map_seconds(midi), audio_seconds, settings, TOOL_VERSION)

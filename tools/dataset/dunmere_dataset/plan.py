@@ -6,7 +6,8 @@ A plan is a JSON object:
       "seed": 7,                      // the dataset's seed (default 0)
       "variants": 2,                  // renders of every source file (default 1)
       "render": {"rate": 48000, "channels": 1, "bits": 24, "tail": 2},
-      "parameters": {                 // any ID dunmere-render --set takes
+      "state": ["clean.state", "crunch.state"],  // saved states to start from, beside the plan
+      "parameters": {                 // any ID dunmere-render --set takes, set after the state
         "tuning": [0, 0, 2, 6],       // a list: one of them, equally likely
         "capo": {"choice": [0, 2, 5], "weights": [4, 1, 1]},
         "pickup": {"integer": [0, 2]},
@@ -25,9 +26,10 @@ keys are added, and a dataset is the same every time it is made from its plan.
 
 import hashlib
 import json
+import os
 import random
 
-PLAN_KEYS = {"seed", "variants", "render", "parameters", "tempo_scale", "humanise"}
+PLAN_KEYS = {"seed", "variants", "render", "state", "parameters", "tempo_scale", "humanise"}
 RENDER_OPTIONS = {"rate", "channels", "bits", "tail", "block"}
 HUMANISE_KEYS = {"velocity_spread", "timing_spread_ms"}
 DEFAULT_RENDER = {"rate": 48000, "channels": 1, "bits": 24, "tail": 2}
@@ -82,7 +84,7 @@ def stream_seed(*parts):
 
 
 class VariationPlan:
-    def __init__(self, plan=None):
+    def __init__(self, plan=None, folder="."):
         plan = {} if plan is None else plan
         if not isinstance(plan, dict):
             raise PlanError("a plan is a JSON object")
@@ -98,6 +100,8 @@ class VariationPlan:
         if self.render.keys() - RENDER_OPTIONS:
             raise PlanError(f"unknown render options: {', '.join(sorted(self.render.keys() - RENDER_OPTIONS))}")
         self.parameters = plan.get("parameters", {})
+        self.state = plan.get("state")
+        self.folder = os.path.abspath(folder)  # where the plan's state files are named from
         self.tempo_scale = plan.get("tempo_scale", 1.0)
         self.humanise = dict({"velocity_spread": 0, "timing_spread_ms": 0}, **plan.get("humanise", {}))
         if not isinstance(self.parameters, dict):
@@ -107,6 +111,8 @@ class VariationPlan:
         for key, spec in self.parameters.items():
             _check_spec(key, spec)
         _check_spec("tempo_scale", self.tempo_scale)
+        if self.state is not None:
+            _check_spec("state", self.state)
         for key, spec in self.humanise.items():
             _check_spec(key, spec)
 
@@ -116,7 +122,7 @@ class VariationPlan:
             return cls()
         try:
             with open(path, encoding="utf-8") as stream:
-                return cls(json.load(stream))
+                return cls(json.load(stream), os.path.dirname(path))
         except (OSError, UnicodeDecodeError, ValueError) as error:
             raise PlanError(f"the plan {path} cannot be read: {error}") from error
 
@@ -139,13 +145,13 @@ class VariationPlan:
                 _check_spec(key, spec)
             return _draw(spec, random.Random(stream_seed(item_seed, key)))
 
-        plan_keys = {"variants", "tempo_scale"} | HUMANISE_KEYS
+        plan_keys = {"variants", "tempo_scale", "state"} | HUMANISE_KEYS
         parameter_specs = dict(self.parameters)
         parameter_specs.update({k: v for k, v in source.overrides.items() if k not in plan_keys})
         tempo_scale = drawn("tempo_scale", self.tempo_scale)
         if not isinstance(tempo_scale, (int, float)) or tempo_scale <= 0:
             raise PlanError(f"{name}: tempo_scale must be a positive number")
-        return {
+        settings = {
             "name": name,
             "source": source.midi_path,
             "seed": item_seed,
@@ -154,3 +160,9 @@ class VariationPlan:
             "tempo_scale": tempo_scale,
             "humanise": {key: drawn(key, spec) for key, spec in sorted(self.humanise.items())},
         }
+        if "state" in source.overrides or self.state is not None:
+            state = drawn("state", self.state)
+            if not isinstance(state, str):
+                raise PlanError(f"{name}: a state is the name of a saved state file, not {state!r}")
+            settings["state"] = os.path.join(self.folder, state)  # a manifest's states are absolute already
+        return settings

@@ -4,7 +4,8 @@ A manifest is a CSV file with a header, or a JSON list of objects. Each entry
 names a MIDI file ("file", relative to the manifest) and may give the item a
 "name"; every other key is a setting for that item alone, which overrides the
 plan's draw: a parameter of the renderer (tuning, capo, pickup ...) or one of
-the plan's own settings (tempo_scale, variants).
+the plan's own settings (tempo_scale, variants, state: a saved state file,
+relative to the manifest).
 """
 
 import csv
@@ -85,6 +86,8 @@ def _from_manifest(path):
         name = entry.get("name")
         name = _safe_name(str(name)) if name not in (None, "") else _safe_name(os.path.splitext(file)[0])
         overrides = {k: v for k, v in entry.items() if k not in ("file", "name")}
+        if isinstance(overrides.get("state"), str):
+            overrides["state"] = os.path.join(base, overrides["state"])
         items.append(SourceItem(name, midi_path, overrides))
     return items
 
