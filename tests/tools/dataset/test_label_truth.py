@@ -92,6 +92,12 @@ class LabelTruth(unittest.TestCase):
         repeats += [(2.0 + 0.25 * i, 0.2, 45, 100, 4) for i in range(4)]
         repeats += [(3.2 + 0.3 * i, 0.25, 50, 80, 5) for i in range(3)]
         write_midi(os.path.join(source, "repeats.mid"), repeats)
+        # Chords held and strummed down and up (strum keys 16 and 17), named by the guitar-chord voicing.
+        strums = []
+        for start, chord in ((0.0, [48, 52, 55]), (1.5, [45, 48, 52]), (3.0, [43, 47, 50, 53])):
+            strums += [(start, 1.2, note, 90, 0) for note in chord]
+            strums += [(start + 0.2, 0.1, 16, 100, 0), (start + 0.7, 0.1, 17, 90, 0)]
+        write_midi(os.path.join(source, "strums.mid"), strums)
         # A saved state (a preset) that tunes the guitar down to drop D.
         subprocess.run([os.environ["DUNMERE_RENDER"], os.path.join(source, "melody.mid"),
                         os.path.join(cls.folder.name, "scratch.wav"), "--set", "tuning=2",
@@ -101,6 +107,7 @@ class LabelTruth(unittest.TestCase):
             {"file": "melody.mid", "name": "melody-drop-d", "tuning": 2, "tempo_scale": 1.25},
             {"file": "melody.mid", "name": "melody-preset", "state": "drop-d.state"},
             {"file": "repeats.mid", "midi_mode": 1},
+            {"file": "strums.mid", "strum": 1, "voicing": 1},
         ])
         plan = os.path.join(cls.folder.name, "plan.json")
         # Humanised timing: the labels must follow the notes as played, not as written.
@@ -117,10 +124,10 @@ class LabelTruth(unittest.TestCase):
         cls.folder.cleanup()
 
     def test_every_item_is_rendered(self):
-        self.assertEqual(sorted(self.items), ["melody", "melody-drop-d", "melody-preset", "repeats"])
+        self.assertEqual(sorted(self.items), ["melody", "melody-drop-d", "melody-preset", "repeats", "strums"])
 
     def test_labelled_onsets_and_pitches_are_heard_in_the_audio(self):
-        for name in self.items:
+        for name in ("melody", "melody-drop-d", "melody-preset", "repeats"):  # a stroke's onsets are ms apart
             with self.subTest(item=name):
                 signal, rate = soundfile.read(os.path.join(self.out, name + ".wav"), always_2d=True)
                 signal = signal.mean(axis=1)
@@ -136,7 +143,8 @@ class LabelTruth(unittest.TestCase):
 
     def test_string_and_fret_give_the_pitch_in_the_tuning_rendered(self):
         for name, open_notes in (("melody", STANDARD_OPEN_NOTES), ("melody-drop-d", DROP_D_OPEN_NOTES),
-                                 ("melody-preset", DROP_D_OPEN_NOTES), ("repeats", STANDARD_OPEN_NOTES)):
+                                 ("melody-preset", DROP_D_OPEN_NOTES), ("repeats", STANDARD_OPEN_NOTES),
+                                 ("strums", STANDARD_OPEN_NOTES)):
             with self.subTest(item=name):
                 for note in tablature(os.path.join(self.out, name + ".csv")):
                     self.assertEqual(open_notes[int(note["string"])] + int(note["fret"]), int(note["note"]), note)
@@ -166,6 +174,18 @@ class LabelTruth(unittest.TestCase):
                         self.assertEqual(v, ev)
                 self.assertAlmostEqual(jams["file_metadata"]["duration"],
                                        soundfile.info(os.path.join(self.out, name + ".wav")).duration, places=6)
+
+    def test_chord_annotation_names_each_strummed_chord_from_its_first_stroke(self):
+        jams = read_json(os.path.join(self.out, "strums.jams"))
+        chords = [a for a in jams["annotations"] if a["namespace"] == "chord"]
+        self.assertEqual(len(chords), 1)
+        labels = [(d["value"], d["time"]) for d in chords[0]["data"] if d["value"] != "N"]
+        self.assertEqual([label for label, _ in labels], ["C:maj", "A:min", "G:7"])
+        first_strokes = sorted({float(n["onset"]) for n in tablature(os.path.join(self.out, "strums.csv"))})
+        for _, time in labels:
+            self.assertIn(time, first_strokes)
+        for (_, time), written in zip(labels, (0.2, 1.7, 3.2)):  # the down strum keys, humanised by a few ms
+            self.assertAlmostEqual(time, written, delta=0.03)
 
     def test_tempo_annotation_follows_the_tempo_scale(self):
         for name, bpm in (("melody", 120.0), ("melody-drop-d", 150.0)):

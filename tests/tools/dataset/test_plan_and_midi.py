@@ -9,6 +9,7 @@ import mido
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools", "dataset"))
 
+from dunmere_dataset.chord_labels import chord_label, chord_segments  # noqa: E402
 from dunmere_dataset.midi_variation import MalformedMidi, read_midi, tempo_map_seconds, vary  # noqa: E402
 from dunmere_dataset.plan import PlanError, VariationPlan  # noqa: E402
 from dunmere_dataset.sources import SourceError, SourceItem, read_source  # noqa: E402
@@ -126,6 +127,36 @@ class Sources(unittest.TestCase):
                 with self.subTest(manifest=name):
                     with self.assertRaises(SourceError):
                         read_source(os.path.join(folder, name))
+
+
+class ChordLabels(unittest.TestCase):
+
+    def test_sounding_notes_are_named_with_their_bass(self):
+        cases = [
+            ([48, 52, 55, 60, 64], "C:maj"),
+            ([52, 55, 60], "C:maj/3"),
+            ([43, 47, 50, 55, 59, 65], "G:7"),
+            ([45, 52, 55, 60, 64], "A:min7"),
+            ([47, 53, 57, 62], "B:hdim7"),
+            ([40, 47, 52], "E:5"),
+            ([50, 57, 62, 64], "D:sus2"),
+            ([60, 61, 62], "X"),
+            ([40, 52], "N"),
+            ([], "N"),
+        ]
+        for notes, label in cases:
+            with self.subTest(notes=notes):
+                self.assertEqual(chord_label(notes), label)
+
+    def test_an_upstroke_over_a_ringing_bass_keeps_the_chord(self):
+        class Note:
+            def __init__(self, onset, end, note):
+                self.onset, self.end, self.note = onset, end, note
+
+        down = [Note(0.2 + 0.004 * i, 1.7 if i == 0 else 0.7, n) for i, n in enumerate([48, 52, 55, 60, 64])]
+        up = [Note(0.7 + 0.004 * i, 1.7, n) for i, n in enumerate([64, 60, 55, 52])]
+        melody = [Note(2.0, 2.4, 67)]
+        self.assertEqual(chord_segments(down + up + melody), [(0.2, 2.0, "C:maj"), (2.0, 2.4, "N")])
 
 
 class MidiVariation(unittest.TestCase):

@@ -3,13 +3,16 @@
 The JAMS file follows the layout of the real guitar recordings with string and
 fret labels that transcription models are trained on: one note_midi
 annotation per string, its string in annotation_metadata.data_source ("0" the
-lowest string ... "5" the highest), then a tempo annotation from the tempo map
-the file was played with. The tablature's own numbering is 1 = high E ...
+lowest string ... "5" the highest), then a chord annotation of what the
+strings sound (see chord_labels) and a tempo annotation from the tempo map the
+file was played with. The tablature's own numbering is 1 = high E ...
 6 = low E, so data_source is 6 - string.
 """
 
 import csv
 import io
+
+from .chord_labels import chord_segments
 
 STRING_COUNT = 6
 JAMS_VERSION = "0.3.4"
@@ -79,6 +82,9 @@ def jams_annotation(title, notes, tempo_map, duration_seconds, settings, tool_ve
     for index, (time, bpm) in enumerate(tempo_map):
         end = tempo_map[index + 1][0] if index + 1 < len(tempo_map) else duration_seconds
         tempo_data.append({"time": time, "duration": max(0.0, end - time), "value": bpm, "confidence": 1.0})
+    chord_data = [{"time": start, "duration": max(0.0, end - start), "value": label, "confidence": None}
+                  for start, end, label in chord_segments(notes)]
+    annotations.append(_annotation("chord", chord_data, duration_seconds, "strings sounding", tool_version))
     annotations.append(_annotation("tempo", tempo_data, duration_seconds, "midi tempo map", tool_version))
     return {
         "annotations": annotations,
