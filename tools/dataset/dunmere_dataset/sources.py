@@ -66,7 +66,8 @@ def _entries_from_manifest(path):
             if path.lower().endswith(".json"):
                 entries = json.load(stream)
             else:
-                entries = [{k: _typed(v) for k, v in row.items() if k is not None and v not in (None, "")}
+                entries = [{k: v if k in ("file", "name") else _typed(v)
+                            for k, v in row.items() if k is not None and v not in (None, "")}
                            for row in csv.DictReader(stream)]
     except (OSError, UnicodeDecodeError, ValueError, csv.Error) as error:
         raise SourceError(f"the manifest {path} cannot be read: {error}") from error
