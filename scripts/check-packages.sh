@@ -11,7 +11,8 @@
 # - the programs the build and the tests start,
 # - the LV2 bundles describing every LV2 vocabulary the built plug-in's Turtle
 #   files use (lilv reads them to tell what the plug-in is),
-# - the font file the editor's default sans-serif face resolves to.
+# - the font file the editor's default sans-serif face resolves to,
+# - the Python modules the dataset renderer and its tests import.
 # Each file is traced to its package with dpkg -S. A package passes when it
 # has priority required or important, or when it is in setup.sh's list or in
 # the installed dependencies of that list.
@@ -26,9 +27,11 @@ PROGRAMS=(
     cmake make cc c++ clang clang++ ccache pkg-config dpkg-source git
     xvfb-run Xvfb xauth xdotool xwininfo import convert
     lv2ls lv2info jalv jalv.gtk3 jackd jack_connect jack_lsp jack_midiseq jack_rec jack_wait
-    ardour7-lua ardour7-export python3
+    ardour7-lua ardour7-export python3 dask
     aarch64-linux-gnu-gcc aarch64-linux-gnu-g++ qemu-aarch64 x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-g++-posix
 )
+
+PYTHON_MODULES=(distributed dask numpy mido soundfile psutil)
 
 problems=()
 used_files=$(mktemp)
@@ -73,6 +76,12 @@ for vocabulary in "${vocabularies[@]}"; do
     else
         problems+=("no installed LV2 bundle describes $vocabulary")
     fi
+done
+
+# Debian's own interpreter: the modules of another one on PATH are not the packages'.
+for module in "${PYTHON_MODULES[@]}"; do
+    /usr/bin/python3 -c "import $module; print($module.__file__)" >> "$used_files" 2>/dev/null \
+        || problems+=("Python module $module is not installed")
 done
 
 for face in sans-serif; do

@@ -30,6 +30,7 @@ SYSTEM_PACKAGES=(
     xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core
     lilv-utils jalv jackd2 lv2-dev
     ardour python3
+    python3-distributed python3-numpy python3-mido python3-soundfile
 )
 
 # scripts/check-packages.sh compares this list with what the build and the

@@ -1,0 +1,1 @@
+"""Renders labelled guitar audio datasets through dunmere-render on a Dask cluster."""
