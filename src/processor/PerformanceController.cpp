@@ -268,7 +268,7 @@ void PerformanceController::handleEvent (const juce::MidiMessage& event)
     }
 }
 
-void PerformanceController::playNote (int note, float velocity, int articulation)
+int PerformanceController::playNote (int note, float velocity, int articulation)
 {
     const auto wheelBend = parameters.pitchBendRangeSemitones() * wheel;
 
@@ -280,10 +280,10 @@ void PerformanceController::playNote (int note, float velocity, int articulation
         sampleVoices.startNote (note, velocity, articulation))
     {
         strings.logSampleNote (note, velocity, articulation);
-        return;
+        return -1;
     }
 
-    strings.noteOn (note, velocity, articulation);
+    return strings.noteOn (note, velocity, articulation);
 }
 
 // A note on a string's own channel goes to that string; a note on an MPE
@@ -294,7 +294,7 @@ void PerformanceController::playNoteFrom (int channel, int note, float velocity,
 {
     if (const auto s = channels.requestedString (channel); s >= 0)
     {
-        channels.stringNotePlaced (channel, note, strings.noteOnString (s, note, velocity, articulation));
+        channels.stringNotePlaced (channel, note, strings.noteOnString (s, note, velocity, articulation), strings, parameters.pitchBendRangeSemitones());
         return;
     }
 
@@ -304,6 +304,8 @@ void PerformanceController::playNoteFrom (int channel, int note, float velocity,
         return;
     }
 
-    playNote (note, velocity, articulation);
+    const auto s = playNote (note, velocity, articulation);
+    if (channels.mode() == MidiInputMode::stringPerChannel)
+        channels.keyboardNotePlaced (s, strings);
 }
 } // namespace dunmere

@@ -138,7 +138,9 @@ int StringBank::placeNote (int note, float velocity, int articulation, NoteStart
 
 int StringBank::noteOnString (int stringIndex, int note, float velocity, int articulation)
 {
-    if (stringIndex < 0 || stringIndex >= stringCount || !voices[(size_t)stringIndex].setup.isPlayable (note))
+    // Below its open note the string would have to be let down: not what the player asked for.
+    if (stringIndex < 0 || stringIndex >= stringCount || !voices[(size_t)stringIndex].setup.isPlayable (note) ||
+        note < voices[(size_t)stringIndex].setup.openNote())
         return placeNote (note, velocity, articulation, NoteStart::fallback);
 
     const auto a = articulation == Articulation::slideDown ? Articulation::sustain : articulation;
@@ -296,10 +298,19 @@ void StringBank::setStringBend (int stringIndex, float semitones)
     applyBend (stringIndex);
 }
 
+void StringBank::setBendSources (int stringIndex, bool followsShared, bool followsOwn)
+{
+    if (stringIndex < 0 || stringIndex >= stringCount)
+        return;
+    followsSharedBend[(size_t)stringIndex] = followsShared;
+    followsOwnBend[(size_t)stringIndex] = followsOwn;
+    applyBend (stringIndex);
+}
+
 void StringBank::applyBend (int stringIndex)
 {
     const auto s = (size_t)stringIndex;
-    voices[s].setBend (sharedBend + stringBends[s]);
+    voices[s].setBend ((followsSharedBend[s] ? sharedBend : 0.0f) + (followsOwnBend[s] ? stringBends[s] : 0.0f));
 }
 
 void StringBank::setFingerVibrato (int stringIndex, float depthSemitones)

@@ -24,7 +24,8 @@ public:
     // Plays a note; returns the string that took it, or -1 when none can.
     int noteOn (int note, float velocity, int articulation);
     // Plays a note on the given string (a Legato Slide glides it when it is
-    // held); a note that string cannot reach is placed by noteOn instead.
+    // held); a note that string cannot reach from its open note up is placed
+    // by noteOn instead.
     int noteOnString (int stringIndex, int note, float velocity, int articulation);
     void noteOff (int note, bool autoSustain);
     // Releases the note on that string only (a guitar controller's string
@@ -35,6 +36,10 @@ public:
     // The bend of every string; each string adds its own on top.
     void setPitchBend (float semitones);
     void setStringBend (int stringIndex, float semitones);
+    // Which bends a string follows: the shared one, its own, or both (the
+    // default). A guitar controller's string channel bends only its note,
+    // and the keyboard's wheel only the notes the keyboard placed.
+    void setBendSources (int stringIndex, bool followsShared, bool followsOwn);
     void setFingerVibrato (int stringIndex, float depthSemitones);
     // Tunes the strings (nut notes, low string first) and sets the capo.
     void setTuning (const std::array<int, stringCount>& nutNotes, int capoFret);
@@ -79,6 +84,8 @@ public:
     float pickSign = 1.0f;
     float sharedBend = 0.0f;
     std::array<float, stringCount> stringBends {};
+    std::array<bool, stringCount> followsSharedBend { true, true, true, true, true, true };
+    std::array<bool, stringCount> followsOwnBend { true, true, true, true, true, true };
 
 private:
     struct ScheduledPick
