@@ -450,9 +450,14 @@ void StringBank::dampAll()
 {
     cancelScheduledPicks();
     for (int s = 0; s < stringCount; ++s)
-    {
-        voices[(size_t)s].handDamp();
-        placements.endString (s);
-    }
+        dampString (s);
+}
+
+void StringBank::dampString (int stringIndex)
+{
+    if (stringIndex < 0 || stringIndex >= stringCount)
+        return;
+    voices[(size_t)stringIndex].handDamp();
+    placements.endString (stringIndex);
 }
 } // namespace dunmere

@@ -65,6 +65,8 @@ public:
     int samplesUntilNextPick() const;
     // Hand damping on every sounding string, waiting picks cancelled.
     void dampAll();
+    // Hand damping on one string: its note ends now.
+    void dampString (int stringIndex);
 
     // Cost of placing a note on a string as it is now; lower is better.
     float placementCost (int stringIndex, int note) const;

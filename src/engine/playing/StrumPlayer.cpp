@@ -174,9 +174,9 @@ void StrumPlayer::stroke (StrumStroke stroke, float velocity, const StrumSetting
     bank.cancelScheduledPicks();
     for (int s = 0; s < stringCount; ++s)
     {
-        auto& voice = bank.voices[(size_t)s];
+        const auto& voice = bank.voices[(size_t)s];
         if (voice.note.active && voice.note.number != strokeVoicing.noteOn (s))
-            voice.handDamp();
+            bank.dampString (s);
     }
 
     const auto plan = planStroke (stroke, velocity, strokeVoicing, settings);
