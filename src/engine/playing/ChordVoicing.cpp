@@ -19,6 +19,37 @@ int ChordVoicing::struckCount() const
     return (int)std::count_if (notes.begin(), notes.end(), [] (int n) { return n != unstruck; });
 }
 
+Fingering fingeringOf (const ShapeFrets& frets)
+{
+    auto lowest = 0, fretted = 0;
+    for (auto f : frets)
+        if (f > 0)
+        {
+            ++fretted;
+            lowest = lowest == 0 ? f : std::min (lowest, f);
+        }
+
+    auto first = -1, last = -1, atLowest = 0;
+    for (int s = 0; s < stringCount && lowest > 0; ++s)
+        if (frets[(size_t)s] == lowest)
+        {
+            first = first < 0 ? s : first;
+            last = s;
+            ++atLowest;
+        }
+
+    Fingering fingering { fretted, false };
+    if (atLowest >= 2)
+    {
+        auto openUnderBarre = false;
+        for (int s = first; s <= last; ++s)
+            openUnderBarre = openUnderBarre || frets[(size_t)s] == 0;
+        if (!openUnderBarre)
+            fingering = { fretted - atLowest + 1, true };
+    }
+    return fingering;
+}
+
 int ChordVoicing::handPosition (const OpenStringNotes& openNotes) const
 {
     auto lowest = 0;

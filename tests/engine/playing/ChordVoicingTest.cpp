@@ -192,4 +192,90 @@ TEST (AsHeldVoicing, BetweenTwoEqualPlacesTheHandStaysWhereThePreviousChordWas)
     EXPECT_EQ (voiceAsHeld (held.data(), 2, standardTuning, seventhFret), seventhFret);
     EXPECT_EQ (voiceAsHeld (held.data(), 2, standardTuning, openPosition), openPosition);
 }
+
+TEST (AsHeldVoicing, HeldChordsGetTheShapeOfLeastCostAGuitaristHolds)
+{
+    const struct
+    {
+        std::vector<int> held;
+        const char* chart;
+    } cases[] {
+        { { 48, 52, 55, 60, 64 }, "x32010" }, // C
+        { { 45, 52, 57, 60, 64 }, "x02210" }, // Am
+        { { 50, 57, 62, 66 }, "xx0232" },     // D: no string skipped inside the strum
+        { { 64, 60, 55, 52, 48 }, "x32010" }, // any order
+        { { 43, 47, 50, 55, 59, 67 }, "320003" }, { { 40, 47, 52, 55, 59, 64 }, "022000" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (chartOf (voiceAsHeld (c.held.data(), (int)c.held.size(), standardTuning, {}), standardTuning), c.chart) << c.chart;
+}
+
+TEST (AsHeldVoicing, KeepsTheBassAndEveryNoteSixStringsCanHoldInPitchOrder)
+{
+    // More notes than strings: the lowest always sounds.
+    const std::vector<std::vector<int>> crowded {
+        { 40, 45, 50, 55, 59, 64, 69, 71 },
+        { 36, 48, 52, 55, 60, 64, 67, 72 },
+        { 43, 47, 50, 55, 59, 62, 67, 71 },
+    };
+    for (const auto& held : crowded)
+    {
+        const auto voicing = voiceAsHeld (held.data(), (int)held.size(), standardTuning, {});
+        EXPECT_EQ (voicing.noteOn (0), held.front()) << chartOf (voicing, standardTuning);
+        EXPECT_EQ (voicing.struckCount(), stringCount) << chartOf (voicing, standardTuning);
+    }
+
+    // Every three- to six-note subset of the open E chord's notes, and of a
+    // G chord's, has a shape with every note on it, higher notes on higher
+    // strings, that four fingers hold.
+    for (const auto& chord : { std::vector<int> { 40, 47, 52, 56, 59, 64 }, std::vector<int> { 43, 47, 50, 55, 62, 67 } })
+        for (unsigned subset = 0; subset < 64u; ++subset)
+        {
+            std::vector<int> held;
+            for (int i = 0; i < 6; ++i)
+                if ((subset & (1u << i)) != 0)
+                    held.push_back (chord[(size_t)i]);
+            if (held.size() < 3)
+                continue;
+            const auto voicing = voiceAsHeld (held.data(), (int)held.size(), standardTuning, {});
+            const auto chart = chartOf (voicing, standardTuning);
+            EXPECT_EQ (voicing.struckCount(), (int)held.size()) << chart;
+            ShapeFrets frets {};
+            auto lastNote = -1;
+            for (int s = 0; s < stringCount; ++s)
+            {
+                frets[(size_t)s] = voicing.strikes (s) ? voicing.noteOn (s) - standardTuning[(size_t)s] : unstruckFret;
+                if (voicing.strikes (s))
+                {
+                    EXPECT_GT (voicing.noteOn (s), lastNote) << chart;
+                    lastNote = voicing.noteOn (s);
+                }
+            }
+            EXPECT_LE (fingeringOf (frets).fingers, fretFingers) << chart;
+        }
+}
+
+TEST (ChordFingering, ABarreTakesOneFingerUnlessAnOpenStringSoundsUnderIt)
+{
+    const struct
+    {
+        ShapeFrets frets;
+        int fingers;
+        bool barre;
+    } cases[] {
+        { { 1, 3, 3, 2, 1, 1 }, 4, true },                        // F
+        { { unstruckFret, 3, 2, 0, 1, 0 }, 3, false },            // C
+        { { unstruckFret, 0, 2, 2, 2, 0 }, 1, true },             // A, one finger across the three
+        { { unstruckFret, 1, 0, 1, 1, unstruckFret }, 3, false }, // an open string under the lowest fret: no barre
+        { { unstruckFret, 1, 3, 3, 3, 1 }, 4, true },             // Bb
+        { { 4, 3, 1, 1, 1, 4 }, 4, true },                        // a barre inside the shape
+        { { unstruckFret, 0, 0, 0, 0, 0 }, 0, false },
+    };
+    for (const auto& c : cases)
+    {
+        const auto fingering = fingeringOf (c.frets);
+        EXPECT_EQ (fingering.fingers, c.fingers) << c.frets[1] << c.frets[2] << c.frets[3];
+        EXPECT_EQ (fingering.barre, c.barre) << c.frets[1] << c.frets[2] << c.frets[3];
+    }
+}
 } // namespace dunmere
