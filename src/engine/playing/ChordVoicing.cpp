@@ -19,7 +19,7 @@ int ChordVoicing::struckCount() const
     return (int)std::count_if (notes.begin(), notes.end(), [] (int n) { return n != unstruck; });
 }
 
-Fingering fingeringOf (const ShapeFrets& frets)
+HandFingering fingeringOf (const ShapeFrets& frets)
 {
     auto lowest = 0, fretted = 0;
     for (auto f : frets)
@@ -29,17 +29,23 @@ Fingering fingeringOf (const ShapeFrets& frets)
             lowest = lowest == 0 ? f : std::min (lowest, f);
         }
 
-    auto first = -1, last = -1, atLowest = 0;
-    for (int s = 0; s < stringCount && lowest > 0; ++s)
-        if (frets[(size_t)s] == lowest)
+    auto first = -1, last = -1, atLowest = 0, topStruck = -1;
+    for (int s = 0; s < stringCount; ++s)
+    {
+        if (frets[(size_t)s] != unstruckFret)
+            topStruck = s;
+        if (lowest > 0 && frets[(size_t)s] == lowest)
         {
             first = first < 0 ? s : first;
             last = s;
             ++atLowest;
         }
+    }
 
-    Fingering fingering { fretted, false };
-    if (atLowest >= 2)
+    // The barre finger lies flat from its first string to the highest one
+    // struck: the other fingers arch over it from the bass side.
+    HandFingering fingering { fretted, false };
+    if (atLowest >= 2 && last == topStruck)
     {
         auto openUnderBarre = false;
         for (int s = first; s <= last; ++s)

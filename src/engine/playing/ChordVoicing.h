@@ -39,14 +39,15 @@ using ShapeFrets = std::array<int, stringCount>;
 inline constexpr int unstruckFret = -1000;
 
 // How a fretting hand holds a shape: one finger may lie across the lowest
-// fret, from the first to the last string fretted there, when no open string
-// sounds under it; every other fretted position takes a finger of its own.
-struct Fingering
+// fret, from the first string fretted there up to the highest string struck,
+// when no open string sounds under it; every other fretted position takes a
+// finger of its own.
+struct HandFingering
 {
     int fingers = 0;
     bool barre = false;
 };
-Fingering fingeringOf (const ShapeFrets& frets);
+HandFingering fingeringOf (const ShapeFrets& frets);
 
 inline constexpr int fretFingers = 4;
 

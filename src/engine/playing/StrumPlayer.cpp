@@ -110,7 +110,7 @@ const ChordVoicing& StrumPlayer::currentVoicing (const StrumSettings& settings)
 
     ChordVoicing next;
     if (settings.voicing == ChordVoicingMode::guitarChord)
-        next = voiceGuitarChord (shapeChord, settings.openNotes, handWasAt);
+        next = voiceGuitarChord (shapeChord, settings.openNotes, handWasAt, shapeCount > 0 ? shape[0] : -1);
     if (next.struckCount() == 0)
         next = voiceAsHeld (shape.data(), shapeCount, settings.openNotes, previousVoicing);
 

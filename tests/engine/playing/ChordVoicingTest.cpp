@@ -120,6 +120,68 @@ TEST (GuitarChordVoicing, EveryChordInEveryTuningIsAPlayableShapeOfItsNotes)
                 }
 }
 
+TEST (GuitarChordVoicing, ShapesComeFromTheGripsGuitaristsUseAndFollowTheHand)
+{
+    const struct
+    {
+        std::vector<int> held;
+        int previousPosition;
+        const char* chart;
+    } cases[] {
+        // Barre forms on the E shape where no open chord exists.
+        { { 44, 48, 51 }, 0, "466544" },     // Ab
+        { { 44, 47, 51 }, 0, "466444" },     // G#m
+        { { 44, 48, 51, 54 }, 0, "464544" }, // Ab7
+        { { 44, 48, 51, 55 }, 0, "465544" }, // Abmaj7
+        { { 44, 46, 51 }, 0, "xx6896" },     // Absus2 on the D shape
+        { { 51, 55, 58 }, 0, "xx1343" },     // Eb on the D shape
+        { { 41, 45, 48, 52 }, 0, "xx3210" }, // Fmaj7, open
+        { { 48, 51, 55 }, 0, "x35543" },     // Cm on the A shape
+        { { 43, 46, 50 }, 0, "355333" },     // Gm on the E shape
+        { { 47, 50, 55 }, 0, "x20003" },     // G/B: the open G from its B
+        { { 55, 60, 64 }, 0, "332010" },     // C/G: the open C with its G added below
+        { { 46, 50, 53 }, 5, "688766" },     // Bb after a chord at the fifth fret
+        { { 48, 52, 55 }, 5, "x35553" },     // C after D at x57775
+        { { 43, 50 }, 0, "355xxx" },         // G5 from the held G2
+        { { 45, 52 }, 0, "x022xx" },         // A5
+    };
+    for (const auto& c : cases)
+    {
+        const auto chord = Chord::recognise (c.held.data(), (int)c.held.size());
+        EXPECT_EQ (chartOf (voiceGuitarChord (chord, standardTuning, c.previousPosition, c.held.front()), standardTuning), c.chart) << chord.name().data();
+    }
+
+    // A power chord is root, fifth and octave up from the held bass wherever it is held.
+    for (const auto bass : { 40, 43, 45, 47, 50, 52, 55 })
+    {
+        const std::vector<int> held { bass, bass + 7 };
+        const auto voicing = voiceGuitarChord (Chord::recognise (held.data(), 2), standardTuning, 0, bass);
+        std::vector<int> sounding;
+        for (int s = 0; s < stringCount; ++s)
+            if (voicing.strikes (s))
+                sounding.push_back (voicing.noteOn (s));
+        EXPECT_EQ (sounding, (std::vector<int> { bass, bass + 7, bass + 12 })) << bass;
+    }
+}
+
+TEST (GuitarChordVoicing, EveryShapeIsHeldByFourFingersWithinFourFrets)
+{
+    for (const auto* tuning : { &standardTuning, &dropDTuning, &openGTuning })
+        for (int root = 0; root < 12; ++root)
+            for (const auto& info : chordQualities)
+                for (int bassInterval : { 0, (int)info.intervals[1] })
+                    for (int previous : { 0, 5, 10 })
+                    {
+                        const Chord chord (root, info.quality, root + bassInterval);
+                        const auto voicing = voiceGuitarChord (chord, *tuning, previous);
+                        ShapeFrets frets {};
+                        for (int s = 0; s < stringCount; ++s)
+                            frets[(size_t)s] = voicing.strikes (s) ? voicing.noteOn (s) - (*tuning)[(size_t)s] : unstruckFret;
+                        EXPECT_LE (fingeringOf (frets).fingers, fretFingers) << chord.name().data() << " on " << chartOf (voicing, *tuning);
+                        EXPECT_LE (fretSpan (voicing, *tuning), guitarChordFretSpan) << chord.name().data();
+                    }
+}
+
 TEST (AsHeldVoicing, EveryHeldNoteGetsAStringOfItsOwnWithinAHandSpan)
 {
     // Chords as a keyboard player holds them: close and open voicings, octaves, clusters.
@@ -265,10 +327,11 @@ TEST (ChordFingering, ABarreTakesOneFingerUnlessAnOpenStringSoundsUnderIt)
     } cases[] {
         { { 1, 3, 3, 2, 1, 1 }, 4, true },                        // F
         { { unstruckFret, 3, 2, 0, 1, 0 }, 3, false },            // C
-        { { unstruckFret, 0, 2, 2, 2, 0 }, 1, true },             // A, one finger across the three
+        { { unstruckFret, 0, 2, 2, 2, unstruckFret }, 1, true },  // A, one finger across the three
+        { { unstruckFret, 0, 2, 2, 2, 0 }, 3, false },            // not under a higher string that sounds open
         { { unstruckFret, 1, 0, 1, 1, unstruckFret }, 3, false }, // an open string under the lowest fret: no barre
         { { unstruckFret, 1, 3, 3, 3, 1 }, 4, true },             // Bb
-        { { 4, 3, 1, 1, 1, 4 }, 4, true },                        // a barre inside the shape
+        { { 4, 3, 1, 1, 1, 4 }, 6, false },                       // nor under fingers on both sides
         { { unstruckFret, 0, 0, 0, 0, 0 }, 0, false },
     };
     for (const auto& c : cases)
