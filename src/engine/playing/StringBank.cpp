@@ -47,6 +47,8 @@ void StringBank::clearPlayingState()
     legatoVoice = -1;
     pickSign = 1.0f;
     cancelScheduledPicks();
+    guitaristHand.reset();
+    plannedCount = 0;
 }
 
 void StringBank::prepare (double sampleRate)
@@ -109,7 +111,9 @@ int StringBank::placeNote (int note, float velocity, int articulation, NoteStart
     if (a != Articulation::legatoSlide)
     {
         legatoVoice = -1;
-        const auto s = chooseString (note);
+        const auto s = placementMode == PlacementMode::guitarist ? chooseStringForHand (note) : chooseString (note);
+        if (s >= 0 && placementMode == PlacementMode::guitarist)
+            guitaristHand.follow (note - voices[(size_t)s].setup.openNote());
         return s < 0 ? -1 : startPicked (s, note, velocity, a, how);
     }
 
@@ -125,15 +129,58 @@ int StringBank::placeNote (int note, float velocity, int articulation, NoteStart
     if (lv >= 0)
     {
         legatoVoice = lv;
+        if (placementMode == PlacementMode::guitarist)
+            guitaristHand.follow (note - voices[(size_t)lv].setup.openNote());
         return glide (lv, note, velocity);
     }
 
     const auto s = chooseLegatoFallback (note);
     if (s < 0)
         return -1;
+    if (placementMode == PlacementMode::guitarist)
+        guitaristHand.follow (note - voices[(size_t)s].setup.openNote());
     startPicked (s, note, velocity, Articulation::sustain, NoteStart::fallback);
     legatoVoice = s;
     return s;
+}
+
+void StringBank::setPlacement (PlacementMode mode)
+{
+    if (mode == placementMode)
+        return;
+    placementMode = mode;
+    guitaristHand.reset();
+    plannedCount = 0;
+}
+
+void StringBank::planChord (const int* notes, int count)
+{
+    plannedCount = 0;
+    if (placementMode != PlacementMode::guitarist || count < 2 || count > FrettingHand::maxChordNotes)
+        return;
+    if (!guitaristHand.chooseChord (notes, count, voices, plannedStrings.data()))
+        return;
+    std::copy (notes, notes + count, plannedNotes.begin());
+    plannedCount = count;
+    plannedAt = placements.time();
+}
+
+// The chord's planned string for the note, taken once; otherwise the hand's
+// choice; and only when neither finds a string from its open note up, the
+// bank's own placement (which lets the low string down for the lowest notes).
+int StringBank::chooseStringForHand (int note)
+{
+    if (plannedAt == placements.time())
+        for (int i = 0; i < plannedCount; ++i)
+            if (plannedNotes[(size_t)i] == note)
+            {
+                const auto s = plannedStrings[(size_t)i];
+                plannedNotes[(size_t)i] = -1;
+                return s;
+            }
+
+    const auto s = guitaristHand.chooseString (note, voices);
+    return s >= 0 ? s : chooseString (note);
 }
 
 int StringBank::noteOnString (int stringIndex, int note, float velocity, int articulation)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/modes/PickupControls.h"
+#include "engine/playing/FrettingHand.h"
 #include "engine/playing/NotePlacementLog.h"
 #include "engine/strings/StringTuning.h"
 #include "engine/strings/StringVoice.h"
@@ -23,6 +24,13 @@ public:
 
     // Plays a note; returns the string that took it, or -1 when none can.
     int noteOn (int note, float velocity, int articulation);
+    // How notes find their strings; Note by note unless set.
+    void setPlacement (PlacementMode mode);
+    PlacementMode placement() const { return placementMode; }
+    // Guitarist placement: the notes about to be played at this moment are
+    // one chord, placed together when one hand position holds them.
+    void planChord (const int* notes, int count);
+    const FrettingHand& frettingHand() const { return guitaristHand; }
     // Plays a note on the given string (a Legato Slide glides it when it is
     // held); a note that string cannot reach from its open note up is placed
     // by noteOn instead.
@@ -112,7 +120,16 @@ private:
     void applyBend (int stringIndex);
     int latestAmong (bool heldOnly) const;
 
+    int chooseStringForHand (int note);
+
     std::array<ScheduledPick, stringCount> scheduledPicks {};
     int waitingPicks = 0;
+
+    PlacementMode placementMode = PlacementMode::noteByNote;
+    FrettingHand guitaristHand;
+    std::array<int, FrettingHand::maxChordNotes> plannedNotes {};
+    std::array<int, FrettingHand::maxChordNotes> plannedStrings {};
+    int plannedCount = 0;
+    uint64_t plannedAt = 0; // on the placement log's clock: a plan is for its moment only
 };
 } // namespace dunmere
