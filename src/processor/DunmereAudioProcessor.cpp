@@ -35,7 +35,8 @@ PlayingParameters::Sources playingSourcesOf (juce::AudioProcessorValueTreeState&
              .capoFret = tree.getRawParameterValue (id::capo),
              .strumSwitch = tree.getRawParameterValue (id::strum),
              .strumMilliseconds = tree.getRawParameterValue (id::strumTime),
-             .voicingIndex = tree.getRawParameterValue (id::voicing) };
+             .voicingIndex = tree.getRawParameterValue (id::voicing),
+             .placementIndex = tree.getRawParameterValue (id::placement) };
 }
 } // namespace
 

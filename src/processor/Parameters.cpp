@@ -75,6 +75,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout DunmereAudioProcessor::creat
     layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id::strum, parameterVersionHint }, "Strum", false));
     layout.add (makeFloat (id::strumTime, "Strum Time", linearRange (shortestStrumMilliseconds, longestStrumMilliseconds, 1.0f), defaultStrumMilliseconds));
     layout.add (makeChoice (id::voicing, "Voicing", { chordVoicingModeNames[0], chordVoicingModeNames[1] }, 0));
+    layout.add (makeChoice (id::placement, "Placement", { placementModeNames[0], placementModeNames[1] }, 0));
     return layout;
 }
 

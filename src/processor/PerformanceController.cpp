@@ -2,6 +2,7 @@
 // or the strings, the pitch wheel and the panic controllers.
 #include "PerformanceController.h"
 
+#include <array>
 #include <cmath>
 
 namespace dunmere
@@ -52,6 +53,7 @@ void PerformanceController::beginBlock()
     if (const auto mode = parameters.midiMode(); mode != channels.mode())
         channels.setMode (mode, strings);
     applyStringSetup();
+    strings.setPlacement (parameters.placement());
     followStrumSwitch();
     strumSettings = readStrumSettings();
 
@@ -172,6 +174,8 @@ void PerformanceController::handleEventGroup (const juce::Array<juce::MidiMessag
     }
 
     int playingNoteOns = 0;
+    std::array<int, FrettingHand::maxChordNotes> chord {};
+    int chordNotes = 0; // the notes the bank places; beyond six no chord is planned
 
     for (const auto& event : events)
     {
@@ -182,18 +186,32 @@ void PerformanceController::handleEventGroup (const juce::Array<juce::MidiMessag
             handleEvent (event);
         else
             ++playingNoteOns;
+        if (!isKeyswitch (event.getNoteNumber()) && channels.requestedString (event.getChannel()) < 0)
+        {
+            if (chordNotes < FrettingHand::maxChordNotes)
+                chord[(size_t)chordNotes] = event.getNoteNumber();
+            ++chordNotes;
+        }
     }
 
     auto articulation = live.articulation();
     if (articulation == Articulation::legatoSlide && playingNoteOns > 1)
         articulation = Articulation::sustain; // a chord cannot slide
 
+    // The chord is planned at its first note, once the note-offs before it
+    // in the list have freed their strings.
+    auto chordPlanned = chordNotes < 2 || chordNotes > FrettingHand::maxChordNotes;
     for (const auto& event : events)
     {
         if (isSoundingNoteOn (event))
         {
             if (!isKeyswitch (event.getNoteNumber()))
+            {
+                if (!chordPlanned)
+                    strings.planChord (chord.data(), chordNotes);
+                chordPlanned = true;
                 playNoteFrom (event.getChannel(), event.getNoteNumber(), (float)event.getVelocity() * velocityScale, articulation);
+            }
         }
         else
         {

@@ -69,4 +69,9 @@ ChordVoicingMode PlayingParameters::voicing() const
 {
     return sources.voicingIndex != nullptr && sources.voicingIndex->load() >= 0.5f ? ChordVoicingMode::guitarChord : ChordVoicingMode::asHeld;
 }
+
+PlacementMode PlayingParameters::placement() const
+{
+    return sources.placementIndex != nullptr && sources.placementIndex->load() >= 0.5f ? PlacementMode::guitarist : PlacementMode::noteByNote;
+}
 } // namespace dunmere

@@ -2,6 +2,7 @@
 
 #include "engine/Vocabulary.h"
 #include "engine/modes/PickupControls.h"
+#include "engine/playing/FrettingHand.h"
 #include "engine/playing/StrumPlayer.h"
 
 #include <atomic>
@@ -28,6 +29,7 @@ public:
         const std::atomic<float>* strumSwitch = nullptr; // these three may be missing: strum off, its defaults
         const std::atomic<float>* strumMilliseconds = nullptr;
         const std::atomic<float>* voicingIndex = nullptr;
+        const std::atomic<float>* placementIndex = nullptr; // may be missing: Note by note
     };
 
     explicit PlayingParameters (const Sources& sources);
@@ -44,6 +46,7 @@ public:
     bool strumOn() const;
     float strumMilliseconds() const;
     ChordVoicingMode voicing() const;
+    PlacementMode placement() const;
 
 private:
     Sources sources;

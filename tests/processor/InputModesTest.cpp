@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace dunmere
@@ -382,5 +383,66 @@ TEST (StringPerChannel, KeyboardWheelBendsTheKeyboardsNotesAndStringChannelsBend
     const auto signal = renderMono (h, {}, 30);
     for (const auto pitch : { 53.0 + 2.0 * 8191.0 / 8192.0, 62.0 })
         EXPECT_NEAR (centsBetween (estimatePeakFrequency (signal, pitchToFrequency (pitch), rate, 30.0), pitchToFrequency (pitch)), 0.0, 3.0) << pitch;
+}
+} // namespace dunmere
+
+namespace dunmere
+{
+TEST (GuitaristPlacement, AChordOnOneTickSoundsWholeWhereNoteByNoteCutsItsNotes)
+{
+    // C major high up, all note-ons at one sample, lowest first.
+    const auto chord = midiAt ({ { on (1, 72), 0 }, { on (1, 76), 0 }, { on (1, 79), 0 } });
+    for (const auto guitarist : { false, true })
+    {
+        ProcessorHarness h (rate);
+        h.setRaw (ParameterIds::placement, guitarist ? 1.0f : 0.0f);
+        h.render (16);
+        const auto signal = renderMono (h, chord, 40);
+        for (const auto note : { 72, 76, 79 })
+        {
+            const auto present = stringPlaying (h, note) >= 0;
+            const auto hz = pitchToFrequency (note);
+            const auto heard = componentMagnitude (signal, hz, rate) > 0.2 * componentMagnitude (signal, pitchToFrequency (79), rate);
+            if (guitarist)
+            {
+                EXPECT_TRUE (present) << note;
+                EXPECT_TRUE (heard) << note;
+            }
+            else if (note == 72)
+            {
+                EXPECT_FALSE (present) << "note by note, the next note takes its string at once";
+                EXPECT_FALSE (heard);
+            }
+        }
+    }
+
+    // Chords back to back: the note-offs of one at the moment of the next free its strings first.
+    {
+        ProcessorHarness h (rate);
+        h.setRaw (ParameterIds::placement, 1.0f);
+        h.render (16);
+        h.render (midiAt ({ { on (1, 60), 0 }, { on (1, 64), 0 }, { on (1, 67), 0 } }), 512);
+        h.render (midiAt ({ { juce::MidiMessage::noteOff (1, 60), 0 },
+                            { juce::MidiMessage::noteOff (1, 64), 0 },
+                            { juce::MidiMessage::noteOff (1, 67), 0 },
+                            { on (1, 71), 0 },
+                            { on (1, 74), 0 },
+                            { on (1, 78), 0 } }),
+                  512);
+        const auto low = stringPlaying (h, 71), middle = stringPlaying (h, 74), high = stringPlaying (h, 78);
+        ASSERT_GE (low, 0);
+        EXPECT_EQ (middle, low + 1);
+        EXPECT_EQ (high, low + 2);
+        const auto [lowestFret, highestFret] = std::minmax ({ voiceOn (h, low).note.fret, voiceOn (h, middle).note.fret, voiceOn (h, high).note.fret });
+        EXPECT_LE (highestFret - lowestFret, 3);
+    }
+
+    // E minor sent high to low: the open chord, no string let down.
+    ProcessorHarness h (rate);
+    h.setRaw (ParameterIds::placement, 1.0f);
+    h.render (16);
+    h.render (midiAt ({ { on (1, 64), 0 }, { on (1, 59), 0 }, { on (1, 55), 0 }, { on (1, 52), 0 }, { on (1, 47), 0 }, { on (1, 40), 0 } }), 64);
+    for (int s = 0; s < stringCount; ++s)
+        EXPECT_EQ (voiceOn (h, s).note.fret, (std::array<int, stringCount> { 0, 2, 2, 0, 0, 0 })[(size_t)s]) << s;
 }
 } // namespace dunmere

@@ -54,6 +54,7 @@ const std::vector<ParameterRow>& parameterTable()
         { "strum", "Strum", 0, 1, 1, 0, {} },
         { "strum_time", "Strum Time", 5, 80, 1, 24, {} },
         { "voicing", "Voicing", 0, 1, 1, 0, { "As held", "Guitar chord" } },
+        { "placement", "Placement", 0, 1, 1, 0, { "Note by note", "Guitarist" } },
     };
     return table;
 }

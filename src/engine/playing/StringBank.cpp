@@ -134,7 +134,8 @@ int StringBank::placeNote (int note, float velocity, int articulation, NoteStart
         return glide (lv, note, velocity);
     }
 
-    const auto s = chooseLegatoFallback (note);
+    // The first note of a legato line: where the hand is, for a guitarist.
+    const auto s = placementMode == PlacementMode::guitarist ? chooseStringForHand (note) : chooseLegatoFallback (note);
     if (s < 0)
         return -1;
     if (placementMode == PlacementMode::guitarist)
