@@ -18,8 +18,6 @@ constexpr float pitchOrderCost = 20.0f;      // crossing the strings of the chor
 constexpr int firstPositionOfAnIdleHand = 1; // where chords sit when the hand has not been placed yet
 constexpr int highestPosition = fretCount - FrettingHand::reachFrets + 1;
 
-bool isYoung (const StringVoice& voice) { return voice.note.active && voice.note.keyHeld && voice.note.time < (float)FrettingHand::chordWindowSeconds; }
-
 // The position a hand takes for a fret it must reach from this one.
 int positionReaching (int fret, int position)
 {
@@ -36,6 +34,8 @@ int positionReaching (int fret, int position)
 } // namespace
 
 void FrettingHand::reset() { handPosition = 0; }
+
+bool FrettingHand::joinsChord (const StringVoice& voice) { return voice.note.active && voice.note.keyHeld && voice.note.time < (float)chordWindowSeconds; }
 
 float FrettingHand::reachCost (int fret, int position)
 {
@@ -75,7 +75,7 @@ int FrettingHand::chooseString (int note, const Voices& voices) const
         for (int other = 0; other < stringCount; ++other)
         {
             const auto& o = voices[(size_t)other];
-            if (other != s && isYoung (o) && ((o.note.number < note) != (other < s)))
+            if (other != s && joinsChord (o) && ((o.note.number < note) != (other < s)))
                 cost += pitchOrderCost;
         }
         if (cost < bestCost)
@@ -87,7 +87,7 @@ int FrettingHand::chooseString (int note, const Voices& voices) const
     return best;
 }
 
-bool FrettingHand::chooseChord (const int* notes, int count, const Voices& voices, int* strings)
+bool FrettingHand::chooseChord (const int* notes, int count, const Voices& voices, int* strings, unsigned freeStrings)
 {
     if (count < 1 || count > maxChordNotes)
         return false;
@@ -129,7 +129,8 @@ bool FrettingHand::chooseChord (const int* notes, int count, const Voices& voice
                 if (fret > 0 && (fret < position || fret > position + reachFrets))
                     continue; // a chord allows a stretch upwards only
                 choice[(size_t)index] = s;
-                self (self, index + 1, s + 1, cost + reachCost (fret, position) + stringCost (voice), fretted || fret > 0);
+                const auto busy = (freeStrings & (1u << s)) != 0 ? 0.0f : stringCost (voice);
+                self (self, index + 1, s + 1, cost + reachCost (fret, position) + busy, fretted || fret > 0);
             }
         };
         search (search, 0, 0, 0.0f, false);

@@ -40,8 +40,13 @@ public:
     int chooseString (int note, const Voices& voices) const;
     // The strings for notes arriving together (any order, at most six),
     // written to strings in the notes' order; false when no single hand
-    // position holds them all.
-    bool chooseChord (const int* notes, int count, const Voices& voices, int* strings);
+    // position holds them all. The strings in freeStrings (bit s for string
+    // s) count as free: their notes are the chord's own.
+    bool chooseChord (const int* notes, int count, const Voices& voices, int* strings, unsigned freeStrings = 0);
+
+    // A held note this young still belongs to the chord being played: a
+    // live chord's notes arrive a few milliseconds apart.
+    static bool joinsChord (const StringVoice& voice);
 
     // A note went to this string: the hand moves if it had to.
     void follow (int fret);

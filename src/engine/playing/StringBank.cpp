@@ -180,8 +180,50 @@ int StringBank::chooseStringForHand (int note)
                 return s;
             }
 
+    if (const auto s = replaceFormingChord (note); s >= 0)
+        return s;
     const auto s = guitaristHand.chooseString (note, voices);
     return s >= 0 ? s : chooseString (note);
+}
+
+// A note joining a chord whose notes started a few milliseconds ago: the
+// chord is placed again with it, and a note that has to move for it is
+// picked again on its new string, as a hand settles on a chord it has just
+// begun to strike. The string for the new note, or -1 when nothing formed.
+int StringBank::replaceFormingChord (int note)
+{
+    struct Forming
+    {
+        int note, string, articulation;
+        float velocity;
+    };
+    std::array<Forming, FrettingHand::maxChordNotes> forming {};
+    std::array<int, FrettingHand::maxChordNotes> notes {}, strings {};
+    auto count = 0;
+    auto formingStrings = 0u;
+    for (int s = 0; s < stringCount && count + 1 < FrettingHand::maxChordNotes; ++s)
+    {
+        const auto& v = voices[(size_t)s];
+        if (!FrettingHand::joinsChord (v) || v.glide.running)
+            continue;
+        forming[(size_t)count] = { v.note.number, s, v.note.articulation, v.note.velocity };
+        notes[(size_t)count++] = v.note.number;
+        formingStrings |= 1u << s;
+    }
+    if (count == 0)
+        return -1;
+
+    notes[(size_t)count] = note;
+    if (!guitaristHand.chooseChord (notes.data(), count + 1, voices, strings.data(), formingStrings))
+        return -1;
+
+    for (int i = 0; i < count; ++i)
+        if (strings[(size_t)i] != forming[(size_t)i].string)
+            dampString (forming[(size_t)i].string);
+    for (int i = 0; i < count; ++i)
+        if (const auto& f = forming[(size_t)i]; strings[(size_t)i] != f.string)
+            startPicked (strings[(size_t)i], f.note, f.velocity, f.articulation, NoteStart::picked);
+    return strings[(size_t)count];
 }
 
 int StringBank::noteOnString (int stringIndex, int note, float velocity, int articulation)

@@ -121,6 +121,7 @@ private:
     int latestAmong (bool heldOnly) const;
 
     int chooseStringForHand (int note);
+    int replaceFormingChord (int note);
 
     std::array<ScheduledPick, stringCount> scheduledPicks {};
     int waitingPicks = 0;

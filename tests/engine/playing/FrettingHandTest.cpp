@@ -50,6 +50,16 @@ struct Guitarist
         return positions;
     }
 
+    // A chord played live: its notes a few milliseconds apart.
+    void liveChord (const std::vector<int>& notes, int gapSamples)
+    {
+        for (auto note : notes)
+        {
+            bank.noteOn (note, 0.8f, Articulation::sustain);
+            renderBank (bank, gapSamples);
+        }
+    }
+
     int fretOf (int stringIndex) const { return bank.voices[(size_t)stringIndex].note.fret; }
 
     StringBank bank;
@@ -177,6 +187,40 @@ TEST (GuitaristPlacement, ChordsSoundWholeInAnyArrivalOrder)
                 EXPECT_LE (highest - lowest, FrettingHand::reachFrets) << label;
             } while (std::next_permutation (order.begin(), order.end()));
         }
+}
+
+TEST (GuitaristPlacement, ALiveChordsNotesArrivingMillisecondsApartSoundWhole)
+{
+    const std::vector<std::vector<int>> chords {
+        { 40, 47, 52, 55, 59, 64 }, // E minor
+        { 48, 52, 55, 60, 64 },     // C
+        { 72, 76, 79 },             // C high
+        { 50, 57, 62, 66 },         // D
+    };
+    for (const auto& chord : chords)
+    {
+        auto order = chord;
+        std::sort (order.begin(), order.end());
+        do
+        {
+            Guitarist g;
+            g.liveChord (order, 240); // 5 ms apart: the whole chord within 30 ms
+            std::string label;
+            for (auto n : order)
+                label += std::to_string (n) + " ";
+            auto lastString = -1;
+            for (auto note : chord) // ascending: each on a higher string than the one before
+            {
+                auto s = -1;
+                for (int k = 0; k < stringCount; ++k)
+                    if (g.bank.voices[(size_t)k].note.active && g.bank.voices[(size_t)k].note.keyHeld && g.bank.voices[(size_t)k].note.number == note)
+                        s = k;
+                ASSERT_GT (s, lastString) << label;
+                EXPECT_GE (g.fretOf (s), 0) << label;
+                lastString = s;
+            }
+        } while (std::next_permutation (order.begin(), order.end()));
+    }
 }
 
 TEST (GuitaristPlacement, TheExamplesOfAKeyboardPlayerFindTheirStrings)
