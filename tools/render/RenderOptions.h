@@ -23,6 +23,7 @@ struct RenderOptions
     std::optional<juce::File> saveStateFile;
     std::optional<juce::File> tabFile;     // the notes as a table, one row each
     std::optional<juce::File> tabTextFile; // the notes as plain-text tablature
+    bool planFingering = false;            // choose the whole file's fingering before playing it
 };
 
 struct ParsedRenderOptions
@@ -33,7 +34,7 @@ struct ParsedRenderOptions
 
 inline constexpr const char* renderUsage = "usage: dunmere-render IN.mid OUT.wav [--rate HZ] [--block N] [--channels 1|2] [--tail SECONDS]"
                                            " [--bits 16|24|32] [--state FILE] [--set ID=VALUE]... [--save-state FILE]"
-                                           " [--tab FILE.csv] [--tab-text FILE.txt]";
+                                           " [--tab FILE.csv] [--tab-text FILE.txt] [--plan-fingering]";
 
 ParsedRenderOptions parseRenderOptions (const juce::StringArray& args);
 } // namespace dunmere

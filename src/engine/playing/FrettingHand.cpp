@@ -16,7 +16,6 @@ constexpr float heldStringCost = 100.0f;     // a held note is cut only when not
 constexpr float ringingStringCost = 0.02f;   // a released string still ringing: picked again as readily
 constexpr float pitchOrderCost = 20.0f;      // crossing the strings of the chord just played
 constexpr int firstPositionOfAnIdleHand = 1; // where chords sit when the hand has not been placed yet
-constexpr int highestPosition = fretCount - FrettingHand::reachFrets + 1;
 
 // The position a hand takes for a fret it must reach from this one.
 int positionReaching (int fret, int position)
@@ -87,59 +86,82 @@ int FrettingHand::chooseString (int note, const Voices& voices) const
     return best;
 }
 
+FrettingHand::ChordAtPosition
+FrettingHand::holdChordAt (const int* ascendingNotes, int count, const StringSetups& setups, const std::array<float, stringCount>& busyCosts, int position)
+{
+    ChordAtPosition best;
+    std::array<int, maxChordNotes> choice {};
+
+    // Ascending notes on ascending strings: a small search.
+    auto search = [&] (auto& self, int index, int nextString, float cost, bool fretted) -> void
+    {
+        if (cost >= best.cost)
+            return;
+        if (index == count)
+        {
+            best = { cost, fretted, choice };
+            return;
+        }
+        const auto note = ascendingNotes[index];
+        for (int s = nextString; s <= stringCount - (count - index); ++s)
+        {
+            const auto& setup = setups[(size_t)s];
+            const auto fret = note - setup.openNote();
+            if (!setup.isPlayable (note) || fret < 0)
+                continue;
+            if (fret > 0 && (fret < position || fret > position + reachFrets))
+                continue; // a chord allows a stretch upwards only
+            choice[(size_t)index] = s;
+            self (self, index + 1, s + 1, cost + reachCost (fret, position) + busyCosts[(size_t)s], fretted || fret > 0);
+        }
+    };
+    search (search, 0, 0, 0.0f, false);
+    return best;
+}
+
+float FrettingHand::shiftCostBetween (int from, int to) { return from == to ? 0.0f : shiftCost + (float)std::abs (to - from) * shiftCostPerFret; }
+
 bool FrettingHand::chooseChord (const int* notes, int count, const Voices& voices, int* strings, unsigned freeStrings)
 {
     if (count < 1 || count > maxChordNotes)
         return false;
 
     // The notes in ascending order, each remembering its place in the list.
-    std::array<int, maxChordNotes> order {};
+    std::array<int, maxChordNotes> order {}, ascending {};
     for (int i = 0; i < count; ++i)
         order[(size_t)i] = i;
     std::sort (order.begin(), order.begin() + count, [notes] (int a, int b) { return notes[a] < notes[b]; });
+    for (int i = 0; i < count; ++i)
+        ascending[(size_t)i] = notes[order[(size_t)i]];
 
-    std::array<int, maxChordNotes> choice {}, bestChoice {};
+    StringSetups setups {};
+    std::array<float, stringCount> busy {};
+    for (int s = 0; s < stringCount; ++s)
+    {
+        setups[(size_t)s] = voices[(size_t)s].setup;
+        busy[(size_t)s] = (freeStrings & (1u << s)) != 0 ? 0.0f : stringCost (voices[(size_t)s]);
+    }
+
+    ChordAtPosition best;
     auto bestCost = 1e9f;
     auto bestPosition = handPosition;
-
     const auto from = handPosition == 0 ? firstPositionOfAnIdleHand : handPosition;
     for (int position = 1; position <= highestPosition; ++position)
     {
-        const auto move = position == from ? 0.0f : shiftCost + (float)std::abs (position - from) * shiftCostPerFret;
-
-        // Ascending notes on ascending strings: a small search.
-        auto search = [&] (auto& self, int index, int nextString, float cost, bool fretted) -> void
+        const auto held = holdChordAt (ascending.data(), count, setups, busy, position);
+        const auto cost = held.cost + (held.fretted ? shiftCostBetween (from, position) : 0.0f);
+        if (cost < bestCost)
         {
-            if (cost + (fretted ? move : 0.0f) >= bestCost)
-                return;
-            if (index == count)
-            {
-                bestCost = cost + (fretted ? move : 0.0f);
-                bestChoice = choice;
-                bestPosition = fretted ? position : handPosition;
-                return;
-            }
-            const auto note = notes[order[(size_t)index]];
-            for (int s = nextString; s <= stringCount - (count - index); ++s)
-            {
-                const auto& voice = voices[(size_t)s];
-                const auto fret = note - voice.setup.openNote();
-                if (!voice.setup.isPlayable (note) || fret < 0)
-                    continue;
-                if (fret > 0 && (fret < position || fret > position + reachFrets))
-                    continue; // a chord allows a stretch upwards only
-                choice[(size_t)index] = s;
-                const auto busy = (freeStrings & (1u << s)) != 0 ? 0.0f : stringCost (voice);
-                self (self, index + 1, s + 1, cost + reachCost (fret, position) + busy, fretted || fret > 0);
-            }
-        };
-        search (search, 0, 0, 0.0f, false);
+            bestCost = cost;
+            best = held;
+            bestPosition = held.fretted ? position : handPosition;
+        }
     }
 
     if (bestCost >= 1e9f)
         return false;
     for (int i = 0; i < count; ++i)
-        strings[order[(size_t)i]] = bestChoice[(size_t)i];
+        strings[order[(size_t)i]] = best.strings[(size_t)i];
     handPosition = bestPosition;
     return true;
 }

@@ -51,6 +51,23 @@ public:
     // A note went to this string: the hand moves if it had to.
     void follow (int fret);
 
+    using StringSetups = std::array<StringSetup, stringCount>;
+    static constexpr int highestPosition = fretCount - reachFrets + 1;
+
+    // The cheapest way one hand position holds these notes (ascending), each
+    // on a higher string than the one before, the fretted ones within reach,
+    // with a cost of its own for each string; cost 1e9 when it cannot.
+    struct ChordAtPosition
+    {
+        float cost = 1e9f;
+        bool fretted = false; // a note is fretted: the chord ties the hand to the position
+        std::array<int, maxChordNotes> strings {};
+    };
+    static ChordAtPosition
+    holdChordAt (const int* ascendingNotes, int count, const StringSetups& setups, const std::array<float, stringCount>& busyCosts, int position);
+    // What moving the hand between two positions costs.
+    static float shiftCostBetween (int from, int to);
+
 private:
     // What it costs the hand to play this fret from this position.
     static float reachCost (int fret, int position);

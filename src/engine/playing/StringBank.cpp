@@ -111,7 +111,9 @@ int StringBank::placeNote (int note, float velocity, int articulation, NoteStart
     if (a != Articulation::legatoSlide)
     {
         legatoVoice = -1;
-        const auto s = placementMode == PlacementMode::guitarist ? chooseStringForHand (note) : chooseString (note);
+        auto s = plannedString (note);
+        if (s < 0)
+            s = placementMode == PlacementMode::guitarist ? chooseStringForHand (note) : chooseString (note);
         if (s >= 0 && placementMode == PlacementMode::guitarist)
             guitaristHand.follow (note - voices[(size_t)s].setup.openNote());
         return s < 0 ? -1 : startPicked (s, note, velocity, a, how);
@@ -135,7 +137,9 @@ int StringBank::placeNote (int note, float velocity, int articulation, NoteStart
     }
 
     // The first note of a legato line: where the hand is, for a guitarist.
-    const auto s = placementMode == PlacementMode::guitarist ? chooseStringForHand (note) : chooseLegatoFallback (note);
+    auto s = plannedString (note);
+    if (s < 0)
+        s = placementMode == PlacementMode::guitarist ? chooseStringForHand (note) : chooseLegatoFallback (note);
     if (s < 0)
         return -1;
     if (placementMode == PlacementMode::guitarist)
@@ -152,6 +156,42 @@ void StringBank::setPlacement (PlacementMode mode)
     placementMode = mode;
     guitaristHand.reset();
     plannedCount = 0;
+}
+
+void StringBank::setPlannedFingering (const PlannedNote* notes, size_t count)
+{
+    fingering = notes;
+    fingeringCount = notes != nullptr ? count : 0;
+    fingeringCursor = 0;
+    fingeringUsed = 0;
+}
+
+// The string the whole performance's plan chose for this note now, each
+// planned note taken once; -1 when the plan has none.
+int StringBank::plannedString (int note)
+{
+    if (fingeringCount == 0)
+        return -1;
+    const auto now = placements.time();
+    while (fingeringCursor < fingeringCount && fingering[fingeringCursor].onsetSample < now)
+    {
+        ++fingeringCursor;
+        fingeringUsed = 0;
+    }
+    if (fingeringUsedAt != now)
+        fingeringUsed = 0;
+    fingeringUsedAt = now;
+
+    for (auto k = fingeringCursor; k < fingeringCount && k - fingeringCursor < 64 && fingering[k].onsetSample == now; ++k)
+    {
+        const auto bit = 1ull << (k - fingeringCursor);
+        const auto s = fingering[k].stringIndex;
+        if (fingering[k].note != note || (fingeringUsed & bit) != 0 || s < 0 || s >= stringCount)
+            continue;
+        fingeringUsed |= bit;
+        return voices[(size_t)s].setup.isPlayable (note) ? s : -1;
+    }
+    return -1;
 }
 
 void StringBank::planChord (const int* notes, int count)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/modes/PickupControls.h"
+#include "engine/playing/FingeringPlanner.h"
 #include "engine/playing/FrettingHand.h"
 #include "engine/playing/NotePlacementLog.h"
 #include "engine/strings/StringTuning.h"
@@ -31,6 +32,10 @@ public:
     // one chord, placed together when one hand position holds them.
     void planChord (const int* notes, int count);
     const FrettingHand& frettingHand() const { return guitaristHand; }
+    // A fingering planned for a whole performance, in order of onset on the
+    // placement log's clock: a note it names plays on its string. The
+    // caller keeps the notes alive while the bank plays.
+    void setPlannedFingering (const PlannedNote* notes, size_t count);
     // Plays a note on the given string (a Legato Slide glides it when it is
     // held); a note that string cannot reach from its open note up is placed
     // by noteOn instead.
@@ -121,6 +126,7 @@ private:
     int latestAmong (bool heldOnly) const;
 
     int chooseStringForHand (int note);
+    int plannedString (int note);
     int replaceFormingChord (int note);
 
     std::array<ScheduledPick, stringCount> scheduledPicks {};
@@ -132,5 +138,11 @@ private:
     std::array<int, FrettingHand::maxChordNotes> plannedStrings {};
     int plannedCount = 0;
     uint64_t plannedAt = 0; // on the placement log's clock: a plan is for its moment only
+
+    const PlannedNote* fingering = nullptr;
+    size_t fingeringCount = 0;
+    size_t fingeringCursor = 0; // the first planned note not yet behind the clock
+    uint64_t fingeringUsed = 0; // bit k: the cursor's k-th note has been played
+    uint64_t fingeringUsedAt = 0;
 };
 } // namespace dunmere

@@ -285,3 +285,54 @@ TEST (GuitaristPlacement, RepeatedNotesAndLegatoKeepPlaying)
     EXPECT_GE (legato.bank.frettingHand().position() + FrettingHand::reachFrets, legato.fretOf (first));
 }
 } // namespace dunmere
+
+namespace dunmere
+{
+TEST (FingeringPlan, KnowingTheWholePieceTheHandNeedNotShift)
+{
+    // C4 and C5 in turn, then an A minor chord: played live the hand first
+    // takes C4 at the first fret and must shift for C5; planned, the whole
+    // piece sits at the fifth fret.
+    const std::vector<int> tune { 60, 72, 60, 72, 64, 67 };
+    std::vector<PlannedNote> notes;
+    for (size_t i = 0; i < tune.size(); ++i)
+        notes.push_back ({ (uint64_t)i * 24000, tune[i], -1 });
+    for (auto note : { 57, 60, 64 })
+        notes.push_back ({ 200000, note, -1 });
+
+    FrettingHand::StringSetups setups {};
+    for (int s = 0; s < stringCount; ++s)
+        setups[(size_t)s] = StringSetup::standard (s);
+    planFingering (notes, setups);
+
+    auto lowest = 99, highest = 0;
+    for (const auto& n : notes)
+    {
+        ASSERT_GE (n.stringIndex, 0) << n.note;
+        const auto fret = n.note - setups[(size_t)n.stringIndex].openNote();
+        EXPECT_GE (fret, 0) << n.note;
+        if (fret > 0)
+        {
+            lowest = std::min (lowest, fret);
+            highest = std::max (highest, fret);
+        }
+    }
+    EXPECT_LE (highest - lowest, FrettingHand::reachFrets);
+    EXPECT_LT (notes[6].stringIndex, notes[7].stringIndex); // the chord keeps its pitch order
+    EXPECT_LT (notes[7].stringIndex, notes[8].stringIndex);
+
+    // The bank plays what was planned.
+    Guitarist live;
+    live.bank.setPlannedFingering (notes.data(), notes.size());
+    for (const auto& n : notes)
+    {
+        live.bank.placements.setTime (n.onsetSample);
+        EXPECT_EQ (live.bank.noteOn (n.note, 0.8f, Articulation::sustain), n.stringIndex) << n.note;
+    }
+
+    // Unplanned, live, the hand shifts.
+    Guitarist unplanned;
+    const auto positions = unplanned.melody (tune);
+    EXPECT_GE (shifts (positions), 1);
+}
+} // namespace dunmere
