@@ -208,7 +208,7 @@ void StringBank::planChord (const int* notes, int count)
 
 // The chord's planned string for the note, taken once; otherwise the hand's
 // choice; and only when neither finds a string from its open note up, the
-// bank's own placement (which lets the low string down for the lowest notes).
+// low string let down.
 int StringBank::chooseStringForHand (int note)
 {
     if (plannedAt == placements.time())
@@ -222,7 +222,11 @@ int StringBank::chooseStringForHand (int note)
 
     if (const auto s = replaceFormingChord (note); s >= 0)
         return s;
+    // Below every open string the low string is let down for it, even when
+    // that cuts the note it holds: no other string is slackened.
     const auto s = guitaristHand.chooseString (note, voices);
+    if (s < 0 && voices[0].setup.isPlayable (note))
+        return 0;
     return s >= 0 ? s : chooseString (note);
 }
 

@@ -248,6 +248,9 @@ TEST (GuitaristPlacement, TheExamplesOfAKeyboardPlayerFindTheirStrings)
     Guitarist low;
     EXPECT_EQ (low.bank.noteOn (36, 0.8f, Articulation::sustain), 0);
     EXPECT_EQ (low.fretOf (0), -4);
+    // Even when the low string is held: no other string is let down.
+    EXPECT_EQ (low.bank.noteOn (38, 0.8f, Articulation::sustain), 0);
+    EXPECT_EQ (low.fretOf (0), -2);
 }
 
 TEST (GuitaristPlacement, RepeatedNotesAndLegatoKeepPlaying)
