@@ -357,6 +357,16 @@ enum class ChordVoicingMode
 
 inline constexpr std::array<const char*, 2> chordVoicingModeNames { "As held", "Guitar chord" };
 
+// How notes find their strings: one by one by the bank's placement cost, or
+// as a guitarist's fretting hand does it.
+enum class PlacementMode
+{
+    noteByNote,
+    guitarist
+};
+
+inline constexpr std::array<const char*, 2> placementModeNames { "Note by note", "Guitarist" };
+
 // The "strum_time" parameter: across the struck strings of a gentle stroke.
 inline constexpr float shortestStrumMilliseconds = 5.0f;
 inline constexpr float longestStrumMilliseconds = 80.0f;

@@ -86,6 +86,8 @@ public:
     // Ends every note in the placement record at the given time in samples
     // since preparation (a render's end).
     void endPlacements (uint64_t time);
+    // A whole performance's fingering, planned before it is played (a render's).
+    void setPlannedFingering (const PlannedNote* notes, size_t count) { stringBank.setPlannedFingering (notes, count); }
 
     juce::MidiKeyboardState keyboardState;
     juce::AudioProcessorValueTreeState parameters;

@@ -12,6 +12,7 @@ constexpr int pitchBendRangeParameter = 0;
 constexpr int zoneConfigurationParameter = 6;
 constexpr int pitchWheelCentre = 8192;
 constexpr int largestZoneRange = 96;
+constexpr float largestStringChannelRange = 96.0f; // as wide as an MPE zone's
 constexpr int lowerZoneMasterChannel = 1;
 constexpr int upperZoneMasterChannel = 16;
 
@@ -29,16 +30,34 @@ float rangeOf (const juce::MidiRPNMessage& message)
 ExpressionChannels::ExpressionChannels()
 {
     zones.setLowerZone (allMemberChannels);
+    rangeSemitones.fill (noRangeSet);
     lastNote.fill (-1);
     lastNoteString.fill (-1);
 }
 
-void ExpressionChannels::stringNotePlaced (int channel, int note, int stringIndex)
+void ExpressionChannels::stringNotePlaced (int channel, int note, int stringIndex, StringBank& bank, float keyboardBendRange)
 {
     if (channel < 1 || channel > channelCount)
         return;
     lastNote[(size_t)channel] = note;
     lastNoteString[(size_t)channel] = stringIndex;
+    if (stringIndex < 0 || stringIndex >= stringCount)
+        return;
+
+    for (auto& o : owner)
+        if (o == channel)
+            o = 0;
+    owner[(size_t)stringIndex] = channel;
+    bank.setStringBend (stringIndex, wheel[(size_t)channel] * bendRange (channel, keyboardBendRange));
+    bank.setBendSources (stringIndex, false, true);
+}
+
+void ExpressionChannels::keyboardNotePlaced (int stringIndex, StringBank& bank)
+{
+    if (stringIndex < 0 || stringIndex >= stringCount)
+        return;
+    owner[(size_t)stringIndex] = 0;
+    bank.setBendSources (stringIndex, true, false);
 }
 
 int ExpressionChannels::stringOfNote (int channel, int note) const
@@ -56,12 +75,13 @@ void ExpressionChannels::setMode (MidiInputMode::Index newMode, StringBank& bank
     rpn.reset();
     wheel.fill (0.0f);
     pressure.fill (0.0f);
-    rangeSemitones.fill (0.0f);
+    rangeSemitones.fill (noRangeSet);
     owner.fill (0);
     lastNote.fill (-1);
     lastNoteString.fill (-1);
     for (int s = 0; s < stringCount; ++s)
     {
+        bank.setBendSources (s, true, true);
         bank.setStringBend (s, 0.0f);
         bank.setFingerVibrato (s, 0.0f);
     }
@@ -98,8 +118,9 @@ float ExpressionChannels::bendRange (int channel, float keyboardBendRange) const
 {
     if (currentMode == MidiInputMode::stringPerChannel)
     {
+        // A range of 0 is the sender asking for no bend at all.
         const auto set = rangeSemitones[(size_t)channel];
-        return set > 0.0f ? set : keyboardBendRange;
+        return set >= 0.0f ? set : keyboardBendRange;
     }
 
     const auto lower = zones.getLowerZone();
@@ -111,13 +132,9 @@ float ExpressionChannels::bendRange (int channel, float keyboardBendRange) const
 void ExpressionChannels::bendChannel (int channel, StringBank& bank, float keyboardBendRange)
 {
     const auto semitones = wheel[(size_t)channel] * bendRange (channel, keyboardBendRange);
-    if (const auto s = requestedString (channel); s >= 0)
-    {
-        bank.setStringBend (s, semitones);
-        return;
-    }
+    const auto ownString = requestedString (channel);
     for (int s = 0; s < stringCount; ++s)
-        if (owner[(size_t)s] == channel)
+        if (s == ownString || owner[(size_t)s] == channel)
             bank.setStringBend (s, semitones);
 }
 
@@ -125,7 +142,7 @@ void ExpressionChannels::applyRangeMessage (int channel, float semitones)
 {
     if (currentMode == MidiInputMode::stringPerChannel)
     {
-        rangeSemitones[(size_t)channel] = juce::jlimit (0.0f, 24.0f, semitones);
+        rangeSemitones[(size_t)channel] = juce::jlimit (0.0f, largestStringChannelRange, semitones);
         return;
     }
 

@@ -31,8 +31,12 @@ public:
     bool playsPerNote (int channel) const;
     // A per-note channel's note went to this string: it takes the channel's bend and pressure.
     void notePlaced (int channel, int stringIndex, StringBank& bank);
-    // A string channel's note went to this string (its own, or where the bank placed it).
-    void stringNotePlaced (int channel, int note, int stringIndex);
+    // A string channel's note went to this string (its own, or where the bank
+    // placed it): the string follows that channel's bend and no other.
+    void stringNotePlaced (int channel, int note, int stringIndex, StringBank& bank, float keyboardBendRange);
+    // A keyboard channel's note went to this string (String per channel): it
+    // follows the keyboard's wheel, not the string channel's.
+    void keyboardNotePlaced (int stringIndex, StringBank& bank);
     // The string a string channel's note sounds on, or -1 when it is not known.
     int stringOfNote (int channel, int note) const;
 
@@ -45,6 +49,7 @@ public:
 private:
     static constexpr int channelCount = 16;
     static constexpr float deepestFingerVibrato = 0.3f; // semitones at full pressure
+    static constexpr float noRangeSet = -1.0f;
 
     void applyRangeMessage (int channel, float semitones);
     void applyZoneMessage (int channel, int memberChannels);
@@ -56,8 +61,8 @@ private:
     juce::MidiRPNDetector rpn;
     std::array<float, channelCount + 1> wheel {};          // -1..1 by channel 1..16
     std::array<float, channelCount + 1> pressure {};       // 0..1
-    std::array<float, channelCount + 1> rangeSemitones {}; // set by RPN 0 in String per channel; 0 = not set
-    std::array<int, stringCount> owner {};                 // the per-note channel a string plays for; 0 = none
+    std::array<float, channelCount + 1> rangeSemitones {}; // set by RPN 0 in String per channel; noRangeSet until then
+    std::array<int, stringCount> owner {};                 // the per-note or string channel a string plays for; 0 = none
     std::array<int, channelCount + 1> lastNote {};         // a string channel's latest note, and its string
     std::array<int, channelCount + 1> lastNoteString {};
 };

@@ -11,6 +11,7 @@ namespace dunmere
 namespace
 {
 constexpr int firstVersionHint = 1;
+constexpr int versionHintOf0_3 = 2; // parameters added in version 0.3
 constexpr float fullyOpenControl = 10.0f;
 constexpr float knobStep = 0.01f;
 constexpr float lowestOutputTrimDb = -24.0f;
@@ -229,6 +230,15 @@ std::vector<ParameterRow> makeTable()
                             "how a held chord goes onto the strings in strum mode",
                             false,
                             [] (float v, ParameterSnapshot& s) { s.voicing = isOn (v) ? ChordVoicingMode::guitarChord : ChordVoicingMode::asHeld; }));
+    auto placement = choice (id::placement,
+                             "Placement",
+                             { placementModeNames.begin(), placementModeNames.end() },
+                             0,
+                             "how notes find their strings: by each note's own cost, or as a fretting hand that shifts only when it must",
+                             false,
+                             [] (float v, ParameterSnapshot& s) { s.placement = isOn (v) ? PlacementMode::guitarist : PlacementMode::noteByNote; });
+    placement.versionHint = versionHintOf0_3;
+    rows.push_back (std::move (placement));
     return rows;
 }
 

@@ -2,6 +2,7 @@
 // or the strings, the pitch wheel and the panic controllers.
 #include "PerformanceController.h"
 
+#include <array>
 #include <cmath>
 
 namespace dunmere
@@ -52,6 +53,7 @@ void PerformanceController::beginBlock()
     if (const auto mode = block.midiMode; mode != channels.mode())
         channels.setMode (mode, strings);
     applyStringSetup();
+    strings.setPlacement (block.placement);
     followStrumSwitch();
     strumSettings = readStrumSettings();
 
@@ -178,12 +180,32 @@ void PerformanceController::handleEventGroup (const juce::Array<juce::MidiMessag
         return;
     }
 
+    // The notes the bank places itself (not those a string channel asks a
+    // string for); beyond six no chord is planned.
+    std::array<int, FrettingHand::maxChordNotes> chord {};
+    int chordNotes = 0;
+    for (const auto& event : events)
+        if (isSoundingNoteOn (event) && !isKeyswitch (event.getNoteNumber()) && channels.requestedString (event.getChannel()) < 0)
+        {
+            if (chordNotes < FrettingHand::maxChordNotes)
+                chord[(size_t)chordNotes] = event.getNoteNumber();
+            ++chordNotes;
+        }
+
+    // The chord is planned at its first note, once the note-offs before it
+    // in the list have freed their strings.
+    auto chordPlanned = chordNotes < 2 || chordNotes > FrettingHand::maxChordNotes;
     for (const auto& event : events)
     {
         if (isSoundingNoteOn (event))
         {
             if (!isKeyswitch (event.getNoteNumber()))
+            {
+                if (!chordPlanned)
+                    strings.planChord (chord.data(), chordNotes);
+                chordPlanned = true;
                 playNoteFrom (event.getChannel(), event.getNoteNumber(), (float)event.getVelocity() * velocityScale, articulation);
+            }
         }
         else
         {
@@ -256,7 +278,7 @@ void PerformanceController::handleEvent (const juce::MidiMessage& event)
     }
 }
 
-void PerformanceController::playNote (int note, float velocity, int articulation)
+int PerformanceController::playNote (int note, float velocity, int articulation)
 {
     const auto& block = parameters.block();
     const auto wheelBend = block.pitchBendRangeSemitones * wheel;
@@ -269,10 +291,10 @@ void PerformanceController::playNote (int note, float velocity, int articulation
         sampleVoices.startNote (note, velocity, articulation))
     {
         strings.logSampleNote (note, velocity, articulation);
-        return;
+        return -1;
     }
 
-    strings.noteOn (note, velocity, articulation);
+    return strings.noteOn (note, velocity, articulation);
 }
 
 // A note on a string's own channel goes to that string; a note on an MPE
@@ -283,7 +305,7 @@ void PerformanceController::playNoteFrom (int channel, int note, float velocity,
 {
     if (const auto s = channels.requestedString (channel); s >= 0)
     {
-        channels.stringNotePlaced (channel, note, strings.noteOnString (s, note, velocity, articulation));
+        channels.stringNotePlaced (channel, note, strings.noteOnString (s, note, velocity, articulation), strings, parameters.block().pitchBendRangeSemitones);
         return;
     }
 
@@ -293,6 +315,8 @@ void PerformanceController::playNoteFrom (int channel, int note, float velocity,
         return;
     }
 
-    playNote (note, velocity, articulation);
+    const auto s = playNote (note, velocity, articulation);
+    if (channels.mode() == MidiInputMode::stringPerChannel)
+        channels.keyboardNotePlaced (s, strings);
 }
 } // namespace dunmere

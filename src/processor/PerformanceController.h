@@ -59,7 +59,8 @@ private:
     bool playsOnTheStrings (int note) const;
     void handleEvent (const juce::MidiMessage& event);
     void playNoteFrom (int channel, int note, float velocity, int articulation);
-    void playNote (int note, float velocity, int articulation);
+    // The string that sounds the note, -1 for a recording or none.
+    int playNote (int note, float velocity, int articulation);
     void applyStringSetup();
     // Strum mode: held notes make the chord shape and the strum keys play it.
     void handleStrumEventGroup (const juce::Array<juce::MidiMessage>& events, int articulation);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace dunmere
@@ -240,5 +241,208 @@ TEST (StringPerChannel, UnisonOnTwoStringsIsReleasedStringByString)
     ASSERT_GE (s80, 0);
     h.render (midiAt ({ { juce::MidiMessage::noteOff (6, 80), 0 } }), 64);
     EXPECT_FALSE (voiceOn (h, s80).note.keyHeld);
+}
+} // namespace dunmere
+
+namespace dunmere
+{
+namespace
+{
+int stringPlaying (ProcessorHarness& h, int note)
+{
+    for (int s = 0; s < stringCount; ++s)
+        if (voiceOn (h, s).note.active && voiceOn (h, s).note.number == note)
+            return s;
+    return -1;
+}
+
+const PlacedNote* openPlacement (ProcessorHarness& h, int note)
+{
+    const auto& log = h.processor->placements();
+    for (int k = 0; k < NotePlacementLog::openCapacity; ++k)
+        if (log.isOpen (k) && log.openNotes()[k].note == note)
+            return &log.openNotes()[k];
+    return nullptr;
+}
+} // namespace
+
+TEST (StringPerChannel, NoteBelowItsStringsOpenNoteIsPlacedAsFromAKeyboard)
+{
+    // Note 45 on the high E's channel, 33 too, 52 on the B string's: none is let down.
+    const struct
+    {
+        int channel, note, expectedString, expectedFret;
+    } cases[] { { 1, 45, 0, 5 }, { 1, 33, 0, -7 }, { 2, 52, 2, 2 } };
+    for (const auto& c : cases)
+    {
+        ProcessorHarness h (rate);
+        setMode (h, MidiInputMode::stringPerChannel);
+        h.render (midiAt ({ { on (c.channel, c.note), 0 } }), 64);
+        EXPECT_EQ (stringPlaying (h, c.note), c.expectedString) << c.note;
+        EXPECT_EQ (voiceOn (h, c.expectedString).note.fret, c.expectedFret) << c.note;
+        const auto* placed = openPlacement (h, c.note);
+        ASSERT_NE (placed, nullptr);
+        EXPECT_EQ (placed->how, NoteStart::fallback) << c.note;
+
+        // Its channel's note-off still finds it.
+        h.render (midiAt ({ { juce::MidiMessage::noteOff (c.channel, c.note), 0 } }), 64);
+        EXPECT_FALSE (voiceOn (h, c.expectedString).note.keyHeld) << c.note;
+    }
+}
+
+TEST (StringPerChannel, BendRangeMessagesSetTheRangeExactlyAndIgnoreOtherParameters)
+{
+    auto controller = [] (int number, int value) { return juce::MidiMessage::controllerEvent (4, number, value); };
+    const struct
+    {
+        const char* what;
+        std::vector<juce::MidiMessage> messages;
+        float fullDownBend;
+    } cases[] {
+        { "RPN 0 of 0 semitones: no bend", bendRangeMessage (4, 0), 0.0f },
+        { "RPN 0 of 0 after RPN 12", { controller (101, 0), controller (100, 12), controller (6, 5), controller (100, 0), controller (6, 0) }, 0.0f },
+        { "RPN 12 alone leaves the Pitch Bend Range", { controller (101, 0), controller (100, 12), controller (6, 5) }, -2.0f },
+        { "NRPN 0 is not the bend range", { controller (99, 0), controller (98, 0), controller (6, 12) }, -2.0f },
+        { "RPN null selects nothing", { controller (101, 127), controller (100, 127), controller (6, 12) }, -2.0f },
+        { "semitones and cents", { controller (101, 0), controller (100, 0), controller (6, 0), controller (38, 50) }, -0.5f },
+        { "the widest range", bendRangeMessage (4, 96), -96.0f },
+        { "beyond it", bendRangeMessage (4, 120), -96.0f },
+    };
+    for (const auto& c : cases)
+    {
+        ProcessorHarness h (rate);
+        setMode (h, MidiInputMode::stringPerChannel);
+        auto messages = c.messages;
+        messages.push_back (on (4, 57));
+        messages.push_back (juce::MidiMessage::pitchWheel (4, 0));
+        h.render (sequence (messages), 64);
+        EXPECT_FLOAT_EQ (voiceOn (h, 2).bendSemitones, c.fullDownBend) << c.what; // channel 4 is the D string
+    }
+}
+
+TEST (Mpe, TheWholePerNoteRangeBendsAndTheStringStaysSound)
+{
+    for (const auto range : { 48, 96 })
+    {
+        ProcessorHarness h (rate);
+        setMode (h, MidiInputMode::mpe);
+        auto messages = bendRangeMessage (2, range);
+        messages.push_back (juce::MidiMessage::pitchWheel (2, 16383));
+        messages.push_back (on (2, 45));
+        messages.push_back (juce::MidiMessage::pitchWheel (3, 0));
+        messages.push_back (on (3, 64));
+        h.render (sequence (messages), 64);
+        const auto up = stringPlaying (h, 45), down = stringPlaying (h, 64);
+        ASSERT_GE (up, 0);
+        ASSERT_GE (down, 0);
+        EXPECT_NEAR (voiceOn (h, up).bendSemitones, (float)range * 8191.0f / 8192.0f, 1e-4f) << range;
+        EXPECT_FLOAT_EQ (voiceOn (h, down).bendSemitones, -(float)range) << range;
+
+        // Bent far beyond the neck the strings still render finite, bounded samples.
+        for (const auto sample : renderMono (h, {}, 40))
+        {
+            ASSERT_TRUE (std::isfinite (sample)) << range;
+            ASSERT_LT (std::abs (sample), 4.0f) << range;
+        }
+    }
+
+    // At the default 48 semitones a full bend of note 45 sounds four octaves higher.
+    ProcessorHarness h (rate);
+    setMode (h, MidiInputMode::mpe);
+    h.render (midiAt ({ { juce::MidiMessage::pitchWheel (2, 16383), 0 }, { on (2, 45), 1 } }), 64);
+    const auto signal = renderMono (h, {}, 30);
+    const auto bentHz = pitchToFrequency (45.0 + 48.0 * 8191.0 / 8192.0);
+    EXPECT_NEAR (centsBetween (estimatePeakFrequency (signal, bentHz, rate), bentHz), 0.0, 5.0);
+}
+
+TEST (StringPerChannel, KeyboardWheelBendsTheKeyboardsNotesAndStringChannelsBendTheirOwn)
+{
+    ProcessorHarness h (rate);
+    setMode (h, MidiInputMode::stringPerChannel);
+    // The high E from its channel, note 53 from a keyboard channel, and note
+    // 80 from the low string's channel, which the bank places elsewhere.
+    h.render (midiAt ({ { on (1, 64), 0 }, { on (10, 53), 0 }, { on (6, 80), 0 } }), 64);
+    const auto keyboardString = stringPlaying (h, 53), fallbackString = stringPlaying (h, 80);
+    ASSERT_GE (keyboardString, 0);
+    ASSERT_GE (fallbackString, 0);
+    ASSERT_NE (fallbackString, 5);
+    ASSERT_EQ (voiceOn (h, 5).note.number, 64);
+
+    const auto fullUp = 2.0f * 8191.0f / 8192.0f;
+    h.render (midiAt ({ { juce::MidiMessage::pitchWheel (10, 16383), 0 } }), 64);
+    EXPECT_NEAR (voiceOn (h, keyboardString).bendSemitones, fullUp, 1e-5f);
+    EXPECT_EQ (voiceOn (h, 5).bendSemitones, 0.0f);
+    EXPECT_EQ (voiceOn (h, fallbackString).bendSemitones, 0.0f);
+
+    h.render (midiAt ({ { juce::MidiMessage::pitchWheel (1, 0), 0 }, { juce::MidiMessage::pitchWheel (6, 0), 0 } }), 64);
+    EXPECT_FLOAT_EQ (voiceOn (h, 5).bendSemitones, -2.0f);
+    EXPECT_FLOAT_EQ (voiceOn (h, fallbackString).bendSemitones, -2.0f);
+    EXPECT_NEAR (voiceOn (h, keyboardString).bendSemitones, fullUp, 1e-5f);
+
+    // Heard: the keyboard's note bent up, the high E bent down.
+    const auto signal = renderMono (h, {}, 30);
+    for (const auto pitch : { 53.0 + 2.0 * 8191.0 / 8192.0, 62.0 })
+        EXPECT_NEAR (centsBetween (estimatePeakFrequency (signal, pitchToFrequency (pitch), rate, 30.0), pitchToFrequency (pitch)), 0.0, 3.0) << pitch;
+}
+} // namespace dunmere
+
+namespace dunmere
+{
+TEST (GuitaristPlacement, AChordOnOneTickSoundsWholeWhereNoteByNoteCutsItsNotes)
+{
+    // C major high up, all note-ons at one sample, lowest first.
+    const auto chord = midiAt ({ { on (1, 72), 0 }, { on (1, 76), 0 }, { on (1, 79), 0 } });
+    for (const auto guitarist : { false, true })
+    {
+        ProcessorHarness h (rate);
+        h.setRaw (ParameterIds::placement, guitarist ? 1.0f : 0.0f);
+        h.render (16);
+        const auto signal = renderMono (h, chord, 40);
+        for (const auto note : { 72, 76, 79 })
+        {
+            const auto present = stringPlaying (h, note) >= 0;
+            const auto hz = pitchToFrequency (note);
+            const auto heard = componentMagnitude (signal, hz, rate) > 0.2 * componentMagnitude (signal, pitchToFrequency (79), rate);
+            if (guitarist)
+            {
+                EXPECT_TRUE (present) << note;
+                EXPECT_TRUE (heard) << note;
+            }
+            else if (note == 72)
+            {
+                EXPECT_FALSE (present) << "note by note, the next note takes its string at once";
+                EXPECT_FALSE (heard);
+            }
+        }
+    }
+
+    // Chords back to back: the note-offs of one at the moment of the next free its strings first.
+    {
+        ProcessorHarness h (rate);
+        h.setRaw (ParameterIds::placement, 1.0f);
+        h.render (16);
+        h.render (midiAt ({ { on (1, 60), 0 }, { on (1, 64), 0 }, { on (1, 67), 0 } }), 512);
+        h.render (midiAt ({ { juce::MidiMessage::noteOff (1, 60), 0 },
+                            { juce::MidiMessage::noteOff (1, 64), 0 },
+                            { juce::MidiMessage::noteOff (1, 67), 0 },
+                            { on (1, 71), 0 },
+                            { on (1, 74), 0 },
+                            { on (1, 78), 0 } }),
+                  512);
+        const auto low = stringPlaying (h, 71), middle = stringPlaying (h, 74), high = stringPlaying (h, 78);
+        ASSERT_GE (low, 0);
+        EXPECT_EQ (middle, low + 1);
+        EXPECT_EQ (high, low + 2);
+        const auto [lowestFret, highestFret] = std::minmax ({ voiceOn (h, low).note.fret, voiceOn (h, middle).note.fret, voiceOn (h, high).note.fret });
+        EXPECT_LE (highestFret - lowestFret, 3);
+    }
+
+    // E minor sent high to low: the open chord, no string let down.
+    ProcessorHarness h (rate);
+    h.setRaw (ParameterIds::placement, 1.0f);
+    h.render (16);
+    h.render (midiAt ({ { on (1, 64), 0 }, { on (1, 59), 0 }, { on (1, 55), 0 }, { on (1, 52), 0 }, { on (1, 47), 0 }, { on (1, 40), 0 } }), 64);
+    for (int s = 0; s < stringCount; ++s)
+        EXPECT_EQ (voiceOn (h, s).note.fret, (std::array<int, stringCount> { 0, 2, 2, 0, 0, 0 })[(size_t)s]) << s;
 }
 } // namespace dunmere

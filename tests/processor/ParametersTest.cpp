@@ -16,6 +16,7 @@ struct ExpectedParameter
     const char* name;
     float start, end, step, defaultValue;
     juce::StringArray choices; // empty for float and switch parameters
+    int versionHint = 1;       // the parameter version that added it
 };
 
 const std::vector<ExpectedParameter>& expectedLayout()
@@ -54,6 +55,7 @@ const std::vector<ExpectedParameter>& expectedLayout()
         { "strum", "Strum", 0, 1, 1, 0, {} },
         { "strum_time", "Strum Time", 5, 80, 1, 24, {} },
         { "voicing", "Voicing", 0, 1, 1, 0, { "As held", "Guitar chord" } },
+        { "placement", "Placement", 0, 1, 1, 0, { "Note by note", "Guitarist" }, 2 },
     };
     return table;
 }
@@ -96,7 +98,7 @@ TEST (Parameters, LayoutMatchesTheTableInOrder)
         ASSERT_NE (parameter, nullptr);
         EXPECT_EQ (parameter->getParameterID(), row.id);
         EXPECT_EQ (parameter->getName (100), row.name);
-        EXPECT_EQ (parameter->getVersionHint(), 1);
+        EXPECT_EQ (parameter->getVersionHint(), row.versionHint);
         EXPECT_EQ (parameter->getLabel(), "");
         const auto& range = parameter->getNormalisableRange();
         EXPECT_FLOAT_EQ (range.start, row.start);

@@ -231,6 +231,25 @@ TEST (AudioThread, TheBenchmarkWorkloadsAllocateAndLockNothing)
     }
 }
 
+TEST (AudioThread, GuitaristPlacementOfChordsAndMelodiesAllocatesAndLocksNothing)
+{
+    for (const auto& workload : { chordWorkload (48000.0), leadWorkload (48000.0) })
+    {
+        ProcessorHarness h (workload.sampleRate, blockSize);
+        h.setRaw ("placement", 1.0f);
+        h.setRaw ("bridge_tone", 9.99f);
+        const auto counts = playScript (h, scriptOf (workload, 12.0));
+        EXPECT_EQ (counts.allocations, 0) << workload.name;
+        EXPECT_EQ (counts.locks, 0) << workload.name;
+    }
+    ProcessorHarness h (44100.0, blockSize);
+    h.setRaw ("placement", 1.0f);
+    h.setRaw ("bridge_tone", 9.99f);
+    const auto counts = playScript (h, performanceScript());
+    EXPECT_EQ (counts.allocations, 0);
+    EXPECT_EQ (counts.locks, 0);
+}
+
 TEST (AudioThread, EveryArticulationKeyswitchAndControllerAllocatesAndLocksNothing)
 {
     for (bool autoSustain : { false, true })

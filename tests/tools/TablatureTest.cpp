@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 namespace dunmere
 {
 namespace
@@ -140,5 +143,64 @@ TEST (Tablature, FretTextShowsGlidesAndSlackenedStrings)
     EXPECT_EQ (fretText (row (5, 7, NoteStart::legatoGlide)), "/7");
     EXPECT_EQ (fretText (row (-3, -3, NoteStart::picked)), "(-3)");
     EXPECT_EQ (fretText (row (-2, 0, NoteStart::picked)), "(-2)/0");
+}
+
+TEST_F (TabRender, PlannedFingeringIsWhatTheTablatureShowsAndThePerformancePlays)
+{
+    // C4 and C5 in turn: played live the hand starts at the first fret and
+    // must shift; planned for the whole file it stays at the fifth.
+    juce::MidiMessageSequence notes;
+    auto tick = 0;
+    for (auto note : { 60, 72, 60, 72, 64, 67 })
+    {
+        notes.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8)100), tick);
+        notes.addEvent (juce::MidiMessage::noteOff (1, note), tick + ticksPerQuarter - 10);
+        tick += ticksPerQuarter;
+    }
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (ticksPerQuarter);
+    file.addTrack (notes);
+    juce::MemoryOutputStream out;
+    file.writeTo (out);
+    midi.replaceWithData (out.getData(), out.getDataSize());
+
+    auto fretSpanOf = [this]
+    {
+        auto lowest = 99, highest = 0, rows = 0;
+        for (const auto& line : juce::StringArray::fromLines (folder.getChildFile ("tab.csv").loadFileAsString()))
+        {
+            const auto cells = juce::StringArray::fromTokens (line, ",", "");
+            if (cells.size() < 5 || cells[0] == "onset")
+                continue;
+            ++rows;
+            const auto fret = cells[4].getIntValue();
+            if (fret > 0)
+            {
+                lowest = std::min (lowest, fret);
+                highest = std::max (highest, fret);
+            }
+        }
+        return std::make_pair (rows, highest - lowest);
+    };
+
+    ASSERT_TRUE (render ({ "placement=1" }).ok);
+    const auto [liveRows, liveSpan] = fretSpanOf();
+    EXPECT_EQ (liveRows, 6);
+    EXPECT_GT (liveSpan, FrettingHand::reachFrets);
+
+    RenderOptions options;
+    options.input = midi;
+    options.output = folder.getChildFile ("planned.wav");
+    options.tabFile = folder.getChildFile ("tab.csv");
+    options.planFingering = true;
+    ASSERT_TRUE (renderMidiFile (options).ok);
+    const auto [plannedRows, plannedSpan] = fretSpanOf();
+    EXPECT_EQ (plannedRows, 6);
+    EXPECT_LE (plannedSpan, FrettingHand::reachFrets);
+
+    const auto parsed = parseRenderOptions ({ "in.mid", "out.wav", "--plan-fingering", "--rate", "44100" });
+    ASSERT_TRUE (parsed.options.has_value()) << parsed.error;
+    EXPECT_TRUE (parsed.options->planFingering);
+    EXPECT_EQ (parsed.options->sampleRate, 44100.0);
 }
 } // namespace dunmere

@@ -148,6 +148,27 @@ bool writeTexts (const std::vector<std::pair<juce::File, juce::String>>& texts, 
     return true;
 }
 
+// The notes the strings play from a keyboard, their fingering chosen for the
+// whole file at once. The keyswitches, and the strum keys and chord shapes of
+// strum mode, are no notes of a string.
+std::vector<PlannedNote> plannedFingeringOf (const MidiPart& part, const DunmereAudioProcessor& instrument)
+{
+    std::vector<PlannedNote> notes;
+    const auto parameters = instrument.liveParameters().now();
+    if (parameters.strumOn || parameters.midiMode != MidiInputMode::keyboard)
+        return notes;
+    for (const auto& event : part.events)
+        if (event.message.isNoteOn (false) && !isKeyswitch (event.message.getNoteNumber()))
+            notes.push_back ({ (uint64_t)event.sample, event.message.getNoteNumber(), -1 });
+
+    // The strings as the first block will tune them.
+    FrettingHand::StringSetups setups {};
+    for (int s = 0; s < stringCount; ++s)
+        setups[(size_t)s] = { s, describe (parameters.tuning).openNotes[(size_t)s], parameters.capoFret };
+    planFingering (notes, setups);
+    return notes;
+}
+
 RenderResult failure (const juce::String& message)
 {
     RenderResult result;
@@ -294,6 +315,12 @@ RenderResult renderMidiFile (const RenderOptions& options, const std::function<b
     size_t nextEvent = 0;
     auto* instrument = dynamic_cast<DunmereAudioProcessor*> (processor.get());
     TablatureRecorder tablature;
+    std::vector<PlannedNote> fingering;
+    if (options.planFingering && instrument != nullptr)
+    {
+        fingering = plannedFingeringOf (part, *instrument);
+        instrument->setPlannedFingering (fingering.data(), fingering.size());
+    }
 
     for (juce::int64 start = 0; start < totalFrames; start += options.blockSize)
     {

@@ -120,6 +120,12 @@ ParsedRenderOptions parseRenderOptions (const juce::StringArray& args)
             continue;
         }
 
+        if (arg == "--plan-fingering")
+        {
+            options.planFingering = true;
+            continue;
+        }
+
         if (i + 1 >= args.size())
             return fail (arg + " needs a value");
 

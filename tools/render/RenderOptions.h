@@ -26,6 +26,7 @@ struct RenderOptions
     std::optional<juce::File> tabFile;     // the notes as a table, one row each
     std::optional<juce::File> tabTextFile; // the notes as plain-text tablature
     bool listParameters = false;           // print the parameters instead of rendering
+    bool planFingering = false;            // choose the whole file's fingering before playing it
 };
 
 struct ParsedRenderOptions
@@ -36,7 +37,7 @@ struct ParsedRenderOptions
 
 inline constexpr const char* renderUsage = "usage: dunmere-render IN.mid OUT.wav [--rate HZ] [--block N] [--channels 1|2] [--tail SECONDS]"
                                            " [--bits 16|24|32] [--state FILE] [--set ID=VALUE]... [--save-state FILE]"
-                                           " [--tab FILE.csv] [--tab-text FILE.txt] [--max-seconds SECONDS] [--progress],"
+                                           " [--tab FILE.csv] [--tab-text FILE.txt] [--plan-fingering] [--max-seconds SECONDS] [--progress],"
                                            " or dunmere-render --list-parameters";
 
 // Every --set is checked against the parameter table here: an unknown ID or a

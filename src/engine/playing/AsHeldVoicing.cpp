@@ -7,109 +7,136 @@ namespace dunmere
 {
 namespace
 {
-// The single-note placement costs of the string bank, so that a held chord
-// sits where its notes played one by one would.
-constexpr int favouriteFret = 5;
-constexpr float costPerFretFromFavourite = 0.12f;
-constexpr float costPerFretUp = 0.025f;
-constexpr float lowStringSlackCostPerSemitone = 0.16f;
-constexpr float handMoveCostPerFret = 0.045f;
-constexpr float stretchCostPerFret = 0.1f;
-constexpr float leftOutNoteCost = 100.0f; // above any placement: notes are left out only when they must be
+// What makes one shape better than another, in comparable units.
+constexpr float positionCostPerFret = 0.05f;  // chords are held low in the neck, near the open strings
+constexpr float fingerCost = 0.1f;            // an open string is easier than a fretted one
+constexpr float stretchCostPerFret = 0.1f;    // between the lowest and highest fretted note
+constexpr float handMoveCostPerFret = 0.1f;   // from where the previous chord had the hand
+constexpr float unstruckInsideCost = 0.5f;    // a string the strum must skip
+constexpr float slackCostPerSemitone = 0.16f; // the low string let down, as the bank does it
+constexpr float extraFingerCost = 10.0f;      // above any other shape: five fingers only when nothing else holds the notes
+constexpr float leftOutNoteCost = 100.0f;     // above any shape: notes are left out only when they must be
 
 constexpr int lowString = 0;
+constexpr int maxHeldNotes = 16;
+constexpr int midiNoteCount = 128;
+
+// Only the low string may be slackened below its open note, which is how
+// the lowest notes are reached at all.
+bool fits (int note, int s, const OpenStringNotes& openNotes, int& fret)
+{
+    fret = note - openNotes[(size_t)s];
+    return note >= lowestPlayableNote && fret <= fretCount && (fret >= 0 || s == lowString);
+}
 
 struct Search
 {
-    const int* notes;
+    const int* notes; // distinct, ascending
     int count;
     const OpenStringNotes& openNotes;
     const ChordVoicing& previous;
 
-    std::array<int, stringCount> stringOfNote {};
-    std::array<int, stringCount> bestStringOfNote {};
+    ShapeFrets frets { unstruckFret, unstruckFret, unstruckFret, unstruckFret, unstruckFret, unstruckFret };
+    ShapeFrets best = frets;
     float bestCost = 1e9f;
 
-    // Fret of a note on a string; only the low string may be slackened below
-    // its open note, which is how the lowest notes are reached at all.
-    bool fits (int note, int s, int& fret) const
+    float shapeCost() const
     {
-        fret = note - openNotes[(size_t)s];
-        return note >= lowestPlayableNote && fret <= fretCount && (fret >= 0 || s == lowString);
-    }
+        const auto fingering = fingeringOf (frets);
 
-    float placementCost (int s, int fret) const
-    {
-        if (fret < 0)
-            return (float)-fret * lowStringSlackCostPerSemitone;
+        auto position = 0, highest = 0, firstStruck = -1, lastStruck = -1, struck = 0;
+        for (int s = 0; s < stringCount; ++s)
+        {
+            const auto f = frets[(size_t)s];
+            if (f == unstruckFret)
+                continue;
+            firstStruck = firstStruck < 0 ? s : firstStruck;
+            lastStruck = s;
+            ++struck;
+            if (f > 0)
+            {
+                position = position == 0 ? f : std::min (position, f);
+                highest = std::max (highest, f);
+            }
+        }
 
-        auto cost = (float)std::abs (fret - favouriteFret) * costPerFretFromFavourite + (float)fret * costPerFretUp;
-        if (previous.strikes (s))
-            cost += (float)std::abs (fret - (previous.noteOn (s) - openNotes[(size_t)s])) * handMoveCostPerFret;
+        auto cost = (float)position * positionCostPerFret + (float)fingering.fingers * fingerCost;
+        cost += (float)std::max (0, fingering.fingers - fretFingers) * extraFingerCost;
+        cost += (float)(highest - position) * stretchCostPerFret;
+        cost += (float)(lastStruck - firstStruck + 1 - struck) * unstruckInsideCost;
+        if (previous.struckCount() > 0)
+            cost += (float)std::abs (position - previous.handPosition (openNotes)) * handMoveCostPerFret;
         return cost;
     }
 
-    // Notes in ascending order, each to a free string or left out; the span
-    // counts fretted notes only.
-    void place (int index, unsigned usedStrings, int lowFret, int highFret, float cost)
+    // Notes in ascending order, each on a higher string than the one before
+    // or left out; the first, the bass, is never left out.
+    void place (int index, int nextString, int lowFret, int highFret, float cost)
     {
-        if (cost >= bestCost)
+        // Notes beyond the strings left are left out whatever else happens.
+        const auto mustLeaveOut = std::max (0, (count - index) - (stringCount - nextString));
+        if (cost + (float)mustLeaveOut * leftOutNoteCost >= bestCost)
             return;
 
         if (index == count)
         {
-            const auto stretch = highFret >= lowFret ? (float)(highFret - lowFret) * stretchCostPerFret : 0.0f;
-            if (cost + stretch < bestCost)
+            const auto shape = shapeCost();
+            if (cost + shape < bestCost)
             {
-                bestCost = cost + stretch;
-                bestStringOfNote = stringOfNote;
+                bestCost = cost + shape;
+                best = frets;
             }
             return;
         }
 
-        for (int s = 0; s < stringCount; ++s)
+        for (int s = nextString; s < stringCount; ++s)
         {
             int fret = 0;
-            if ((usedStrings & (1u << s)) != 0 || !fits (notes[index], s, fret))
+            if (!fits (notes[index], s, openNotes, fret))
                 continue;
 
             FretSpan span { lowFret, highFret };
             if (!span.widenTo (fret, heldChordFretSpan))
                 continue;
-            stringOfNote[(size_t)index] = s;
-            place (index + 1, usedStrings | (1u << s), span.lowest, span.highest, cost + placementCost (s, fret));
+            frets[(size_t)s] = fret;
+            place (index + 1, s + 1, span.lowest, span.highest, cost + (fret < 0 ? (float)-fret * slackCostPerSemitone : 0.0f));
+            frets[(size_t)s] = unstruckFret;
         }
 
-        stringOfNote[(size_t)index] = -1;
-        place (index + 1, usedStrings, lowFret, highFret, cost + leftOutNoteCost);
+        if (index > 0)
+            place (index + 1, nextString, lowFret, highFret, cost + leftOutNoteCost);
     }
 };
 } // namespace
 
 ChordVoicing voiceAsHeld (const int* notes, int count, const OpenStringNotes& openNotes, const ChordVoicing& previous)
 {
-    // The lowest six distinct notes, kept in ascending order as they come in.
-    std::array<int, stringCount> lowest {};
-    auto n = 0;
+    // The distinct held notes some string can play, ascending.
+    std::array<bool, midiNoteCount> held {};
     for (int i = 0; i < count; ++i)
-    {
-        const auto note = notes[i];
-        if (std::find (lowest.begin(), lowest.begin() + n, note) != lowest.begin() + n || (n == stringCount && note > lowest[stringCount - 1]))
-            continue;
+        if (notes[i] >= 0 && notes[i] < midiNoteCount)
+            held[(size_t)notes[i]] = true;
 
-        auto at = n < stringCount ? n++ : stringCount - 1;
-        for (; at > 0 && lowest[(size_t)at - 1] > note; --at)
-            lowest[(size_t)at] = lowest[(size_t)at - 1];
-        lowest[(size_t)at] = note;
+    std::array<int, maxHeldNotes> playable {};
+    auto n = 0;
+    for (int note = 0; note < midiNoteCount && n < maxHeldNotes; ++note)
+    {
+        auto reachable = false;
+        for (int s = 0, fret = 0; s < stringCount && !reachable; ++s)
+            reachable = fits (note, s, openNotes, fret);
+        if (held[(size_t)note] && reachable)
+            playable[(size_t)n++] = note;
     }
 
-    Search search { lowest.data(), n, openNotes, previous };
-    search.bestStringOfNote.fill (-1);
-    search.place (0, 0u, fretCount + 1, 0, 0.0f);
-
     ChordVoicing voicing;
-    for (int i = 0; i < n; ++i)
-        voicing.setNote (search.bestStringOfNote[(size_t)i], lowest[(size_t)i]);
+    if (n == 0)
+        return voicing;
+
+    Search search { playable.data(), n, openNotes, previous };
+    search.place (0, 0, fretCount + 1, 0, 0.0f);
+    for (int s = 0; s < stringCount; ++s)
+        if (search.best[(size_t)s] != unstruckFret)
+            voicing.setNote (s, openNotes[(size_t)s] + search.best[(size_t)s]);
     return voicing;
 }
 } // namespace dunmere

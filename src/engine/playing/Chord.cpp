@@ -50,6 +50,35 @@ Chord chordOnMask (int mask, int preferredRoot, int bass)
     return {};
 }
 
+bool isMinorFamily (ChordQuality quality)
+{
+    return quality == ChordQuality::minor || quality == ChordQuality::minorSeventh || quality == ChordQuality::diminished;
+}
+
+// The letters of the scale from C and the pitch class of each natural note.
+constexpr std::array<char, 7> letters { 'C', 'D', 'E', 'F', 'G', 'A', 'B' };
+constexpr std::array<int, 7> naturalPitchClasses { 0, 2, 4, 5, 7, 9, 11 };
+
+// Letters a chord tone lies above its root, by its interval in semitones:
+// a second, a third, a fourth, a fifth, a seventh.
+constexpr std::array<int, 12> letterStepsOfInterval { 0, 1, 1, 2, 2, 3, 4, 4, 4, 5, 6, 6 };
+
+// A chord tone named from the root's letter, "G#" for the third of E; false
+// when that would take a double sharp or flat.
+using NoteName = std::array<char, 3>;
+
+bool spellFromRoot (const char* rootName, int rootPitchClass, int pitchClass, NoteName& name)
+{
+    const auto rootLetter = (int)(std::find (letters.begin(), letters.end(), rootName[0]) - letters.begin());
+    const auto interval = pitchClassOf (pitchClass - rootPitchClass);
+    const auto letter = (rootLetter + letterStepsOfInterval[(size_t)interval]) % 7;
+    const auto offset = pitchClassOf (pitchClass - naturalPitchClasses[(size_t)letter] + 1) - 1; // -1, 0 or +1 when spellable
+    if (offset < -1 || offset > 1)
+        return false;
+    name = { letters[(size_t)letter], offset == 1 ? '#' : offset == -1 ? 'b' : '\0' };
+    return true;
+}
+
 void append (ChordNameText& text, size_t& length, const char* part)
 {
     for (; *part != '\0' && length + 1 < text.size(); ++part)
@@ -108,12 +137,18 @@ ChordNameText Chord::name() const
         return text;
 
     size_t length = 0;
-    append (text, length, pitchClassNames[(size_t)root]);
+    const auto* rootName = (isMinorFamily (kind) ? minorRootNames : pitchClassNames)[(size_t)root];
+    append (text, length, rootName);
     append (text, length, chordQualityInfo (kind).suffix);
     if (hasSlashBass())
     {
         append (text, length, "/");
-        append (text, length, pitchClassNames[(size_t)bass]);
+        NoteName bassName;
+        const auto isChordTone = (maskOf (root, chordQualityInfo (kind), true) & (1 << bass)) != 0;
+        if (isChordTone && spellFromRoot (rootName, root, bass, bassName))
+            append (text, length, bassName.data());
+        else
+            append (text, length, pitchClassNames[(size_t)bass]);
     }
     return text;
 }

@@ -51,8 +51,11 @@ inline constexpr std::array<ChordQualityInfo, chordQualityCount> chordQualities 
 const ChordQualityInfo& chordQualityInfo (ChordQuality quality);
 
 // Pitch-class names as a guitarist spells chord roots: sharps for C#, F#,
-// flats for Eb, Ab, Bb.
+// flats for Eb, Ab, Bb; a minor chord on the pitch class of Ab is G#m, as
+// in E major, where it lives. A slash bass that is a chord tone is spelled
+// from the root's letter (E/G#, Ab/C, Cm/Eb).
 inline constexpr std::array<const char*, 12> pitchClassNames { "C", "C#", "D", "Eb", "E", "F", "F#", "G", "Ab", "A", "Bb", "B" };
+inline constexpr std::array<const char*, 12> minorRootNames { "C", "C#", "D", "Eb", "E", "F", "F#", "G", "G#", "A", "Bb", "B" };
 
 // Text of a chord name, "Am7" or "Cadd9/E"; long enough for the longest.
 using ChordNameText = std::array<char, 16>;

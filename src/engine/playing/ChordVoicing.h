@@ -33,6 +33,24 @@ struct FretSpan
     }
 };
 
+// Frets of a chord shape, low string first: 0 open, unstruckFret for a
+// string not struck; a negative fret is a slackened string and takes no finger.
+using ShapeFrets = std::array<int, stringCount>;
+inline constexpr int unstruckFret = -1000;
+
+// How a fretting hand holds a shape: one finger may lie across the lowest
+// fret, from the first string fretted there up to the highest string struck,
+// when no open string sounds under it; every other fretted position takes a
+// finger of its own.
+struct HandFingering
+{
+    int fingers = 0;
+    bool barre = false;
+};
+HandFingering fingeringOf (const ShapeFrets& frets);
+
+inline constexpr int fretFingers = 4;
+
 // The note each string plays in a chord. Unstruck strings stay silent.
 class ChordVoicing
 {

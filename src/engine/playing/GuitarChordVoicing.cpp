@@ -8,7 +8,6 @@ namespace dunmere
 namespace
 {
 constexpr int pitchClassCount = 12;
-constexpr int fingerCount = 4;
 
 // What makes one shape better than another, in comparable units.
 constexpr float unstruckStringCost = 0.6f; // a fuller chord sounds more like a strum
@@ -28,7 +27,7 @@ int pitchClassOf (int note) { return ((note % pitchClassCount) + pitchClassCount
 
 struct Shape
 {
-    std::array<int, stringCount> frets {}; // -1 unstruck
+    ShapeFrets frets {}; // unstruckFret where a string is not struck
 };
 
 struct Search
@@ -47,44 +46,6 @@ struct Search
 
     int noteAt (int s) const { return openNotes[(size_t)s] + shape.frets[(size_t)s]; }
 
-    // Fingers the fretted notes need, one finger laid across the lowest fret
-    // when that saves fingers and no open string sounds under it; -1 for a
-    // shape four fingers cannot hold.
-    int fingersNeeded (bool& barre) const
-    {
-        auto lowest = 0, fretted = 0;
-        for (auto f : shape.frets)
-            if (f > 0)
-            {
-                ++fretted;
-                lowest = lowest == 0 ? f : std::min (lowest, f);
-            }
-
-        barre = false;
-        auto fingers = fretted;
-        auto first = -1, last = -1, atLowest = 0;
-        for (int s = 0; s < stringCount; ++s)
-            if (shape.frets[(size_t)s] == lowest && lowest > 0)
-            {
-                first = first < 0 ? s : first;
-                last = s;
-                ++atLowest;
-            }
-
-        if (atLowest >= 2)
-        {
-            auto openUnderBarre = false;
-            for (int s = first; s <= last; ++s)
-                openUnderBarre = openUnderBarre || shape.frets[(size_t)s] == 0;
-            if (!openUnderBarre)
-            {
-                barre = true;
-                fingers = fretted - atLowest + 1;
-            }
-        }
-        return fingers <= fingerCount ? fingers : -1;
-    }
-
     void evaluate (int bassString, int topString)
     {
         auto present = 0;
@@ -100,10 +61,11 @@ struct Search
         if ((present & requiredMask) != requiredMask)
             return;
 
-        bool barre = false;
-        const auto fingers = fingersNeeded (barre);
-        if (fingers < 0)
+        const auto fingering = fingeringOf (shape.frets);
+        if (fingering.fingers > fretFingers)
             return;
+        const auto fingers = fingering.fingers;
+        const auto barre = fingering.barre;
 
         auto position = 0, highest = 0;
         for (auto f : shape.frets)
@@ -156,45 +118,287 @@ struct Search
             shape.frets[(size_t)s] = fret;
             place (s + 1, bassString, topString, span.lowest, span.highest);
         }
-        shape.frets[(size_t)s] = -1;
+        shape.frets[(size_t)s] = unstruckFret;
     }
 };
-} // namespace
 
-ChordVoicing voiceGuitarChord (const Chord& chord, const OpenStringNotes& openNotes, int previousHandPosition)
+// The grips, as the open chord of each shape has them (low string first);
+// moved up the neck, the nut's place is taken by a barre.
+enum class GripForm : uint8_t
 {
-    if (!chord.isChord())
-        return {};
+    eShape, // root on the low E string
+    aShape, // root on the A string
+    dShape, // root on the D string
+    cShape, // root on the A string, the hand stretched towards the nut
+    gShape  // root on the low E string, the widest of them
+};
 
-    Search search { chord, openNotes, std::max (0, previousHandPosition) };
-    search.chordMask = chord.pitchClassMask();
-    search.requiredMask = search.chordMask;
+struct Grip
+{
+    ChordQuality quality;
+    GripForm form;
+    ShapeFrets frets;
+};
 
+constexpr int x = unstruckFret;
+constexpr std::array<Grip, 39> grips { {
+    { ChordQuality::major, GripForm::eShape, { 0, 2, 2, 1, 0, 0 } },           { ChordQuality::major, GripForm::aShape, { x, 0, 2, 2, 2, 0 } },
+    { ChordQuality::major, GripForm::dShape, { x, x, 0, 2, 3, 2 } },           { ChordQuality::major, GripForm::cShape, { x, 3, 2, 0, 1, 0 } },
+    { ChordQuality::major, GripForm::gShape, { 3, 2, 0, 0, 0, 3 } },           { ChordQuality::minor, GripForm::eShape, { 0, 2, 2, 0, 0, 0 } },
+    { ChordQuality::minor, GripForm::aShape, { x, 0, 2, 2, 1, 0 } },           { ChordQuality::minor, GripForm::dShape, { x, x, 0, 2, 3, 1 } },
+    { ChordQuality::dominantSeventh, GripForm::eShape, { 0, 2, 0, 1, 0, 0 } }, { ChordQuality::dominantSeventh, GripForm::aShape, { x, 0, 2, 0, 2, 0 } },
+    { ChordQuality::dominantSeventh, GripForm::dShape, { x, x, 0, 2, 1, 2 } }, { ChordQuality::dominantSeventh, GripForm::cShape, { x, 3, 2, 3, 1, 0 } },
+    { ChordQuality::dominantSeventh, GripForm::gShape, { 3, 2, 0, 0, 0, 1 } }, { ChordQuality::majorSeventh, GripForm::eShape, { 0, 2, 1, 1, 0, 0 } },
+    { ChordQuality::majorSeventh, GripForm::aShape, { x, 0, 2, 1, 2, 0 } },    { ChordQuality::majorSeventh, GripForm::dShape, { x, x, 0, 2, 2, 2 } },
+    { ChordQuality::majorSeventh, GripForm::dShape, { x, x, 3, 2, 1, 0 } }, // the open F major seventh
+    { ChordQuality::majorSeventh, GripForm::cShape, { x, 3, 2, 0, 0, 0 } },    { ChordQuality::majorSeventh, GripForm::gShape, { 3, 2, 0, 0, 0, 2 } },
+    { ChordQuality::minorSeventh, GripForm::eShape, { 0, 2, 0, 0, 0, 0 } },    { ChordQuality::minorSeventh, GripForm::aShape, { x, 0, 2, 0, 1, 0 } },
+    { ChordQuality::minorSeventh, GripForm::dShape, { x, x, 0, 2, 1, 1 } },    { ChordQuality::suspendedSecond, GripForm::aShape, { x, 0, 2, 2, 0, 0 } },
+    { ChordQuality::suspendedSecond, GripForm::dShape, { x, x, 0, 2, 3, 0 } }, { ChordQuality::suspendedFourth, GripForm::eShape, { 0, 2, 2, 2, 0, 0 } },
+    { ChordQuality::suspendedFourth, GripForm::aShape, { x, 0, 2, 2, 3, 0 } }, { ChordQuality::suspendedFourth, GripForm::dShape, { x, x, 0, 2, 3, 3 } },
+    { ChordQuality::suspendedFourth, GripForm::cShape, { x, 3, 3, 0, 1, 1 } }, { ChordQuality::diminished, GripForm::eShape, { 0, 1, 2, 0, x, x } },
+    { ChordQuality::diminished, GripForm::aShape, { x, 0, 1, 2, 1, x } },      { ChordQuality::diminished, GripForm::dShape, { x, x, 0, 1, 3, 1 } },
+    { ChordQuality::augmented, GripForm::eShape, { 0, 3, 2, 1, 1, 0 } },       { ChordQuality::augmented, GripForm::aShape, { x, 0, 3, 2, 2, 1 } },
+    { ChordQuality::augmented, GripForm::dShape, { x, x, 0, 3, 3, 2 } },       { ChordQuality::augmented, GripForm::cShape, { x, 3, 2, 1, 1, x } },
+    { ChordQuality::addedNinth, GripForm::eShape, { 0, 2, 2, 1, 0, 2 } },      { ChordQuality::addedNinth, GripForm::aShape, { x, 0, 2, 4, 2, 0 } },
+    { ChordQuality::addedNinth, GripForm::cShape, { x, 3, 2, 0, 3, 0 } },      { ChordQuality::addedNinth, GripForm::gShape, { 3, 2, 0, 2, 0, 3 } },
+} };
+
+// How much harder a grip is than an open chord, once it is moved up the neck.
+float formCost (GripForm form)
+{
+    switch (form)
+    {
+    case GripForm::eShape:
+    case GripForm::aShape:
+        return 0.4f;
+    case GripForm::dShape:
+        return 0.6f;
+    case GripForm::cShape:
+    case GripForm::gShape:
+        return 1.2f;
+    }
+    return 1.2f;
+}
+
+constexpr float gripUnstruckStringCost = 0.15f;
+constexpr float gripBarreCost = 0.1f;
+
+// The intervals between neighbouring open strings of a standard guitar,
+// which every grip assumes.
+constexpr std::array<int, stringCount - 1> standardStringIntervals { 5, 5, 5, 4, 5 };
+
+bool isStandardTuned (const OpenStringNotes& openNotes)
+{
+    for (int s = 0; s + 1 < stringCount; ++s)
+        if (openNotes[(size_t)s + 1] - openNotes[(size_t)s] != standardStringIntervals[(size_t)s])
+            return false;
+    return true;
+}
+
+struct ChordTones
+{
+    int chordMask = 0;    // every pitch class that may sound
+    int requiredMask = 0; // every one that must
+    int bass = 0;
+};
+
+ChordTones tonesOf (const Chord& chord)
+{
+    ChordTones tones { chord.pitchClassMask(), chord.pitchClassMask(), chord.bassPitchClass() };
     const auto& info = chordQualityInfo (chord.quality());
     for (int i = 0; i < info.intervalCount; ++i)
+        if (info.intervals[(size_t)i] == perfectFifth && info.fifthMayBeLeftOut)
+            tones.requiredMask &= ~(1 << pitchClassOf (chord.rootPitchClass() + perfectFifth));
+    tones.requiredMask |= 1 << tones.bass;
+    return tones;
+}
+
+struct ShapeChoice
+{
+    ShapeFrets frets { x, x, x, x, x, x };
+    float cost = 1e9f;
+};
+
+// A shape a hand holds: four frets, four fingers, the bass the lowest note,
+// every required tone and nothing else; its cost from how hard its grip is,
+// how far the hand moves and how many strings stay silent.
+void consider (const ShapeFrets& frets, float gripCost, const ChordTones& tones, const OpenStringNotes& openNotes, int previousPosition, ShapeChoice& best)
+{
+    auto present = 0, struck = 0, lowestNote = -1, bassNote = -1, position = 0, highest = 0;
+    for (int s = 0; s < stringCount; ++s)
     {
-        const auto interval = info.intervals[(size_t)i];
-        const auto pc = pitchClassOf (chord.rootPitchClass() + interval);
-        if (interval == perfectFifth && info.fifthMayBeLeftOut)
+        const auto f = frets[(size_t)s];
+        if (f == x)
+            continue;
+        if (f < 0 || f > highestChordFret)
+            return;
+        const auto note = openNotes[(size_t)s] + f;
+        if ((tones.chordMask & (1 << pitchClassOf (note))) == 0)
+            return;
+        present |= 1 << pitchClassOf (note);
+        bassNote = bassNote < 0 ? note : bassNote;
+        lowestNote = lowestNote < 0 ? note : std::min (lowestNote, note);
+        ++struck;
+        if (f > 0)
         {
-            search.fifthPitchClass = pc;
-            search.requiredMask &= ~(1 << pc);
+            position = position == 0 ? f : std::min (position, f);
+            highest = std::max (highest, f);
         }
     }
-    search.requiredMask |= 1 << chord.bassPitchClass();
+    if (struck < fewestChordStrings || (present & tones.requiredMask) != tones.requiredMask || lowestNote != bassNote ||
+        pitchClassOf (bassNote) != tones.bass || highest - position > guitarChordFretSpan)
+        return;
 
-    search.shape.frets.fill (-1);
-    search.best.frets.fill (-1);
+    const auto fingering = fingeringOf (frets);
+    if (fingering.fingers > fretFingers)
+        return;
+
+    auto cost = gripCost + (fingering.barre ? gripBarreCost : 0.0f) + (float)(stringCount - struck) * gripUnstruckStringCost;
+    cost += (float)std::abs (position - previousPosition) * handMoveCostPerFret + (float)position * positionHeightCostPerFret;
+    if (cost < best.cost)
+        best = { frets, cost };
+}
+
+// Every grip of the chord's quality at every place on the neck where its
+// root is the chord's, with the slash bass taken from the grip or added below.
+ShapeChoice chooseGrip (const Chord& chord, const OpenStringNotes& openNotes, int previousPosition)
+{
+    const auto tones = tonesOf (chord);
+    ShapeChoice best;
+    for (const auto& grip : grips)
+    {
+        if (grip.quality != chord.quality())
+            continue;
+        auto rootString = 0;
+        while (grip.frets[(size_t)rootString] == x)
+            ++rootString;
+        const auto openRoot = openNotes[(size_t)rootString] + grip.frets[(size_t)rootString];
+
+        for (auto barre = pitchClassOf (chord.rootPitchClass() - openRoot); barre <= highestChordFret; barre += pitchClassCount)
+        {
+            ShapeFrets frets = grip.frets;
+            for (auto& f : frets)
+                f = f == x ? x : f + barre;
+            const auto cost = barre == 0 ? 0.0f : formCost (grip.form);
+
+            if (tones.bass == chord.rootPitchClass())
+            {
+                consider (frets, cost, tones, openNotes, previousPosition, best);
+                continue;
+            }
+
+            // The bass from the grip: the strings below it left silent.
+            for (int s = rootString; s < stringCount; ++s)
+                if (pitchClassOf (openNotes[(size_t)s] + frets[(size_t)s]) == tones.bass && frets[(size_t)s] != x)
+                {
+                    auto upper = frets;
+                    for (int below = 0; below < s; ++below)
+                        upper[(size_t)below] = x;
+                    consider (upper, cost, tones, openNotes, previousPosition, best);
+                    break;
+                }
+
+            // Or added on the string below the grip.
+            if (rootString > 0)
+                for (int f = 0; f <= highestChordFret; ++f)
+                    if (pitchClassOf (openNotes[(size_t)rootString - 1] + f) == tones.bass)
+                    {
+                        auto withBass = frets;
+                        withBass[(size_t)rootString - 1] = f;
+                        consider (withBass, cost, tones, openNotes, previousPosition, best);
+                    }
+        }
+    }
+    return best;
+}
+
+// Root, fifth and octave on three neighbouring strings; the root is the held
+// bass note itself when one is given and some string reaches it.
+ShapeChoice choosePowerChord (const Chord& chord, const OpenStringNotes& openNotes, int previousPosition, int heldBassNote)
+{
+    ShapeChoice best;
+    for (int s = 0; s + 2 < stringCount; ++s)
+        for (int f = 0; f <= highestChordFret; ++f)
+        {
+            const auto root = openNotes[(size_t)s] + f;
+            if (pitchClassOf (root) != chord.rootPitchClass() || (heldBassNote >= 0 && root != heldBassNote))
+                continue;
+            ShapeFrets frets { x, x, x, x, x, x };
+            frets[(size_t)s] = f;
+            frets[(size_t)s + 1] = root + perfectFifth - openNotes[(size_t)s + 1];
+            frets[(size_t)s + 2] = root + pitchClassCount - openNotes[(size_t)s + 2];
+
+            auto position = 0, highest = 0;
+            auto holdable = true;
+            for (auto fret : frets)
+            {
+                if (fret == x)
+                    continue;
+                holdable = holdable && fret >= 0 && fret <= highestChordFret;
+                if (fret > 0)
+                {
+                    position = position == 0 ? fret : std::min (position, fret);
+                    highest = std::max (highest, fret);
+                }
+            }
+            if (!holdable || highest - position > guitarChordFretSpan || fingeringOf (frets).fingers > fretFingers)
+                continue;
+
+            const auto cost = (float)std::abs (position - previousPosition) * handMoveCostPerFret + (float)position * positionHeightCostPerFret +
+                              (float)s * positionHeightCostPerFret;
+            if (cost < best.cost)
+                best = { frets, cost };
+        }
+    if (best.cost >= 1e9f && heldBassNote >= 0)
+        return choosePowerChord (chord, openNotes, previousPosition, -1);
+    return best;
+}
+
+ChordVoicing voicingOf (const ShapeFrets& frets, const OpenStringNotes& openNotes)
+{
+    ChordVoicing voicing;
+    for (int s = 0; s < stringCount; ++s)
+        if (frets[(size_t)s] != x)
+            voicing.setNote (s, openNotes[(size_t)s] + frets[(size_t)s]);
+    return voicing;
+}
+
+// The shapes a free search over neighbouring strings finds.
+ChordVoicing searchShape (const Chord& chord, const OpenStringNotes& openNotes, int previousPosition)
+{
+    Search search { chord, openNotes, previousPosition };
+    const auto tones = tonesOf (chord);
+    search.chordMask = tones.chordMask;
+    search.requiredMask = tones.requiredMask;
+    if (chordQualityInfo (chord.quality()).fifthMayBeLeftOut)
+        search.fifthPitchClass = pitchClassOf (chord.rootPitchClass() + perfectFifth);
+
+    search.shape.frets.fill (unstruckFret);
+    search.best.frets.fill (unstruckFret);
     // A power chord is its root and fifth: three strings are as full as it gets on some roots.
     const auto fewestStrings = chord.quality() == ChordQuality::power ? fewestPowerChordStrings : fewestChordStrings;
     for (int bassString = 0; bassString <= stringCount - fewestStrings; ++bassString)
         for (int topString = bassString + fewestStrings - 1; topString < stringCount; ++topString)
             search.place (bassString, bassString, topString, fretCount + 1, 0);
+    return voicingOf (search.best.frets, openNotes);
+}
+} // namespace
 
-    ChordVoicing voicing;
-    for (int s = 0; s < stringCount; ++s)
-        if (search.best.frets[(size_t)s] >= 0)
-            voicing.setNote (s, openNotes[(size_t)s] + search.best.frets[(size_t)s]);
-    return voicing;
+ChordVoicing voiceGuitarChord (const Chord& chord, const OpenStringNotes& openNotes, int previousHandPosition, int heldBassNote)
+{
+    if (!chord.isChord())
+        return {};
+
+    const auto previous = std::max (0, previousHandPosition);
+    if (chord.quality() == ChordQuality::power && chord.bassPitchClass() == chord.rootPitchClass())
+        if (const auto power = choosePowerChord (chord, openNotes, previous, heldBassNote); power.cost < 1e9f)
+            return voicingOf (power.frets, openNotes);
+
+    if (isStandardTuned (openNotes))
+        if (const auto grip = chooseGrip (chord, openNotes, previous); grip.cost < 1e9f)
+            return voicingOf (grip.frets, openNotes);
+
+    return searchShape (chord, openNotes, previous);
 }
 } // namespace dunmere

@@ -5,13 +5,18 @@
 
 namespace dunmere
 {
-// Voices a recognised chord as a guitarist would: four to six neighbouring
-// strings (a power chord may have three), the chord's bass on the lowest of them, every chord tone present
-// (the fifth of a four-note chord may go), open strings wherever the tuning
-// offers them, fretted notes within four frets that four fingers (one of them
-// across a barre) can hold, and the hand near where the previous chord had it.
-// No such shape on these strings: nothing is struck.
-ChordVoicing voiceGuitarChord (const Chord& chord, const OpenStringNotes& openNotes, int previousHandPosition);
+// Voices a recognised chord as a guitarist would: from the grips guitarists
+// learn, the open chords and the movable barre forms built on the E, A, C, G
+// and D shapes, moved up the neck to the chord's root and chosen by how easy
+// they are and how near the previous chord's hand position; a slash bass
+// either is a grip's own note on its lowest struck string or is added on the
+// string below. A power chord is root, fifth and octave on three neighbouring
+// strings, the root where the held bass note lies when it is given. Every
+// shape keeps to four frets and four fingers, one of them across a barre.
+// On strings tuned otherwise than a standard guitar (a capo keeps them
+// standard), or for a chord no grip holds, a search over four to six
+// neighbouring strings finds such a shape. None at all: nothing is struck.
+ChordVoicing voiceGuitarChord (const Chord& chord, const OpenStringNotes& openNotes, int previousHandPosition, int heldBassNote = -1);
 
 inline constexpr int guitarChordFretSpan = 3; // frets between the lowest and highest fretted note: four frets
 inline constexpr int highestChordFret = 15;

@@ -47,6 +47,8 @@ void StringBank::clearPlayingState()
     legatoVoice = -1;
     pickSign = 1.0f;
     cancelScheduledPicks();
+    guitaristHand.reset();
+    plannedCount = 0;
 }
 
 void StringBank::prepare (double sampleRate)
@@ -109,7 +111,11 @@ int StringBank::placeNote (int note, float velocity, int articulation, NoteStart
     if (a != Articulation::legatoSlide)
     {
         legatoVoice = -1;
-        const auto s = chooseString (note);
+        auto s = plannedString (note);
+        if (s < 0)
+            s = placementMode == PlacementMode::guitarist ? chooseStringForHand (note) : chooseString (note);
+        if (s >= 0 && placementMode == PlacementMode::guitarist)
+            guitaristHand.follow (note - voices[(size_t)s].setup.openNote());
         return s < 0 ? -1 : startPicked (s, note, velocity, a, how);
     }
 
@@ -125,20 +131,150 @@ int StringBank::placeNote (int note, float velocity, int articulation, NoteStart
     if (lv >= 0)
     {
         legatoVoice = lv;
+        if (placementMode == PlacementMode::guitarist)
+            guitaristHand.follow (note - voices[(size_t)lv].setup.openNote());
         return glide (lv, note, velocity);
     }
 
-    const auto s = chooseLegatoFallback (note);
+    // The first note of a legato line: where the hand is, for a guitarist.
+    auto s = plannedString (note);
+    if (s < 0)
+        s = placementMode == PlacementMode::guitarist ? chooseStringForHand (note) : chooseLegatoFallback (note);
     if (s < 0)
         return -1;
+    if (placementMode == PlacementMode::guitarist)
+        guitaristHand.follow (note - voices[(size_t)s].setup.openNote());
     startPicked (s, note, velocity, Articulation::sustain, NoteStart::fallback);
     legatoVoice = s;
     return s;
 }
 
+void StringBank::setPlacement (PlacementMode mode)
+{
+    if (mode == placementMode)
+        return;
+    placementMode = mode;
+    guitaristHand.reset();
+    plannedCount = 0;
+}
+
+void StringBank::setPlannedFingering (const PlannedNote* notes, size_t count)
+{
+    fingering = notes;
+    fingeringCount = notes != nullptr ? count : 0;
+    fingeringCursor = 0;
+    fingeringUsed = 0;
+}
+
+// The string the whole performance's plan chose for this note now, each
+// planned note taken once; -1 when the plan has none.
+int StringBank::plannedString (int note)
+{
+    if (fingeringCount == 0)
+        return -1;
+    const auto now = placements.time();
+    while (fingeringCursor < fingeringCount && fingering[fingeringCursor].onsetSample < now)
+    {
+        ++fingeringCursor;
+        fingeringUsed = 0;
+    }
+    if (fingeringUsedAt != now)
+        fingeringUsed = 0;
+    fingeringUsedAt = now;
+
+    for (auto k = fingeringCursor; k < fingeringCount && k - fingeringCursor < 64 && fingering[k].onsetSample == now; ++k)
+    {
+        const auto bit = 1ull << (k - fingeringCursor);
+        const auto s = fingering[k].stringIndex;
+        if (fingering[k].note != note || (fingeringUsed & bit) != 0 || s < 0 || s >= stringCount)
+            continue;
+        fingeringUsed |= bit;
+        return voices[(size_t)s].setup.isPlayable (note) ? s : -1;
+    }
+    return -1;
+}
+
+void StringBank::planChord (const int* notes, int count)
+{
+    plannedCount = 0;
+    if (placementMode != PlacementMode::guitarist || count < 2 || count > FrettingHand::maxChordNotes)
+        return;
+    if (!guitaristHand.chooseChord (notes, count, voices, plannedStrings.data()))
+        return;
+    std::copy (notes, notes + count, plannedNotes.begin());
+    plannedCount = count;
+    plannedAt = placements.time();
+}
+
+// The chord's planned string for the note, taken once; otherwise the hand's
+// choice; and only when neither finds a string from its open note up, the
+// low string let down.
+int StringBank::chooseStringForHand (int note)
+{
+    if (plannedAt == placements.time())
+        for (int i = 0; i < plannedCount; ++i)
+            if (plannedNotes[(size_t)i] == note)
+            {
+                const auto s = plannedStrings[(size_t)i];
+                plannedNotes[(size_t)i] = -1;
+                return s;
+            }
+
+    if (const auto s = replaceFormingChord (note); s >= 0)
+        return s;
+    // Below every open string the low string is let down for it, even when
+    // that cuts the note it holds: no other string is slackened.
+    const auto s = guitaristHand.chooseString (note, voices);
+    if (s < 0 && voices[0].setup.isPlayable (note))
+        return 0;
+    return s >= 0 ? s : chooseString (note);
+}
+
+// A note joining a chord whose notes started a few milliseconds ago: the
+// chord is placed again with it, and a note that has to move for it is
+// picked again on its new string, as a hand settles on a chord it has just
+// begun to strike. The string for the new note, or -1 when nothing formed.
+int StringBank::replaceFormingChord (int note)
+{
+    struct Forming
+    {
+        int note, string, articulation;
+        float velocity;
+    };
+    std::array<Forming, FrettingHand::maxChordNotes> forming {};
+    std::array<int, FrettingHand::maxChordNotes> notes {}, strings {};
+    auto count = 0;
+    auto formingStrings = 0u;
+    for (int s = 0; s < stringCount && count + 1 < FrettingHand::maxChordNotes; ++s)
+    {
+        const auto& v = voices[(size_t)s];
+        if (!FrettingHand::joinsChord (v) || v.glide.running)
+            continue;
+        forming[(size_t)count] = { v.note.number, s, v.note.articulation, v.note.velocity };
+        notes[(size_t)count++] = v.note.number;
+        formingStrings |= 1u << s;
+    }
+    if (count == 0)
+        return -1;
+
+    notes[(size_t)count] = note;
+    if (!guitaristHand.chooseChord (notes.data(), count + 1, voices, strings.data(), formingStrings))
+        return -1;
+
+    for (int i = 0; i < count; ++i)
+        if (strings[(size_t)i] != forming[(size_t)i].string)
+            dampString (forming[(size_t)i].string);
+    for (int i = 0; i < count; ++i)
+        if (const auto& f = forming[(size_t)i]; strings[(size_t)i] != f.string)
+            startPicked (strings[(size_t)i], f.note, f.velocity, f.articulation, NoteStart::picked);
+    return strings[(size_t)count];
+}
+
 int StringBank::noteOnString (int stringIndex, int note, float velocity, int articulation)
 {
-    if (stringIndex < 0 || stringIndex >= stringCount || !voices[(size_t)stringIndex].setup.isPlayable (note))
+    // Below its open note the string would have to be let down: not what the player asked for.
+    if (stringIndex < 0 || stringIndex >= stringCount || !voices[(size_t)stringIndex].setup.isPlayable (note) ||
+        note < voices[(size_t)stringIndex].setup.openNote())
         return placeNote (note, velocity, articulation, NoteStart::fallback);
 
     const auto a = articulation == Articulation::slideDown ? Articulation::sustain : articulation;
@@ -296,10 +432,19 @@ void StringBank::setStringBend (int stringIndex, float semitones)
     applyBend (stringIndex);
 }
 
+void StringBank::setBendSources (int stringIndex, bool followsShared, bool followsOwn)
+{
+    if (stringIndex < 0 || stringIndex >= stringCount)
+        return;
+    followsSharedBend[(size_t)stringIndex] = followsShared;
+    followsOwnBend[(size_t)stringIndex] = followsOwn;
+    applyBend (stringIndex);
+}
+
 void StringBank::applyBend (int stringIndex)
 {
     const auto s = (size_t)stringIndex;
-    voices[s].setBend (sharedBend + stringBends[s]);
+    voices[s].setBend ((followsSharedBend[s] ? sharedBend : 0.0f) + (followsOwnBend[s] ? stringBends[s] : 0.0f));
 }
 
 void StringBank::setFingerVibrato (int stringIndex, float depthSemitones)
@@ -439,9 +584,14 @@ void StringBank::dampAll()
 {
     cancelScheduledPicks();
     for (int s = 0; s < stringCount; ++s)
-    {
-        voices[(size_t)s].handDamp();
-        placements.endString (s);
-    }
+        dampString (s);
+}
+
+void StringBank::dampString (int stringIndex)
+{
+    if (stringIndex < 0 || stringIndex >= stringCount)
+        return;
+    voices[(size_t)stringIndex].handDamp();
+    placements.endString (stringIndex);
 }
 } // namespace dunmere

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/modes/PickupControls.h"
+#include "engine/playing/FingeringPlanner.h"
+#include "engine/playing/FrettingHand.h"
 #include "engine/playing/NotePlacementLog.h"
 #include "engine/strings/StringTuning.h"
 #include "engine/strings/StringVoice.h"
@@ -23,8 +25,20 @@ public:
 
     // Plays a note; returns the string that took it, or -1 when none can.
     int noteOn (int note, float velocity, int articulation);
+    // How notes find their strings; Note by note unless set.
+    void setPlacement (PlacementMode mode);
+    PlacementMode placement() const { return placementMode; }
+    // Guitarist placement: the notes about to be played at this moment are
+    // one chord, placed together when one hand position holds them.
+    void planChord (const int* notes, int count);
+    const FrettingHand& frettingHand() const { return guitaristHand; }
+    // A fingering planned for a whole performance, in order of onset on the
+    // placement log's clock: a note it names plays on its string. The
+    // caller keeps the notes alive while the bank plays.
+    void setPlannedFingering (const PlannedNote* notes, size_t count);
     // Plays a note on the given string (a Legato Slide glides it when it is
-    // held); a note that string cannot reach is placed by noteOn instead.
+    // held); a note that string cannot reach from its open note up is placed
+    // by noteOn instead.
     int noteOnString (int stringIndex, int note, float velocity, int articulation);
     void noteOff (int note, bool autoSustain);
     // Releases the note on that string only (a guitar controller's string
@@ -35,6 +49,10 @@ public:
     // The bend of every string; each string adds its own on top.
     void setPitchBend (float semitones);
     void setStringBend (int stringIndex, float semitones);
+    // Which bends a string follows: the shared one, its own, or both (the
+    // default). A guitar controller's string channel bends only its note,
+    // and the keyboard's wheel only the notes the keyboard placed.
+    void setBendSources (int stringIndex, bool followsShared, bool followsOwn);
     void setFingerVibrato (int stringIndex, float depthSemitones);
     // Tunes the strings (nut notes, low string first) and sets the capo.
     void setTuning (const std::array<int, stringCount>& nutNotes, int capoFret);
@@ -60,6 +78,8 @@ public:
     int samplesUntilNextPick() const;
     // Hand damping on every sounding string, waiting picks cancelled.
     void dampAll();
+    // Hand damping on one string: its note ends now.
+    void dampString (int stringIndex);
 
     // Cost of placing a note on a string as it is now; lower is better.
     float placementCost (int stringIndex, int note) const;
@@ -79,6 +99,8 @@ public:
     float pickSign = 1.0f;
     float sharedBend = 0.0f;
     std::array<float, stringCount> stringBends {};
+    std::array<bool, stringCount> followsSharedBend { true, true, true, true, true, true };
+    std::array<bool, stringCount> followsOwnBend { true, true, true, true, true, true };
 
 private:
     struct ScheduledPick
@@ -103,7 +125,24 @@ private:
     void applyBend (int stringIndex);
     int latestAmong (bool heldOnly) const;
 
+    int chooseStringForHand (int note);
+    int plannedString (int note);
+    int replaceFormingChord (int note);
+
     std::array<ScheduledPick, stringCount> scheduledPicks {};
     int waitingPicks = 0;
+
+    PlacementMode placementMode = PlacementMode::noteByNote;
+    FrettingHand guitaristHand;
+    std::array<int, FrettingHand::maxChordNotes> plannedNotes {};
+    std::array<int, FrettingHand::maxChordNotes> plannedStrings {};
+    int plannedCount = 0;
+    uint64_t plannedAt = 0; // on the placement log's clock: a plan is for its moment only
+
+    const PlannedNote* fingering = nullptr;
+    size_t fingeringCount = 0;
+    size_t fingeringCursor = 0; // the first planned note not yet behind the clock
+    uint64_t fingeringUsed = 0; // bit k: the cursor's k-th note has been played
+    uint64_t fingeringUsedAt = 0;
 };
 } // namespace dunmere

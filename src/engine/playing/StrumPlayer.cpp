@@ -110,7 +110,7 @@ const ChordVoicing& StrumPlayer::currentVoicing (const StrumSettings& settings)
 
     ChordVoicing next;
     if (settings.voicing == ChordVoicingMode::guitarChord)
-        next = voiceGuitarChord (shapeChord, settings.openNotes, handWasAt);
+        next = voiceGuitarChord (shapeChord, settings.openNotes, handWasAt, shapeCount > 0 ? shape[0] : -1);
     if (next.struckCount() == 0)
         next = voiceAsHeld (shape.data(), shapeCount, settings.openNotes, previousVoicing);
 
@@ -174,9 +174,9 @@ void StrumPlayer::stroke (StrumStroke stroke, float velocity, const StrumSetting
     bank.cancelScheduledPicks();
     for (int s = 0; s < stringCount; ++s)
     {
-        auto& voice = bank.voices[(size_t)s];
+        const auto& voice = bank.voices[(size_t)s];
         if (voice.note.active && voice.note.number != strokeVoicing.noteOn (s))
-            voice.handDamp();
+            bank.dampString (s);
     }
 
     const auto plan = planStroke (stroke, velocity, strokeVoicing, settings);

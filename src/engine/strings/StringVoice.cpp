@@ -11,7 +11,7 @@ namespace
 constexpr float twoPi = 6.2831855f;
 constexpr float noiseLowCutoffRadians = 9424.778f;   // 2 pi * 1500 Hz
 constexpr float noiseHighCutoffRadians = 40840.707f; // 2 pi * 6500 Hz
-constexpr float maxBendSemitones = 24.0f;
+constexpr float maxBendSemitones = 96.0f;            // the widest range a controller can ask for (MPE allows 96)
 constexpr float bendChangeThreshold = 1e-6f;
 constexpr float smallestVelocity = 0.01f;
 constexpr float defaultAttackNoiseTime = 0.0075f;

@@ -48,6 +48,26 @@ TEST (Chord, HeldNotesAreNamedByRootQualityAndBass)
         EXPECT_EQ (nameOf (c.notes), c.name) << c.notes.front();
 }
 
+TEST (Chord, NamesAreSpelledAsMusiciansSpellThem)
+{
+    const struct
+    {
+        std::vector<int> notes;
+        const char* name;
+    } cases[] {
+        { { 44, 52, 59 }, "E/G#" }, // the third of E is G sharp
+        { { 44, 47, 51 }, "G#m" },  // the relative minor of B, in E major
+        { { 44, 48, 51 }, "Ab" },   // major on the same key: A flat
+        { { 48, 51, 56 }, "Ab/C" }, // and its third
+        { { 42, 46, 49 }, "F#" },         { { 46, 49, 54, 58 }, "F#/A#" }, { { 46, 50, 53 }, "Bb" },
+        { { 44, 46, 50, 53 }, "Bb7/Ab" }, // the seventh of B flat is A flat
+        { { 51, 55, 58 }, "Eb" },         { { 54, 58, 63 }, "Ebm/Gb" },    { { 51, 55, 60 }, "Cm/Eb" },
+        { { 49, 52, 56 }, "C#m" },        { { 51, 54, 57, 59 }, "B7/D#" }, { { 42, 48, 52, 55 }, "C/F#" }, // a bass outside the chord keeps its usual name
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (nameOf (c.notes), c.name) << c.notes.front();
+}
+
 TEST (Chord, PackedFormCarriesEveryChordAndNoChord)
 {
     for (int root = 0; root < 12; ++root)

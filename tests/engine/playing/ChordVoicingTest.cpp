@@ -120,6 +120,68 @@ TEST (GuitarChordVoicing, EveryChordInEveryTuningIsAPlayableShapeOfItsNotes)
                 }
 }
 
+TEST (GuitarChordVoicing, ShapesComeFromTheGripsGuitaristsUseAndFollowTheHand)
+{
+    const struct
+    {
+        std::vector<int> held;
+        int previousPosition;
+        const char* chart;
+    } cases[] {
+        // Barre forms on the E shape where no open chord exists.
+        { { 44, 48, 51 }, 0, "466544" },     // Ab
+        { { 44, 47, 51 }, 0, "466444" },     // G#m
+        { { 44, 48, 51, 54 }, 0, "464544" }, // Ab7
+        { { 44, 48, 51, 55 }, 0, "465544" }, // Abmaj7
+        { { 44, 46, 51 }, 0, "xx6896" },     // Absus2 on the D shape
+        { { 51, 55, 58 }, 0, "xx1343" },     // Eb on the D shape
+        { { 41, 45, 48, 52 }, 0, "xx3210" }, // Fmaj7, open
+        { { 48, 51, 55 }, 0, "x35543" },     // Cm on the A shape
+        { { 43, 46, 50 }, 0, "355333" },     // Gm on the E shape
+        { { 47, 50, 55 }, 0, "x20003" },     // G/B: the open G from its B
+        { { 55, 60, 64 }, 0, "332010" },     // C/G: the open C with its G added below
+        { { 46, 50, 53 }, 5, "688766" },     // Bb after a chord at the fifth fret
+        { { 48, 52, 55 }, 5, "x35553" },     // C after D at x57775
+        { { 43, 50 }, 0, "355xxx" },         // G5 from the held G2
+        { { 45, 52 }, 0, "x022xx" },         // A5
+    };
+    for (const auto& c : cases)
+    {
+        const auto chord = Chord::recognise (c.held.data(), (int)c.held.size());
+        EXPECT_EQ (chartOf (voiceGuitarChord (chord, standardTuning, c.previousPosition, c.held.front()), standardTuning), c.chart) << chord.name().data();
+    }
+
+    // A power chord is root, fifth and octave up from the held bass wherever it is held.
+    for (const auto bass : { 40, 43, 45, 47, 50, 52, 55 })
+    {
+        const std::vector<int> held { bass, bass + 7 };
+        const auto voicing = voiceGuitarChord (Chord::recognise (held.data(), 2), standardTuning, 0, bass);
+        std::vector<int> sounding;
+        for (int s = 0; s < stringCount; ++s)
+            if (voicing.strikes (s))
+                sounding.push_back (voicing.noteOn (s));
+        EXPECT_EQ (sounding, (std::vector<int> { bass, bass + 7, bass + 12 })) << bass;
+    }
+}
+
+TEST (GuitarChordVoicing, EveryShapeIsHeldByFourFingersWithinFourFrets)
+{
+    for (const auto* tuning : { &standardTuning, &dropDTuning, &openGTuning })
+        for (int root = 0; root < 12; ++root)
+            for (const auto& info : chordQualities)
+                for (int bassInterval : { 0, (int)info.intervals[1] })
+                    for (int previous : { 0, 5, 10 })
+                    {
+                        const Chord chord (root, info.quality, root + bassInterval);
+                        const auto voicing = voiceGuitarChord (chord, *tuning, previous);
+                        ShapeFrets frets {};
+                        for (int s = 0; s < stringCount; ++s)
+                            frets[(size_t)s] = voicing.strikes (s) ? voicing.noteOn (s) - (*tuning)[(size_t)s] : unstruckFret;
+                        EXPECT_LE (fingeringOf (frets).fingers, fretFingers) << chord.name().data() << " on " << chartOf (voicing, *tuning);
+                        EXPECT_LE (fretSpan (voicing, *tuning), guitarChordFretSpan) << chord.name().data();
+                    }
+}
+
 TEST (AsHeldVoicing, EveryHeldNoteGetsAStringOfItsOwnWithinAHandSpan)
 {
     // Chords as a keyboard player holds them: close and open voicings, octaves, clusters.
@@ -191,5 +253,92 @@ TEST (AsHeldVoicing, BetweenTwoEqualPlacesTheHandStaysWhereThePreviousChordWas)
     openPosition.setNote (4, 62);
     EXPECT_EQ (voiceAsHeld (held.data(), 2, standardTuning, seventhFret), seventhFret);
     EXPECT_EQ (voiceAsHeld (held.data(), 2, standardTuning, openPosition), openPosition);
+}
+
+TEST (AsHeldVoicing, HeldChordsGetTheShapeOfLeastCostAGuitaristHolds)
+{
+    const struct
+    {
+        std::vector<int> held;
+        const char* chart;
+    } cases[] {
+        { { 48, 52, 55, 60, 64 }, "x32010" }, // C
+        { { 45, 52, 57, 60, 64 }, "x02210" }, // Am
+        { { 50, 57, 62, 66 }, "xx0232" },     // D: no string skipped inside the strum
+        { { 64, 60, 55, 52, 48 }, "x32010" }, // any order
+        { { 43, 47, 50, 55, 59, 67 }, "320003" }, { { 40, 47, 52, 55, 59, 64 }, "022000" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (chartOf (voiceAsHeld (c.held.data(), (int)c.held.size(), standardTuning, {}), standardTuning), c.chart) << c.chart;
+}
+
+TEST (AsHeldVoicing, KeepsTheBassAndEveryNoteSixStringsCanHoldInPitchOrder)
+{
+    // More notes than strings: the lowest always sounds.
+    const std::vector<std::vector<int>> crowded {
+        { 40, 45, 50, 55, 59, 64, 69, 71 },
+        { 36, 48, 52, 55, 60, 64, 67, 72 },
+        { 43, 47, 50, 55, 59, 62, 67, 71 },
+    };
+    for (const auto& held : crowded)
+    {
+        const auto voicing = voiceAsHeld (held.data(), (int)held.size(), standardTuning, {});
+        EXPECT_EQ (voicing.noteOn (0), held.front()) << chartOf (voicing, standardTuning);
+        EXPECT_EQ (voicing.struckCount(), stringCount) << chartOf (voicing, standardTuning);
+    }
+
+    // Every three- to six-note subset of the open E chord's notes, and of a
+    // G chord's, has a shape with every note on it, higher notes on higher
+    // strings, that four fingers hold.
+    for (const auto& chord : { std::vector<int> { 40, 47, 52, 56, 59, 64 }, std::vector<int> { 43, 47, 50, 55, 62, 67 } })
+        for (unsigned subset = 0; subset < 64u; ++subset)
+        {
+            std::vector<int> held;
+            for (int i = 0; i < 6; ++i)
+                if ((subset & (1u << i)) != 0)
+                    held.push_back (chord[(size_t)i]);
+            if (held.size() < 3)
+                continue;
+            const auto voicing = voiceAsHeld (held.data(), (int)held.size(), standardTuning, {});
+            const auto chart = chartOf (voicing, standardTuning);
+            EXPECT_EQ (voicing.struckCount(), (int)held.size()) << chart;
+            ShapeFrets frets {};
+            auto lastNote = -1;
+            for (int s = 0; s < stringCount; ++s)
+            {
+                frets[(size_t)s] = voicing.strikes (s) ? voicing.noteOn (s) - standardTuning[(size_t)s] : unstruckFret;
+                if (voicing.strikes (s))
+                {
+                    EXPECT_GT (voicing.noteOn (s), lastNote) << chart;
+                    lastNote = voicing.noteOn (s);
+                }
+            }
+            EXPECT_LE (fingeringOf (frets).fingers, fretFingers) << chart;
+        }
+}
+
+TEST (ChordFingering, ABarreTakesOneFingerUnlessAnOpenStringSoundsUnderIt)
+{
+    const struct
+    {
+        ShapeFrets frets;
+        int fingers;
+        bool barre;
+    } cases[] {
+        { { 1, 3, 3, 2, 1, 1 }, 4, true },                        // F
+        { { unstruckFret, 3, 2, 0, 1, 0 }, 3, false },            // C
+        { { unstruckFret, 0, 2, 2, 2, unstruckFret }, 1, true },  // A, one finger across the three
+        { { unstruckFret, 0, 2, 2, 2, 0 }, 3, false },            // not under a higher string that sounds open
+        { { unstruckFret, 1, 0, 1, 1, unstruckFret }, 3, false }, // an open string under the lowest fret: no barre
+        { { unstruckFret, 1, 3, 3, 3, 1 }, 4, true },             // Bb
+        { { 4, 3, 1, 1, 1, 4 }, 6, false },                       // nor under fingers on both sides
+        { { unstruckFret, 0, 0, 0, 0, 0 }, 0, false },
+    };
+    for (const auto& c : cases)
+    {
+        const auto fingering = fingeringOf (c.frets);
+        EXPECT_EQ (fingering.fingers, c.fingers) << c.frets[1] << c.frets[2] << c.frets[3];
+        EXPECT_EQ (fingering.barre, c.barre) << c.frets[1] << c.frets[2] << c.frets[3];
+    }
 }
 } // namespace dunmere

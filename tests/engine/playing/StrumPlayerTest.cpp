@@ -275,3 +275,43 @@ TEST (StrumPlayer, StrokesFollowTheTuningAndTheLogHoldsEveryStringAtItsOwnOnset)
     EXPECT_EQ (strummer.bank.voices[0].note.number, 38);
 }
 } // namespace dunmere
+
+namespace dunmere
+{
+TEST (StrumPlayer, AStringStoppedByAStrokeOrAStealEndsInTheLogWhenItStopped)
+{
+    // C strummed at sample 1000; Am struck softly upwards at 9000 stops the A
+    // string (C to A) without striking it again.
+    Strummer strummer { 48, 52, 55 };
+    const auto settings = settingsFor (25.0f, ChordVoicingMode::guitarChord);
+    auto& log = strummer.bank.placements;
+    log.setTime (1000);
+    strummer.player.stroke (StrumStroke::down, 0.8f, settings, strummer.bank);
+    renderBank (strummer.bank, 8000);
+    for (auto note : { 45, 48, 52 })
+        strummer.player.holdNote (note);
+    log.setTime (9000);
+    strummer.player.stroke (StrumStroke::up, 0.3f, settings, strummer.bank);
+    renderBank (strummer.bank, 8000);
+
+    // A seventh held note at 20000 takes a held string.
+    StringBank& bank = strummer.bank;
+    log.setTime (17000);
+    for (int note : { 40, 45, 50, 55, 59, 64 })
+        bank.noteOn (note, 0.8f, Articulation::sustain);
+    log.setTime (20000);
+    ASSERT_EQ (bank.noteOn (57, 0.8f, Articulation::sustain), 3);
+    log.setTime (1000000);
+    bank.reset();
+
+    auto endOf = [&log] (int note, int stringIndex, uint64_t onset)
+    {
+        for (uint64_t i = 0; i < log.finishedCount(); ++i)
+            if (const auto* n = log.finished (i); n != nullptr && n->note == note && n->stringIndex == stringIndex && n->onsetSample == onset)
+                return n->endSample;
+        return (uint64_t)0;
+    };
+    EXPECT_EQ (endOf (48, 1, 1000), 9000u) << "stopped by the stroke";
+    EXPECT_EQ (endOf (55, 3, 17000), 20000u) << "stolen";
+}
+} // namespace dunmere

@@ -109,15 +109,15 @@ TEST (StringArticulation, BendIsClampedAndOnlyAChangeForcesARefresh)
 {
     auto voice = sounding (2, 55);
     voice.renderSample (bridgePickup, openControls);
-    voice.setBend (-30.0f);
-    EXPECT_EQ (voice.bendSemitones, -24.0f);
+    voice.setBend (-100.0f);
+    EXPECT_EQ (voice.bendSemitones, -96.0f); // the widest range a controller can set
     EXPECT_EQ (voice.refresh.countdown, 0);
     voice.renderSample (bridgePickup, openControls);
-    voice.setBend (-24.0f);
+    voice.setBend (-96.0f);
     EXPECT_EQ (voice.refresh.countdown, 32);
 
     voice.reset();
-    EXPECT_EQ (voice.bendSemitones, -24.0f);
+    EXPECT_EQ (voice.bendSemitones, -96.0f);
 }
 
 TEST (StringArticulation, VibratoDepthFollowsVelocity)
