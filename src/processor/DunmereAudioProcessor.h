@@ -6,7 +6,6 @@
 #include <atomic>
 
 #include "LiveChoices.h"
-#include "OutputStage.h"
 #include "PerformanceController.h"
 #include "PlayingParameters.h"
 #include "PublishedFingering.h"
@@ -17,7 +16,8 @@ namespace dunmere
 {
 // The instrument's audio processor: the framework-facing side. It owns the
 // parameters, the saved state, every sound source, the performance controller
-// and the output stage, and runs the block loop one sample at a time.
+// and the chain of stages after the sources, and runs the block loop: events,
+// then the sound sources, then the chain, then the host's buffer.
 //
 // Keyswitch choices reach their parameters through a message-thread timer that
 // polls the live choices' write-back requests: posting a message from the
@@ -98,6 +98,8 @@ private:
     void writeChoiceParameter (const juce::String& parameterID, int index);
     void timerCallback() override;
     void handleEventsUpTo (juce::MidiBufferIterator& next, const juce::MidiBufferIterator& end, int sampleIndex);
+    bool sourcesSilent() const;
+    void renderSources (StageRun& run, const PickupControls& pickupControls);
 
     StringBank stringBank;
     PickScrapePlayer pickScrapePlayer;
@@ -105,7 +107,9 @@ private:
     LiveChoices live;
     PlayingParameters parameterValues;
     PerformanceController controller { stringBank, sampleVoiceBank, pickScrapePlayer, live, parameterValues };
-    OutputStage outputStage;
+    // After the sources, in signal order; built once by the constructor.
+    StageChain chain;
+    OutputTrim* outputTrim = nullptr;
     juce::Array<juce::MidiMessage> pendingEvents;
     // Samples rendered since prepareToPlay: the clock of the bank's placement record.
     uint64_t samplesRendered = 0;

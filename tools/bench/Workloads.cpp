@@ -52,6 +52,18 @@ Workload strumWorkload (const char* name, double sampleRate)
     return w;
 }
 
+Workload scrapeWorkload (double sampleRate)
+{
+    auto w = strumWorkload ("scrape", sampleRate);
+    constexpr double strikeInterval = 0.5;
+    int strike = 0;
+    for (double t = 0.0; t < workloadSeconds; t += strikeInterval, ++strike)
+        addKeyswitch (w, t, describe (strike % 2 == 0 ? PickScrapeKind::shortScrape : PickScrapeKind::longScrape).keyswitchNote);
+
+    sortEvents (w);
+    return w;
+}
+
 Workload leadWorkload (double sampleRate)
 {
     Workload w { "lead", sampleRate, workloadSeconds, {} };
