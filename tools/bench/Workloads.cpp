@@ -56,9 +56,10 @@ Workload scrapeWorkload (double sampleRate)
 {
     auto w = strumWorkload ("scrape", sampleRate);
     constexpr double strikeInterval = 0.5;
+    constexpr double scrapeHoldSeconds = 0.4; // letting go of the key fades the scrape out
     int strike = 0;
     for (double t = 0.0; t < workloadSeconds; t += strikeInterval, ++strike)
-        addKeyswitch (w, t, describe (strike % 2 == 0 ? PickScrapeKind::shortScrape : PickScrapeKind::longScrape).keyswitchNote);
+        addNote (w, t, scrapeHoldSeconds, describe (strike % 2 == 0 ? PickScrapeKind::shortScrape : PickScrapeKind::longScrape).keyswitchNote, 100);
 
     sortEvents (w);
     return w;
