@@ -154,7 +154,8 @@ void DunmereAudioProcessor::renderSources (StageRun& run, const PickupControls& 
 
     // Recordings and pick scrapes start only at events: silent at a run's
     // start, they add nothing to it. While either plays, the recordings' sum
-    // joins the strings even when silent, as it always has.
+    // joins the strings even when it is a silent positive zero, as it always
+    // has: it turns the strings' negative zeros positive.
     run.stereoSounding = pickScrapePlayer.isPlaying();
     if (!run.stereoSounding && !sampleVoiceBank.isPlaying())
         return;
