@@ -1,4 +1,5 @@
 #include "ProductIdentity.h"
+#include "engine/chain/DcBlocker.h"
 #include "processor/HostOutput.h"
 #include "support/ProcessorHarness.h"
 
