@@ -1,9 +1,13 @@
 #pragma once
 
 // The string model engine: six modal string voices read out through the
-// pickups and tone circuit, and the bank that places notes on strings.
-// Plain C++ value types; nothing here depends on JUCE or allocates.
+// pickups and tone circuit, the bank that places notes on strings, and the
+// chain of stages after them. Plain C++; nothing here depends on JUCE, and
+// nothing allocates once built.
 #include "engine/Vocabulary.h"
+#include "engine/chain/DcBlocker.h"
+#include "engine/chain/OutputTrim.h"
+#include "engine/chain/StageChain.h"
 #include "engine/modes/ModeKernels.h"
 #include "engine/modes/PickupCircuit.h"
 #include "engine/modes/PickupControls.h"

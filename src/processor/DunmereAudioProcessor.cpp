@@ -1,4 +1,5 @@
 #include "DunmereAudioProcessor.h"
+#include "HostOutput.h"
 #include "ParameterIds.h"
 
 #include "ProductIdentity.h"
@@ -12,10 +13,11 @@ namespace dunmere
 namespace
 {
 constexpr int reservedEventsPerSample = 32;
-constexpr double tailSeconds = 45.0; // a string voice ends by itself 45 s after its note started
+// The longest a source sounds: a string voice ends by itself 45 s after its
+// note started; recordings and pick scrapes end sooner.
+constexpr double sourcesTailSeconds = 45.0;
 constexpr int maxChannelMessageBytes = 3;
-constexpr int stringRunSamples = 256; // the longest run the strings render into one buffer on the stack
-static_assert (stringRunSamples <= OutputStage::maxRunSamples, "the output stage takes a whole run");
+constexpr int runSamples = 256; // the longest run the sources render into buffers on the stack
 constexpr int writeBackPollMs = 10;
 
 // Raw parameter values, looked up once so the audio thread never searches by ID.
@@ -34,13 +36,17 @@ DunmereAudioProcessor::DunmereAudioProcessor() :
     live (rawValuesOf (parameters))
 {
     pendingEvents.ensureStorageAllocated (reservedEventsPerSample);
+
+    chain.add<DcBlocker>();
+    outputTrim = &chain.add<OutputTrim>();
+
     startTimer (writeBackPollMs);
 }
 
 DunmereAudioProcessor::~DunmereAudioProcessor() { stopTimer(); }
 
 const juce::String DunmereAudioProcessor::getName() const { return dunmere::identity::productName; }
-double DunmereAudioProcessor::getTailLengthSeconds() const { return tailSeconds; }
+double DunmereAudioProcessor::getTailLengthSeconds() const { return sourcesTailSeconds + chain.tailSeconds(); }
 bool DunmereAudioProcessor::acceptsMidi() const { return true; }
 bool DunmereAudioProcessor::producesMidi() const { return false; }
 bool DunmereAudioProcessor::isMidiEffect() const { return false; }
@@ -77,7 +83,7 @@ void DunmereAudioProcessor::prepareToPlay (double sampleRate, int)
     stringBank.prepare (sampleRate);
     pickScrapePlayer.prepare (sampleRate);
     sampleVoiceBank.prepare (sampleRate);
-    outputStage.reset();
+    chain.prepare (sampleRate, runSamples);
     controller.prepare (sampleRate);
     samplesRendered = 0;
     fingering.clear();
@@ -89,6 +95,7 @@ void DunmereAudioProcessor::releaseResources()
     controller.release();
     pickScrapePlayer.reset();
     sampleVoiceBank.stopAll();
+    chain.reset();
 }
 
 // Hands every event stamped at or before sampleIndex to the controller, one
@@ -114,6 +121,35 @@ void DunmereAudioProcessor::handleEventsUpTo (juce::MidiBufferIterator& next, co
     }
 }
 
+bool DunmereAudioProcessor::sourcesSilent() const { return stringBank.isSilent() && !sampleVoiceBank.isPlaying() && !pickScrapePlayer.isPlaying(); }
+
+// The strings, the recordings and the pick scrapes, for one run from one
+// event position to the next.
+void DunmereAudioProcessor::renderSources (StageRun& run, const PickupControls& pickupControls)
+{
+    stringBank.renderRun (live.block().pickup, pickupControls, run.mono, run.length);
+
+    // Recordings and pick scrapes start only at events: silent at a run's
+    // start, they add nothing to it. While either plays, the recordings' sum
+    // joins the strings even when it is a silent positive zero, as it always
+    // has: it turns the strings' negative zeros positive.
+    run.stereoSounding = pickScrapePlayer.isPlaying();
+    if (!run.stereoSounding && !sampleVoiceBank.isPlaying())
+        return;
+
+    for (int k = 0; k < run.length; ++k)
+        run.mono[k] = sampleVoiceBank.renderNextSample() + run.mono[k];
+
+    if (run.stereoSounding)
+        for (int k = 0; k < run.length; ++k)
+        {
+            float frame[2];
+            pickScrapePlayer.renderNextFrame (frame);
+            run.left[k] = frame[0];
+            run.right[k] = frame[1];
+        }
+}
+
 void DunmereAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
@@ -125,51 +161,40 @@ void DunmereAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
 
     const auto& playing = live.readBlock();
-    outputStage.setTrim (playing.outputTrimDb);
+    outputTrim->setTrim (playing.outputTrimDb);
     const auto pickupControls = playing.pickupControls;
     controller.beginBlock();
 
     auto next = midi.cbegin();
     const auto end = midi.cend();
 
-    // The strings render in runs from one event position to the next; the
-    // events of a position are handled before its sample is computed.
+    float mono[runSamples];
+    float left[runSamples];
+    float right[runSamples];
+
+    // Runs go from one event position to the next; the events of a position
+    // are handled before its sample is computed.
     for (int i = 0; i < numSamples;)
     {
         handleEventsUpTo (next, end, i);
 
         const auto nextEvent = next != end ? (*next).samplePosition : numSamples;
-        const auto length = std::min ({ nextEvent, numSamples, i + stringRunSamples }) - i;
+        const auto length = std::min ({ nextEvent, numSamples, i + runSamples }) - i;
 
-        // Nothing sounds and nothing can start before the next event: the
-        // run's output is exact zeros, which the cleared buffer already holds.
-        if (stringBank.isSilent() && outputStage.atRest() && !sampleVoiceBank.isPlaying() && !pickScrapePlayer.isPlaying())
+        // Nothing sounds, nothing rings and nothing can start before the next
+        // event: the run's output is exact zeros, which the cleared buffer
+        // already holds.
+        if (sourcesSilent() && chain.atRest())
         {
             i += length;
             continue;
         }
 
-        float stringRun[stringRunSamples];
-        stringBank.renderRun (playing.pickup, pickupControls, stringRun, length);
-
-        // Recorded notes and pick scrapes start only at events: silent at a
-        // run's start, they add nothing to it.
-        if (!sampleVoiceBank.isPlaying() && !pickScrapePlayer.isPlaying())
-        {
-            outputStage.writeStringsAlone (buffer, i, stringRun, length);
-            i += length;
-            continue;
-        }
-
-        for (int k = 0; k < length; ++k, ++i)
-        {
-            const auto x = sampleVoiceBank.renderNextSample() + stringRun[k];
-
-            float scrape[2] {};
-            pickScrapePlayer.renderNextFrame (scrape);
-
-            outputStage.write (buffer, i, x, scrape);
-        }
+        StageRun run { .mono = mono, .left = left, .right = right, .length = length, .stereoSounding = false };
+        renderSources (run, pickupControls);
+        chain.process (run);
+        HostOutput::write (buffer, i, run);
+        i += length;
     }
 
     samplesRendered += (uint64_t)numSamples;

@@ -6,7 +6,6 @@
 #include <atomic>
 
 #include "LiveParameters.h"
-#include "OutputStage.h"
 #include "PerformanceController.h"
 #include "PublishedFingering.h"
 #include "engine/Engine.h"
@@ -14,11 +13,10 @@
 
 namespace dunmere
 {
-// The editor's older name for the live parameters.
-
 // The instrument's audio processor: the framework-facing side. It owns the
 // parameters, the saved state, every sound source, the performance controller
-// and the output stage, and runs the block loop one sample at a time.
+// and the chain of stages after the sources, and runs the block loop: events,
+// then the sound sources, then the chain, then the host's buffer.
 //
 // The audio thread reads the parameters through the live parameters only, once
 // per block. Keyswitch choices reach their parameters through a message-thread
@@ -100,13 +98,17 @@ private:
     void writeChoiceParameter (const juce::String& parameterID, int index);
     void timerCallback() override;
     void handleEventsUpTo (juce::MidiBufferIterator& next, const juce::MidiBufferIterator& end, int sampleIndex);
+    bool sourcesSilent() const;
+    void renderSources (StageRun& run, const PickupControls& pickupControls);
 
     StringBank stringBank;
     PickScrapePlayer pickScrapePlayer;
     SampleVoiceBank sampleVoiceBank;
     LiveParameters live;
     PerformanceController controller { stringBank, sampleVoiceBank, pickScrapePlayer, live };
-    OutputStage outputStage;
+    // After the sources, in signal order; built once by the constructor.
+    StageChain chain;
+    OutputTrim* outputTrim = nullptr;
     juce::Array<juce::MidiMessage> pendingEvents;
     // Samples rendered since prepareToPlay: the clock of the bank's placement record.
     uint64_t samplesRendered = 0;

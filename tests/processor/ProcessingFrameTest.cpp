@@ -1,5 +1,6 @@
 #include "ProductIdentity.h"
-#include "processor/OutputStage.h"
+#include "engine/chain/DcBlocker.h"
+#include "processor/HostOutput.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -52,34 +53,13 @@ TEST (ProcessorIdentity, AcceptsMonoOrStereoOutputOnly)
     }
 }
 
-TEST (OutputStage, TrimGain)
-{
-    const struct
-    {
-        float trimDb, gain;
-    } cases[] { { -2.0f, 0.7943282f }, { 6.0f, 1.9952623f }, { 0.0f, 1.0f }, { -24.0f, 0.0630957f }, { -100.0f, 0.0f }, { -150.0f, 0.0f } };
-    for (const auto& c : cases)
-        EXPECT_NEAR (OutputStage::gainForTrim (c.trimDb), c.gain, 1e-6f) << c.trimDb;
-}
-
-TEST (OutputStage, DcBlockerRemovesAConstantOffsetWithPole0995)
-{
-    OutputStage stage;
-    EXPECT_FLOAT_EQ (stage.blockDc (1.0f), 1.0f);
-    float y = 1.0f;
-    for (int n = 1; n <= 2000; ++n)
-    {
-        y = stage.blockDc (1.0f);
-        ASSERT_NEAR (y, std::pow (0.995f, (float)n), 1e-4f) << n;
-    }
-    EXPECT_LT (std::abs (y), 1e-4f);
-}
-
-TEST (OutputStage, WritesMonoAsMeanOfScrapesPlusCentreAndStereoApart)
+TEST (HostOutput, WritesMonoAsMeanOfTheStereoPairPlusMonoAndStereoApart)
 {
     juce::AudioBuffer<float> mono (1, 1), stereo (2, 1);
-    OutputStage::writeFrame (mono, 0, 0.25f, 0.5f, 0.1f);
-    OutputStage::writeFrame (stereo, 0, 0.25f, 0.5f, 0.1f);
+    float centre = 0.25f, left = 0.5f, right = 0.1f;
+    const StageRun run { .mono = &centre, .left = &left, .right = &right, .length = 1, .stereoSounding = true };
+    HostOutput::write (mono, 0, run);
+    HostOutput::write (stereo, 0, run);
     EXPECT_FLOAT_EQ (mono.getSample (0, 0), 0.3f + 0.25f);
     EXPECT_FLOAT_EQ (stereo.getSample (0, 0), 0.75f);
     EXPECT_FLOAT_EQ (stereo.getSample (1, 0), 0.35f);
@@ -124,7 +104,7 @@ TEST (ProcessingFrame, TheDcBlockersTailRingsOutAfterTheStringsFallSilent)
     ASSERT_NE (tail[1], 0.0f);
     for (size_t n = 2; n < tail.size(); ++n)
     {
-        const auto decayed = OutputStage::dcBlockerPole * tail[n - 1];
+        const auto decayed = DcBlocker::pole * tail[n - 1];
         ASSERT_EQ (tail[n], std::abs (decayed) < std::numeric_limits<float>::min() ? 0.0f : decayed) << n;
     }
     EXPECT_EQ (tail.back(), 0.0f);

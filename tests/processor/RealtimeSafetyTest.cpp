@@ -2,6 +2,7 @@
 // everything a performance can send it.
 #include "samples/WavFixtures.h"
 #include "support/AudioThreadGuard.h"
+#include "support/EchoStage.h"
 #include "support/ProcessorHarness.h"
 
 #include "Workloads.h"
@@ -216,7 +217,9 @@ BlockScript scriptOf (const Workload& workload, double seconds)
 
 TEST (AudioThread, TheBenchmarkWorkloadsAllocateAndLockNothing)
 {
-    const Workload workloads[] { strumWorkload ("strum", 48000.0), leadWorkload (48000.0), strumWorkload ("hires", 96000.0), chordWorkload (48000.0) };
+    const Workload workloads[] {
+        strumWorkload ("strum", 48000.0), leadWorkload (48000.0), strumWorkload ("hires", 96000.0), chordWorkload (48000.0), scrapeWorkload (48000.0)
+    };
     for (const auto& workload : workloads)
     {
         ProcessorHarness h (workload.sampleRate, blockSize);
@@ -354,6 +357,24 @@ TEST (AudioThread, RatesAndBlockSizesChangedBetweenRunsAllocateNothing)
         const auto counts = playScript (h, strumScript (200));
         EXPECT_EQ (counts.allocations, 0) << rate;
         EXPECT_EQ (counts.locks, 0) << rate;
+    }
+}
+
+// The runs after the last note, kept going by a stage still ringing, are as
+// clean as the rest.
+TEST (AudioThread, AStageRingingAfterTheLastNoteAllocatesAndLocksNothing)
+{
+    for (int channels : { 1, 2 })
+    {
+        ProcessorHarness h (48000.0, blockSize, channels);
+        ProcessorTestAccess::chain (*h.processor).add<EchoStage> (0.5);
+        h.processor->prepareToPlay (48000.0, blockSize);
+        auto script = performanceScript();
+        script.resize (script.size() + 400);
+        const auto counts = playScript (h, script);
+        EXPECT_EQ (counts.allocations, 0) << channels;
+        EXPECT_EQ (counts.locks, 0) << channels;
+        EXPECT_EQ (counts.fileSystemCalls, 0) << channels;
     }
 }
 

@@ -11,6 +11,8 @@ namespace dunmere
 struct ProcessorTestAccess
 {
     static StringBank& strings (DunmereAudioProcessor& p) { return p.stringBank; }
+    // Stages added here come after the processor's own; prepare again after adding.
+    static StageChain& chain (DunmereAudioProcessor& p) { return p.chain; }
 };
 
 // Counts what a processor tells its host about parameter changes.

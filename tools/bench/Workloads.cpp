@@ -52,6 +52,19 @@ Workload strumWorkload (const char* name, double sampleRate)
     return w;
 }
 
+Workload scrapeWorkload (double sampleRate)
+{
+    auto w = strumWorkload ("scrape", sampleRate);
+    constexpr double strikeInterval = 0.5;
+    constexpr double scrapeHoldSeconds = 0.4; // letting go of the key fades the scrape out
+    int strike = 0;
+    for (double t = 0.0; t < workloadSeconds; t += strikeInterval, ++strike)
+        addNote (w, t, scrapeHoldSeconds, describe (strike % 2 == 0 ? PickScrapeKind::shortScrape : PickScrapeKind::longScrape).keyswitchNote, 100);
+
+    sortEvents (w);
+    return w;
+}
+
 Workload leadWorkload (double sampleRate)
 {
     Workload w { "lead", sampleRate, workloadSeconds, {} };

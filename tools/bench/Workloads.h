@@ -35,6 +35,11 @@ Workload leadWorkload (double sampleRate);
 // and a damp before each chord change.
 Workload chordWorkload (double sampleRate);
 
+// The open E chord of the strum workload with a pick scrape on every strike,
+// short and long in turn: the scrapes mix beside the strings in every run,
+// through the whole block path of the processor.
+Workload scrapeWorkload (double sampleRate);
+
 // Five minutes of strings left to decay: the open E chord struck hard with
 // auto sustain on, again every 50 s, so that every decay runs to its end.
 Workload decayWorkload (double sampleRate);

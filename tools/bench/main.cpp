@@ -175,7 +175,8 @@ double idleOf (const std::vector<ProfileWindow>& profile)
 
 std::vector<Workload> allWorkloads()
 {
-    return { strumWorkload ("strum", 48000.0), leadWorkload (48000.0), strumWorkload ("hires", 96000.0), decayWorkload (48000.0), chordWorkload (48000.0) };
+    return { strumWorkload ("strum", 48000.0), leadWorkload (48000.0),  strumWorkload ("hires", 96000.0),
+             decayWorkload (48000.0),          chordWorkload (48000.0), scrapeWorkload (48000.0) };
 }
 
 // Runs every workload (or the one named) once, printing the figures as it goes when asked to.
@@ -378,7 +379,7 @@ int compare (const std::string& other, int rounds)
 int usage()
 {
     std::fprintf (stderr,
-                  "usage: dunmere-bench [--isa baseline|avx2|avx512] [--workload strum|lead|hires|decay|chords]\n"
+                  "usage: dunmere-bench [--isa baseline|avx2|avx512] [--workload strum|lead|hires|decay|chords|scrape]\n"
                   "       dunmere-bench --compare OTHER_BENCH_BINARY [--rounds N]\n"
                   "       dunmere-bench --sample-library PROGRAM_FOLDER\n"
                   "       dunmere-bench --worst-block\n"
