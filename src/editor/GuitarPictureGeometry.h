@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/strings/StringTuning.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <algorithm>
@@ -25,10 +27,11 @@ struct GuitarPictureGeometry
     static constexpr float tailX = 1000.0f;     // picture pixels
     static constexpr float tailY = 975.0f;
 
-    static constexpr float scaleLength = 24.75f;
+    static constexpr double metresPerInch = 0.0254;
+    static constexpr float scaleLength = (float)(scaleLengthMetres / metresPerInch);
     static constexpr float bridgeY = -6.6f;
     static constexpr float nutY = bridgeY - scaleLength;
-    static constexpr int fretCount = 22;
+    static constexpr int fretCount = dunmere::fretCount;
     static constexpr float stringSpreadAtBridge = 2.05f;
     static constexpr float stringSpreadAtNut = 1.42f;
     // An open string's marker sits this far above the nut, on the headstock side.

@@ -32,8 +32,8 @@ struct ModeRefreshInputs
     int stringIndex = 0;
     int modeCount = 0;
     double sampleRate = 44100.0;
-    double lengthMetres = 0.62865; // sounding length
-    float f0 = 0.0f;               // Hz
+    double lengthMetres = scaleLengthMetres; // sounding length
+    float f0 = 0.0f;                         // Hz
     float stiffness = 0.0f;
     float baseDecay = 0.0f;      // 1/s on every mode: b1 plus the extra damping
     float stiffnessDecay = 0.0f; // times (n pi / L)^2

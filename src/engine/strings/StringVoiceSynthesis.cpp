@@ -134,7 +134,14 @@ std::array<StringDamping, stringCount> makeStringDamping()
 
 const std::array<StringDamping, stringCount> stringDamping = makeStringDamping();
 
-// The palm's contact points 16 mm and 28 mm from the bridge, as fractions of the sounding length.
+// Where the palm touches the string, from the bridge.
+constexpr double palmNearContactMetres = 0.016;
+constexpr double palmFarContactMetres = 0.028;
+// Kept off the string's ends, as fractions of the sounding length.
+constexpr double closestContactFraction = 0.001;
+constexpr double farthestContactFraction = 0.95;
+
+// The palm's contact points as fractions of the sounding length.
 struct PalmContacts
 {
     float near;
@@ -143,15 +150,23 @@ struct PalmContacts
 
 PalmContacts palmContacts (double lengthMetres)
 {
-    return { (float)std::clamp (0.016 / lengthMetres, 0.001, 0.95), (float)std::clamp (0.028 / lengthMetres, 0.001, 0.95) };
+    return { (float)std::clamp (palmNearContactMetres / lengthMetres, closestContactFraction, farthestContactFraction),
+             (float)std::clamp (palmFarContactMetres / lengthMetres, closestContactFraction, farthestContactFraction) };
 }
 
-// Friction of the sliding finger, strongest in the middle of the glide; each
-// mode n takes sqrt (n) * 0.055 + 0.18 times this.
+// Friction of the sliding finger, strongest in the middle of the glide: it
+// rises from its floor to floor + peak half-way and back, and a legato change
+// presses more lightly than a slide-off. Each mode takes its share of it as
+// GuitarConstants.h gives it.
+constexpr float glideFrictionEnvelopeFloor = 3.5f;
+constexpr float glideFrictionEnvelopePeak = 7.0f;
+constexpr float legatoGlideFrictionShare = 0.55f;
+
 float glideFrictionEnvelope (float progress, bool slidingOff)
 {
     const auto e = std::clamp (progress, 0.0f, 1.0f);
-    return (((1.0f - e) * (e * 4.0f)) * 7.0f + 3.5f) * (slidingOff ? 1.0f : 0.55f);
+    const auto bump = (1.0f - e) * (e * 4.0f); // 0 at both ends, 1 half-way
+    return (bump * glideFrictionEnvelopePeak + glideFrictionEnvelopeFloor) * (slidingOff ? 1.0f : legatoGlideFrictionShare);
 }
 
 float decayNoiseFactor (float dt, float timeConstant) { return std::exp (-dt / timeConstant); }
@@ -192,6 +207,53 @@ float StringNoise::nextRandom()
     randomState ^= randomState >> 17;
     randomState ^= randomState << 5;
     return (float)(randomState & 0xFFFFFFu) * (1.0f / 8388608.0f) - 1.0f;
+}
+
+namespace
+{
+// xorshift32 is linear over the bits of its state: one step is a 32 x 32 bit
+// matrix, stored as its columns (the images of the single bits), and
+// 2^k steps are its 2^k-th power.
+using BitMatrix = std::array<uint32_t, 32>;
+
+constexpr uint32_t xorshiftStep (uint32_t x)
+{
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+}
+
+constexpr uint32_t applied (const BitMatrix& m, uint32_t x)
+{
+    uint32_t y = 0;
+    for (int bit = 0; bit < 32; ++bit)
+        y ^= (x >> bit & 1u) != 0 ? m[(size_t)bit] : 0u;
+    return y;
+}
+
+constexpr std::array<BitMatrix, 32> makeXorshiftPowers()
+{
+    std::array<BitMatrix, 32> powers {};
+    for (int bit = 0; bit < 32; ++bit)
+        powers[0][(size_t)bit] = xorshiftStep (1u << bit);
+    for (size_t k = 1; k < powers.size(); ++k)
+        for (size_t bit = 0; bit < 32; ++bit)
+            powers[k][bit] = applied (powers[k - 1], powers[k - 1][bit]);
+    return powers;
+}
+
+constexpr std::array<BitMatrix, 32> xorshiftPowers = makeXorshiftPowers();
+// Every non-zero state comes back after this many steps.
+constexpr uint64_t xorshiftPeriod = 0xFFFFFFFFu;
+} // namespace
+
+void StringNoise::skipRandom (uint64_t draws)
+{
+    auto steps = draws % xorshiftPeriod;
+    for (size_t k = 0; steps != 0; ++k, steps >>= 1)
+        if ((steps & 1u) != 0)
+            randomState = applied (xorshiftPowers[k], randomState);
 }
 
 float StringNoise::nextBandPassed()
@@ -307,7 +369,7 @@ ModeRefreshInputs StringVoice::refreshInputsAt (float p, int pickup, const Picku
     in.palmContactFar = contacts.far;
     in.glideFriction = glide.running && glide.length > 0;
     in.glideFrictionWeight = in.glideFriction ? glideFrictionEnvelope ((float)glide.position / (float)glide.length, glide.slidingOff) : 0.0f;
-    in.polarisation2DecayRatio = (float)i / 5.0f * 0.025f + 1.035f;
+    in.polarisation2DecayRatio = (float)i / 5.0f * polarisation2DecayRatioSpan + polarisation2DecayRatioLowString;
     in.pickup = pickup;
     in.controls = controls;
     return in;
