@@ -102,11 +102,14 @@ StringVoice::StringVoice (int stringIndexToUse) :
     setup (StringSetup::standard (stringIndexToUse))
 {
     modes.clear();
+    forgetPickModeCounts();
 }
 
 void StringVoice::prepare (double newSampleRate)
 {
+    settle();
     sampleRate = newSampleRate;
+    forgetPickModeCounts();
     noise.lowCoeff = 1.0f - std::exp (-noiseLowCutoffRadians / (float)sampleRate);
     noise.highCoeff = 1.0f - std::exp (-noiseHighCutoffRadians / (float)sampleRate);
     reset();
@@ -114,6 +117,8 @@ void StringVoice::prepare (double newSampleRate)
 
 void StringVoice::reset()
 {
+    // A waiting pick still draws its randoms, as it would have at its start.
+    settle();
     note.active = false;
     note.keyHeld = false;
     modeCount = 0;
@@ -149,6 +154,7 @@ void StringVoice::setBend (float semitones)
     const auto x = std::clamp (semitones, -maxBendSemitones, maxBendSemitones);
     if (std::abs (bendSemitones - x) > bendChangeThreshold)
     {
+        settle();
         bendSemitones = x;
         refresh.countdown = 0;
     }
@@ -156,14 +162,20 @@ void StringVoice::setBend (float semitones)
 
 void StringVoice::setSetup (int nutNote, int capoFret)
 {
+    settle();
     setup.nutNote = nutNote;
     setup.capoFret = capoFret;
+    forgetPickModeCounts();
     if (note.active)
         note.fret = note.number - setup.openNote();
     refresh.countdown = 0;
 }
 
-void StringVoice::setFingerVibrato (float depthSemitones) { fingerVibratoDepth = std::max (0.0f, depthSemitones); }
+void StringVoice::setFingerVibrato (float depthSemitones)
+{
+    settle();
+    fingerVibratoDepth = std::max (0.0f, depthSemitones);
+}
 
 double StringVoice::fingerPositionFromNut() const
 {
@@ -206,9 +218,12 @@ void StringVoice::startGlide (double from, double to, double seconds)
 
 void StringVoice::start (int midiNote, float newVelocity, int newArticulation, float pickSign)
 {
-    if (!setup.isPlayable (midiNote))
-        return;
+    startDeferred (midiNote, newVelocity, newArticulation, pickSign);
+    settle();
+}
 
+void StringVoice::placeNote (int midiNote, float newVelocity, int newArticulation, float pickSign)
+{
     note.number = midiNote;
     note.fret = midiNote - setup.openNote();
     note.velocity = newVelocity < smallestVelocity ? smallestVelocity : std::min (1.0f, newVelocity);
@@ -219,7 +234,6 @@ void StringVoice::start (int midiNote, float newVelocity, int newArticulation, f
     note.time = 0.0f;
     extraDamping = 0.0f;
     glide.slidingOff = false;
-    setAttackNoises (midiNote);
     noise.low = 0.0f;
     noise.high = 0.0f;
     note.pitch = midiNote;
@@ -228,8 +242,5 @@ void StringVoice::start (int midiNote, float newVelocity, int newArticulation, f
         startGlide (std::max (midiNote - slideUpSemitones, setup.lowestNote()), midiNote, (1.0 - (double)note.velocity) * 0.09 + 0.035);
     else
         startGlide (midiNote, midiNote, 0.0);
-
-    excite (note.velocity, note.articulation);
-    updateCoefficients (refresh.pickup, refresh.controls);
 }
 } // namespace dunmere

@@ -50,6 +50,7 @@ bool StringVoice::legatoTo (int midiNote, float newVelocity)
     if (!note.active || !setup.isPlayable (midiNote))
         return false;
 
+    settle();
     const auto p = (double)currentPitch();
     note.number = midiNote;
     note.velocity = std::clamp (newVelocity, 0.01f, 1.0f);
@@ -73,6 +74,7 @@ bool StringVoice::slideOff (float keyVelocity)
     if (!note.active)
         return false;
 
+    settle();
     const auto p = (double)currentPitch();
     const auto open = (double)setup.openNote();
     const auto bottom = stringIndex == 0 && p < open - slideOffLowStringMargin ? (double)setup.lowestNote() : open;
@@ -98,6 +100,7 @@ void StringVoice::noteOff (int midiNote, bool autoSustain)
     if (!note.active || note.number != midiNote)
         return;
 
+    settle();
     note.keyHeld = false;
     if (glide.slidingOff && glide.running)
         return;
@@ -120,6 +123,7 @@ void StringVoice::dampIfReleased()
     if (!note.active || note.keyHeld || (glide.slidingOff && glide.running))
         return;
 
+    settle();
     extraDamping = std::max (handDamping, extraDamping);
     noise.release = std::max (std::sqrt (note.velocity) * 0.004f, noise.release);
     refresh.countdown = 0;
@@ -130,6 +134,7 @@ void StringVoice::handDamp()
     if (!note.active)
         return;
 
+    settle();
     note.keyHeld = false;
     if (glide.slidingOff && glide.running)
         return;

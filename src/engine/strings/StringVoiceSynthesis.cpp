@@ -264,28 +264,60 @@ float StringNoise::nextBandPassed()
     return high - low;
 }
 
+// The string as the pick finds it: where the finger is, and which modes it can excite.
+struct StringVoice::PickGeometry
+{
+    double pitch;
+    double lengthMetres;
+    float stiffness;
+    float f0;
+    float highestFrequency; // Hz: no mode is excited at or above it
+};
+
+StringVoice::PickGeometry StringVoice::pickGeometry() const
+{
+    const auto q = glide.running ? glide.from : note.pitch;
+    const auto length = vibratingLength (setup, q);
+    return { q, length, inharmonicity (setup, q, length), (float)pitchToFrequency ((double)(float)q), (float)sampleRate * modeFrequencyLimit };
+}
+
+// How many modes excite gives the string: the partials rise with n, so the
+// first at or above the limit is found by halving.
+int StringVoice::excitedModeCount (const PickGeometry& g) const
+{
+    int below = 0; // partial n = below is under the limit (0: none yet known)
+    int atOrAbove = maxModes + 1;
+    while (atOrAbove - below > 1)
+    {
+        const auto n = (below + atOrAbove) / 2;
+        if (partialFrequency ((float)n, g.f0, g.stiffness) >= g.highestFrequency)
+            atOrAbove = n;
+        else
+            below = n;
+    }
+    return below;
+}
+
 void StringVoice::excite (float v, int a)
 {
     const auto i = stringIndex;
     const auto palm = a == Articulation::palmMute;
-    const auto q = glide.running ? glide.from : note.pitch;
-    const auto length = vibratingLength (setup, q);
+    const auto g = pickGeometry();
+    const auto q = g.pitch;
+    const auto length = g.lengthMetres;
     const auto a0 = std::pow (v, 1.35f) * (slackFactor (setup, q) * pickAmplitudeScale (i));
 
     const auto r1 = noise.nextRandom();
     const auto pickDistance = (palm ? 0.07f : 0.084f) + r1 * 0.0045f + (0.52f - v) * 0.006f + note.pickDirection * 0.0022f;
     const auto beta = std::clamp (pickDistance / (float)length, 0.035f, 0.42f);
     const auto brightnessLimit = (std::pow (v, 1.18f) * 58.0f + 7.0f) * (note.pickDirection * 0.045f + 1.0f);
-    const auto stiffness = inharmonicity (setup, q, length);
-    const auto f0 = (float)pitchToFrequency ((double)(float)q);
-    const auto limit = (float)sampleRate * modeFrequencyLimit;
 
     modeCount = 0;
     refresh.key.written = false;
     for (int n = 1; n <= maxModes; ++n)
     {
-        const auto fn = partialFrequency ((float)n, f0, stiffness);
-        if (fn >= limit)
+        const auto fn = partialFrequency ((float)n, g.f0, g.stiffness);
+        if (fn >= g.highestFrequency)
             break;
 
         const auto ratio = (float)n / brightnessLimit;
@@ -565,8 +597,51 @@ float StringVoice::renderSample (int pickup, const PickupControls& controls)
     return out;
 }
 
+// Random draws of one excitation: the pick position, then three per mode.
+constexpr uint64_t randomDrawsPerPick = 1;
+constexpr uint64_t randomDrawsPerMode = 3;
+
+void StringVoice::startDeferred (int midiNote, float newVelocity, int newArticulation, float pickSign)
+{
+    if (!setup.isPlayable (midiNote))
+        return;
+    // Nothing has changed the waiting pick's string since it was placed.
+    if (excitationPending)
+        replacedPickDraws += randomDrawsPerPick + randomDrawsPerMode * (uint64_t)replacedPickModeCount();
+    placeNote (midiNote, newVelocity, newArticulation, pickSign);
+    excitationPending = true;
+}
+
+// A flood replaces picks at whole notes, mostly the same few: each note's
+// count is worked out once for the string's tuning and sample rate.
+int StringVoice::replacedPickModeCount()
+{
+    const auto pitch = glide.running ? glide.from : note.pitch; // as pickGeometry finds it
+    const auto slot = (size_t)pitch;
+    if (pitch < 0.0 || pitch >= (double)pickModeCounts.size() || (double)slot != pitch)
+        return excitedModeCount (pickGeometry());
+    if (pickModeCounts[slot] < 0)
+        pickModeCounts[slot] = (int16_t)excitedModeCount (pickGeometry());
+    return pickModeCounts[slot];
+}
+
+void StringVoice::forgetPickModeCounts() { pickModeCounts.fill (-1); }
+
+void StringVoice::settle()
+{
+    if (!excitationPending)
+        return;
+    excitationPending = false;
+    noise.skipRandom (replacedPickDraws);
+    replacedPickDraws = 0;
+    setAttackNoises (note.number);
+    excite (note.velocity, note.articulation);
+    updateCoefficients (refresh.pickup, refresh.controls);
+}
+
 void StringVoice::renderRun (int pickup, const PickupControls& controls, float* out, int length)
 {
+    settle();
     for (int done = 0; done < length && note.active;)
     {
         refreshIfDue (pickup, controls);

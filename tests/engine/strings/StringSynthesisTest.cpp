@@ -276,6 +276,26 @@ TEST (StringSynthesis, ExcitationContinuesTheVoicesRandomSequence)
     EXPECT_EQ (b.modes.polarisation1.stateRe[0], firstState);
 }
 
+// Skipping ahead lands where drawing one value after another does, for short
+// skips, for a whole excitation's worth, and across the sequence's period.
+TEST (StringSynthesis, SkippingTheRandomSequenceEqualsDrawingIt)
+{
+    constexpr uint64_t period = 0xFFFFFFFFu;
+    for (const uint64_t draws : { 0ull, 1ull, 2ull, 3ull, 577ull, 4096ull, 1000003ull })
+    {
+        StringNoise drawn;
+        for (uint64_t i = 0; i < draws; ++i)
+            drawn.nextRandom();
+        StringNoise skipped;
+        skipped.skipRandom (draws);
+        EXPECT_EQ (skipped.randomState, drawn.randomState) << draws;
+
+        StringNoise aroundThePeriod;
+        aroundThePeriod.skipRandom (draws + period);
+        EXPECT_EQ (aroundThePeriod.randomState, drawn.randomState) << draws << " and a period";
+    }
+}
+
 TEST (StringSynthesis, VoiceEndsWhenItsEnergyIsGone)
 {
     auto voice = settledVoice (0, 40, Articulation::deadNote);
