@@ -148,7 +148,5 @@ int advanceModeRun (ModeTable& modes, int count, int length, float silence, floa
     DUNMERE_DISPATCH (advanceModeRun (modes, count, length, silence, out));
 }
 
-ModeSums advanceModes (ModeTable& modes, int count) { DUNMERE_DISPATCH (advanceModes (modes, count)); }
-
 void refreshModes (const ModeRefreshInputs& inputs, ModeTable& modes) { DUNMERE_DISPATCH (refreshModes (inputs, modes)); }
 } // namespace dunmere

@@ -465,13 +465,6 @@ int advanceModeRun (ModeTable& modes, int liveCount, int length, float silence, 
     return length;
 }
 
-ModeSums advanceModes (ModeTable& modes, int liveCount)
-{
-    ModeSums sums;
-    advanceBoth (modes, wholeBlocks (liveCount), 1, &sums.out, &sums.energy);
-    return sums;
-}
-
 void refreshModes (const ModeRefreshInputs& live, ModeTable& modes)
 {
     auto in = live;

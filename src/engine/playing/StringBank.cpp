@@ -343,13 +343,6 @@ void StringBank::dampReleased()
         voice.dampIfReleased();
 }
 
-float StringBank::renderSample (int pickup, const PickupControls& controls)
-{
-    float sum = 0.0f;
-    renderRun (pickup, controls, &sum, 1);
-    return sum;
-}
-
 // Voice by voice through the whole run: each sample's sum still adds the
 // voices in string order. A waiting pick ends a run, so that its string
 // starts at its very sample.

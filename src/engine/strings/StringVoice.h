@@ -216,8 +216,8 @@ public:
     // Sounding pitch in MIDI semitones: glide, vibrato, pluck rise and bend.
     float currentPitch() const;
 
-    float renderSample (int pickup, const PickupControls& controls);
-    // Adds the voice's next length samples to out, as length calls of renderSample would give.
+    // Adds the voice's next length samples to out, the same whatever the
+    // lengths a stretch of samples is rendered in.
     void renderRun (int pickup, const PickupControls& controls, float* out, int length);
     void updateCoefficients (int pickup, const PickupControls& controls);
     // What a refresh with this pickup and these knobs needs, for the mode loops.

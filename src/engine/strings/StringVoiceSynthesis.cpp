@@ -590,13 +590,6 @@ float StringVoice::renderNoise (const NoiseDecays& decays)
     return out;
 }
 
-float StringVoice::renderSample (int pickup, const PickupControls& controls)
-{
-    float out = 0.0f;
-    renderRun (pickup, controls, &out, 1);
-    return out;
-}
-
 // Random draws of one excitation: the pick position, then three per mode.
 constexpr uint64_t randomDrawsPerPick = 1;
 constexpr uint64_t randomDrawsPerMode = 3;

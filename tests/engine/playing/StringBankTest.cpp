@@ -195,7 +195,7 @@ TEST_F (StringBankTest, ResetSilencesEverything)
     bank.noteOn (52, 0.8f, Articulation::sustain);
     bank.noteOn (57, 0.8f, Articulation::legatoSlide);
     bank.reset();
-    EXPECT_EQ (bank.renderSample (bridgePickup, openControls), 0.0f);
+    EXPECT_EQ (renderSample (bank, bridgePickup, openControls), 0.0f);
     EXPECT_EQ (bank.noteCounter, 0u);
     EXPECT_EQ (bank.legatoVoice, -1);
     for (const auto& v : bank.voices)
@@ -287,7 +287,7 @@ std::vector<float> renderPhrase (const Phrase& phrase, bool forgetting)
         if (forgetting)
             for (auto& v : p.bank.voices)
                 v.refresh.key.written = false;
-        out[i] = p.bank.renderSample (p.pickup, p.controls);
+        out[i] = renderSample (p.bank, p.pickup, p.controls);
     }
     return out;
 }
