@@ -264,6 +264,46 @@ float StringNoise::nextBandPassed()
     return high - low;
 }
 
+// The pick: its force grows faster than its velocity, and it strikes the
+// string this far from the bridge (palm-muted picks nearer; soft picks
+// further out; each stroke direction a little to its side), kept to this
+// range of the sounding length.
+constexpr float pickForceExponent = 1.35f;
+constexpr float pickMetres = 0.084f;
+constexpr float palmPickMetres = 0.07f;
+constexpr float pickScatterMetres = 0.0045f; // times a random draw in [-1, 1)
+constexpr float pickMiddleVelocity = 0.52f;
+constexpr float pickMetresPerVelocity = 0.006f;
+constexpr float pickMetresPerStroke = 0.0022f;
+constexpr float nearestPickFraction = 0.035f;
+constexpr float farthestPickFraction = 0.42f;
+
+// How many harmonics a pick brings out: more the harder it strikes, a few
+// more on a down-stroke.
+constexpr float brightnessExponent = 1.18f;
+constexpr float brightnessPerVelocity = 58.0f; // harmonics
+constexpr float softestBrightness = 7.0f;      // harmonics
+constexpr float brightnessPerStroke = 0.045f;  // relative
+
+// Each mode's amplitude scatters by this fraction, and the pick leaves it
+// moving as well as displaced: this share of its displacement, growing with
+// the velocity.
+constexpr float modeAmplitudeScatter = 0.018f;
+constexpr float pickVelocityShare = -0.025f;
+constexpr float pickVelocityShareOffset = 0.5f;
+
+// The second polarisation takes a share of each mode (less under the palm),
+// at a phase angle (radians) that depends on the stroke.
+constexpr float polarisation2ShareBase = 0.17f;
+constexpr float polarisation2SharePerVelocity = 0.06f;
+constexpr float polarisation2ShareScatter = 0.025f;
+constexpr float smallestPolarisation2Share = 0.12f;
+constexpr float largestPolarisation2Share = 0.3f;
+constexpr float palmPolarisation2Share = 0.68f;
+constexpr float polarisation2Angle = 0.35f;
+constexpr float polarisation2AngleScatter = 0.2f;
+constexpr float polarisation2AnglePerStroke = 0.07f;
+
 // The string as the pick finds it: where the finger is, and which modes it can excite.
 struct StringVoice::PickGeometry
 {
@@ -305,12 +345,14 @@ void StringVoice::excite (float v, int a)
     const auto g = pickGeometry();
     const auto q = g.pitch;
     const auto length = g.lengthMetres;
-    const auto a0 = std::pow (v, 1.35f) * (slackFactor (setup, q) * pickAmplitudeScale (i));
+    const auto a0 = std::pow (v, pickForceExponent) * (slackFactor (setup, q) * pickAmplitudeScale (i));
 
     const auto r1 = noise.nextRandom();
-    const auto pickDistance = (palm ? 0.07f : 0.084f) + r1 * 0.0045f + (0.52f - v) * 0.006f + note.pickDirection * 0.0022f;
-    const auto beta = std::clamp (pickDistance / (float)length, 0.035f, 0.42f);
-    const auto brightnessLimit = (std::pow (v, 1.18f) * 58.0f + 7.0f) * (note.pickDirection * 0.045f + 1.0f);
+    const auto pickDistance = (palm ? palmPickMetres : pickMetres) + r1 * pickScatterMetres + (pickMiddleVelocity - v) * pickMetresPerVelocity +
+                              note.pickDirection * pickMetresPerStroke;
+    const auto beta = std::clamp (pickDistance / (float)length, nearestPickFraction, farthestPickFraction);
+    const auto brightnessLimit =
+        (std::pow (v, brightnessExponent) * brightnessPerVelocity + softestBrightness) * (note.pickDirection * brightnessPerStroke + 1.0f);
 
     modeCount = 0;
     refresh.key.written = false;
@@ -323,23 +365,25 @@ void StringVoice::excite (float v, int a)
         const auto ratio = (float)n / brightnessLimit;
         const auto bright = std::exp (-(ratio * ratio));
         const auto node = harmonicNode (n, a, v);
-        const auto jitter = noise.nextRandom() * 0.018f + 1.0f;
+        const auto jitter = noise.nextRandom() * modeAmplitudeScatter + 1.0f;
         const auto tilt = palm ? palmMuteTilt (i, n, fn, v) : 1.0f;
         const auto amp = bright * pluckedAmplitude (n, beta, a0) * node * jitter * tilt;
 
         StringMode mode;
         mode.harmonic = n;
         mode.state1Re = amp;
-        mode.state1Im = amp * -0.025f * (v + 0.5f) * note.pickDirection;
+        mode.state1Im = amp * pickVelocityShare * (v + pickVelocityShareOffset) * note.pickDirection;
 
         const auto r3 = noise.nextRandom();
-        auto w2 = std::clamp (r3 * 0.025f + (v * 0.06f + 0.17f), 0.12f, 0.3f);
+        auto w2 = std::clamp (r3 * polarisation2ShareScatter + (v * polarisation2SharePerVelocity + polarisation2ShareBase),
+                              smallestPolarisation2Share,
+                              largestPolarisation2Share);
         if (palm)
-            w2 *= 0.68f;
+            w2 *= palmPolarisation2Share;
         const auto amp2 = w2 * amp;
 
         const auto r4 = noise.nextRandom();
-        const auto theta = r4 * 0.2f + 0.35f + note.pickDirection * 0.07f;
+        const auto theta = r4 * polarisation2AngleScatter + polarisation2Angle + note.pickDirection * polarisation2AnglePerStroke;
         mode.state2Re = std::cos (theta) * amp2;
         mode.state2Im = std::sin (theta) * amp2;
 
