@@ -41,10 +41,26 @@ constexpr float legatoNoiseTime = 0.0065f;
 constexpr float fretClickTime = 0.0019f;
 
 constexpr float slideOffChokeDamping = 76.75f; // 1/s after a slide-off
+
+// A fret crossed by a gliding finger clicks, more softly in a legato change.
+constexpr float fretClickLevel = 0.002f;
+constexpr float fretClickLevelPerVelocity = 0.0028f;
+constexpr float legatoFretClickShare = 0.58f;
+
+// The glide's scrape swells from its floor half-way through the glide; a
+// slide-off scrapes harder.
+constexpr float glideScrapeFloor = 0.3f;
+constexpr float glideScrapeSwell = 0.55f;
+constexpr float slideOffScrapeFloor = 0.55f;
+constexpr float slideOffScrapeSwell = 0.95f;
 constexpr double chainProbe3200 = 2.0 * std::numbers::pi * 3200.0;
 constexpr double chainProbe2600 = 2.0 * std::numbers::pi * 2600.0;
 
-float pickAmplitudeScale (int stringIndex) { return geometricInterpolation (0.00135f, 0.00043f, (float)stringIndex / 5.0f); }
+// A hard pick's displacement (m), from the low E string to the high E string.
+constexpr float lowStringPickMetres = 0.00135f;
+constexpr float highStringPickMetres = 0.00043f;
+
+float pickAmplitudeScale (int stringIndex) { return geometricInterpolation (lowStringPickMetres, highStringPickMetres, (float)stringIndex / 5.0f); }
 
 float geoAcross (int stringIndex, float lowValue, float highValue) { return geometricInterpolation (lowValue, highValue, stringPosition (stringIndex)); }
 
@@ -55,32 +71,54 @@ float pluckedAmplitude (int n, float beta, float a0)
     return std::sin (fn * pi * beta) * (2.0f * a0) / (fn * piSquared * fn * beta * (1.0f - beta));
 }
 
+// A pinched harmonic's node moves nearer the bridge the harder the pick: the
+// thumb touches the string at 1/4 of its length below the first velocity,
+// then 1/5, 1/6 and 1/7.
+constexpr std::array<float, 3> pinchSpacingVelocities { 0.35f, 0.6f, 0.8f };
+constexpr int widestPinchSpacing = 4;
+
 int pinchHarmonicSpacing (float v)
 {
-    if (v < 0.35f)
-        return 4;
-    if (v < 0.6f)
-        return 5;
-    if (v < 0.8f)
-        return 6;
-    return 7;
+    if (v < pinchSpacingVelocities[0])
+        return widestPinchSpacing;
+    if (v < pinchSpacingVelocities[1])
+        return widestPinchSpacing + 1;
+    if (v < pinchSpacingVelocities[2])
+        return widestPinchSpacing + 2;
+    return widestPinchSpacing + 3;
 }
+
+// How sharply a touching finger picks out the modes with a node where it
+// touches: exp (-sharpness sin^2).
+constexpr float harmonicNodeSharpness = 22.0f;
+constexpr float naturalHarmonicTouch = 0.5f; // of the sounding length
 
 // Suppression of modes that do not have a node where the finger touches.
 float harmonicNode (int n, int noteArticulation, float v)
 {
     if (noteArticulation == Articulation::naturalHarmonics)
     {
-        const auto s = std::sin ((float)n * pi * 0.5f);
-        return std::exp (-22.0f * s * s);
+        const auto s = std::sin ((float)n * pi * naturalHarmonicTouch);
+        return std::exp (-harmonicNodeSharpness * s * s);
     }
     if (noteArticulation == Articulation::pinchHarmonics)
     {
         const auto s = std::sin ((float)n * pi / (float)pinchHarmonicSpacing (v));
-        return std::exp (-22.0f * s * s);
+        return std::exp (-harmonicNodeSharpness * s * s);
     }
     return 1.0f;
 }
+
+// The palm's shelf, this share of the table's, within these limits (dB); and
+// its low-pass, from the low E to the high E string, opening with the velocity.
+constexpr float palmShelfShare = 0.38f;
+constexpr float deepestPalmShelfDb = -6.0f;
+constexpr float highestPalmShelfDb = 2.0f;
+constexpr float lowStringPalmCutoffHz = 4200.0f;
+constexpr float highStringPalmCutoffHz = 6500.0f;
+constexpr float lowestPalmCutoffHz = 800.0f;
+constexpr float palmCutoffAtRest = 0.88f;
+constexpr float palmCutoffPerVelocity = 0.3f;
 
 // The palm's low-pass and shelf on the excitation spectrum.
 float palmMuteTilt (int stringIndex, int n, float fn, float v)
@@ -89,8 +127,9 @@ float palmMuteTilt (int stringIndex, int n, float fn, float v)
     const auto pc = std::clamp (p, 0.0f, 1.0f);
     const auto shelf0 = palmMuteShelfDb (0, (float)n);
     const auto shelf1 = palmMuteShelfDb (1, (float)n);
-    const auto db = std::clamp (((shelf1 - shelf0) * pc + shelf0) * 0.38f, -6.0f, 2.0f);
-    const auto fc = std::max (800.0f, geometricInterpolation (4200.0f, 6500.0f, p) * (v * 0.3f + 0.88f));
+    const auto db = std::clamp (((shelf1 - shelf0) * pc + shelf0) * palmShelfShare, deepestPalmShelfDb, highestPalmShelfDb);
+    const auto fc = std::max (lowestPalmCutoffHz,
+                              geometricInterpolation (lowStringPalmCutoffHz, highStringPalmCutoffHz, p) * (v * palmCutoffPerVelocity + palmCutoffAtRest));
     const auto ratio = fn / fc;
     return (1.0f / std::sqrt (ratio * ratio + 1.0f)) * std::pow (10.0f, db / 20.0f);
 }
@@ -539,7 +578,8 @@ void StringVoice::advanceFretCrossing()
     if (f == glide.fretUnderFinger)
         return;
 
-    noise.fretClick = std::max ((note.velocity * 0.0028f + 0.002f) * (glide.slidingOff ? 1.0f : 0.58f), noise.fretClick);
+    noise.fretClick =
+        std::max ((note.velocity * fretClickLevelPerVelocity + fretClickLevel) * (glide.slidingOff ? 1.0f : legatoFretClickShare), noise.fretClick);
     noise.fretClickSign = f > glide.fretUnderFinger ? 1.0f : -1.0f;
     glide.fretUnderFinger = f;
 }
@@ -625,7 +665,7 @@ float StringVoice::renderNoise (const NoiseDecays& decays)
     {
         const auto gp = glide.length <= 0 ? 1.0f : std::clamp ((float)glide.position / (float)glide.length, 0.0f, 1.0f);
         const auto bump = (1.0f - gp) * (gp * 4.0f);
-        const auto env = glide.slidingOff ? bump * 0.95f + 0.55f : bump * 0.55f + 0.3f;
+        const auto env = glide.slidingOff ? bump * slideOffScrapeSwell + slideOffScrapeFloor : bump * glideScrapeSwell + glideScrapeFloor;
         out += nz * glide.scrapeLevel * env * noise.chainGain2600;
         ++glide.position;
         if (glide.position >= glide.length)
