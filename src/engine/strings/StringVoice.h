@@ -187,7 +187,8 @@ public:
     // The same note, its modes excited only when the string next renders or
     // changes: a pick that replaces it before then leaves it unheard and
     // costs no excitation, yet the string ends up as start would leave it
-    // (the random sequence moves on by the replaced picks' draws).
+    // (the random sequence moves on by the replaced picks' draws). A release
+    // leaves the excitation waiting; any other change of the string makes it.
     // swingLevel and refreshInputs read the modes of the last excitation.
     void startDeferred (int midiNote, float newVelocity, int newArticulation, float pickSign);
     // Glides a sounding string to a new note without a new pick attack.
@@ -253,7 +254,7 @@ private:
     void forgetPickModeCounts();
     // Excites the modes of a deferred pick, if one waits.
     void settle();
-    // The note's state at a pick, all but its attack noises and excitation.
+    // The note's state at a pick, all but its excitation.
     void placeNote (int midiNote, float newVelocity, int newArticulation, float pickSign);
     void startGlide (double from, double to, double seconds);
     void setAttackNoises (int midiNote);

@@ -143,10 +143,12 @@ bool StringVoice::slideOff (float keyVelocity)
 
 void StringVoice::noteOff (int midiNote, bool autoSustain)
 {
+    // A waiting pick stays waiting: its excitation reads nothing a release
+    // changes, and its refresh, made with the release's damping and followed
+    // by the release's countdown, is the one the release would force.
     if (!note.active || note.number != midiNote)
         return;
 
-    settle();
     note.keyHeld = false;
     if (glide.slidingOff && glide.running)
         return;

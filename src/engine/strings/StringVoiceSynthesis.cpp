@@ -686,6 +686,9 @@ void StringVoice::startDeferred (int midiNote, float newVelocity, int newArticul
     if (excitationPending)
         replacedPickDraws += randomDrawsPerPick + randomDrawsPerMode * (uint64_t)replacedPickModeCount();
     placeNote (midiNote, newVelocity, newArticulation, pickSign);
+    // The count the excitation's refresh starts; a release before it forces
+    // the next refresh at once, as it would after the refresh.
+    refresh.countdown = refreshIntervalSamples;
     excitationPending = true;
 }
 
@@ -711,9 +714,10 @@ void StringVoice::settle()
     excitationPending = false;
     noise.skipRandom (replacedPickDraws);
     replacedPickDraws = 0;
-    setAttackNoises (note.number);
+    const auto countdown = refresh.countdown;
     excite (note.velocity, note.articulation);
     updateCoefficients (refresh.pickup, refresh.controls);
+    refresh.countdown = countdown;
 }
 
 void StringVoice::renderRun (int pickup, const PickupControls& controls, float* out, int length)

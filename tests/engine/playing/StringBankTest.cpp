@@ -476,7 +476,8 @@ struct FloodCase
 {
     const char* name;
     int notes;
-    bool releases; // some keys released again at the same moment
+    bool releases;   // some keys released again at the same moment
+    bool zeroLength; // every note released at the moment it starts
     bool bends;
     bool glides; // legato, slide-ups and slide-offs among the notes
     Tuning::Index tuning;
@@ -502,7 +503,7 @@ void playFlood (StringBank& bank, const FloodCase& c, bool oneAtATime, uint32_t 
     const auto exciteNow = [&] (int s)
     {
         if (oneAtATime && s >= 0)
-            bank.voices[(size_t)s].renderRun (bridgePickup, openControls, &nothing, 0);
+            bank.voices[(size_t)s].renderRun (bothPickups, openControls, &nothing, 0);
     };
 
     for (int i = 0; i < c.notes; ++i)
@@ -511,6 +512,8 @@ void playFlood (StringBank& bank, const FloodCase& c, bool oneAtATime, uint32_t 
         const auto velocity = (float)(1 + next (127)) / 127.0f;
         const auto articulation = c.glides && next (3) == 0 ? glides[next (3)] : articulations[next (6)];
         exciteNow (bank.noteOn (note, velocity, articulation));
+        if (c.zeroLength)
+            bank.noteOff (note, i % 2 == 0);
         if (c.releases && next (4) == 0)
             bank.noteOff (30 + next (60), next (2) == 0);
         if (c.bends && next (8) == 0)
@@ -537,10 +540,10 @@ FloodOutcome floodOutcome (const FloodCase& c, bool oneAtATime)
     // Strings already ringing when the floods come, the second after a retuning.
     for (int note : { 40, 47, 52, 56, 59, 64 })
         bank.noteOn (note, 0.7f, Articulation::sustain);
-    renderBank (bank, 4800);
+    renderBank (bank, 4800, bothPickups);
     bank.placements.setTime (4800);
     playFlood (bank, c, oneAtATime, 2026u);
-    renderBank (bank, 2400);
+    renderBank (bank, 2400, bothPickups);
     bank.setTuning (describe (c.tuning).openNotes, c.capo);
     bank.placements.setTime (7200);
     playFlood (bank, c, oneAtATime, 2027u);
@@ -581,11 +584,12 @@ bool samePlacements (const std::vector<PlacedNote>& a, const std::vector<PlacedN
 TEST (StringBankFlood, NotesAtOneMomentSoundAsIfEachWereExcitedInTurn)
 {
     const FloodCase cases[] {
-        { "note-ons alone, then a capo", 2000, false, false, false, Tuning::standard, 2, 48000.0 },
-        { "keys released between them", 600, true, false, false, Tuning::standard, 0, 48000.0 },
-        { "bends between them, then drop D", 600, false, true, false, Tuning::dropD, 0, 44100.0 },
-        { "legato, slide-ups and slide-offs", 600, true, false, true, Tuning::standard, 0, 48000.0 },
-        { "then slackened and capoed strings, at 96 kHz", 600, true, true, true, Tuning::openG, 5, 96000.0 },
+        { "note-ons alone, then a capo", 2000, false, false, false, false, Tuning::standard, 2, 48000.0 },
+        { "keys released between them", 600, true, false, false, false, Tuning::standard, 0, 48000.0 },
+        { "notes released as they start", 600, false, false, false, true, Tuning::halfStepDown, 0, 48000.0 },
+        { "bends between them, then drop D", 600, false, true, false, false, Tuning::dropD, 0, 44100.0 },
+        { "legato, slide-ups and slide-offs", 600, true, false, true, false, Tuning::standard, 0, 48000.0 },
+        { "then slackened and capoed strings, at 96 kHz", 600, true, true, true, true, Tuning::openG, 5, 96000.0 },
     };
     for (const auto& c : cases)
     {
