@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/strings/StringTuning.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <algorithm>

@@ -12,6 +12,21 @@ namespace dunmere
 // Knobs fully open: the instrument's reference setting.
 inline constexpr PickupControls openControls { 10.0f, 10.0f, 10.0f, 10.0f };
 
+// One sample of a voice or of the six strings: a run of one.
+inline float renderSample (StringVoice& voice, int pickup, const PickupControls& controls)
+{
+    float out = 0.0f;
+    voice.renderRun (pickup, controls, &out, 1);
+    return out;
+}
+
+inline float renderSample (StringBank& bank, int pickup, const PickupControls& controls)
+{
+    float out = 0.0f;
+    bank.renderRun (pickup, controls, &out, 1);
+    return out;
+}
+
 // A voice on string s, prepared, playing note with its pluck rise long decayed,
 // so its coefficients describe the plain fretted string.
 inline StringVoice settledVoice (int stringIndex, int note, int articulation, double sampleRate = 44100.0, float velocity = 0.8f)
@@ -28,7 +43,7 @@ inline std::vector<float> renderVoice (StringVoice& voice, int samples, int pick
 {
     std::vector<float> out ((size_t)samples);
     for (auto& x : out)
-        x = voice.renderSample (pickup, controls);
+        x = renderSample (voice, pickup, controls);
     return out;
 }
 
@@ -36,7 +51,7 @@ inline std::vector<float> renderBank (StringBank& bank, int samples, int pickup 
 {
     std::vector<float> out ((size_t)samples);
     for (auto& x : out)
-        x = bank.renderSample (pickup, controls);
+        x = renderSample (bank, pickup, controls);
     return out;
 }
 

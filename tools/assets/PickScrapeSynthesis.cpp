@@ -1,5 +1,7 @@
 #include "PickScrapeSynthesis.h"
 
+#include "engine/strings/StringTuning.h"
+
 #include <array>
 #include <cmath>
 #include <complex>
@@ -14,8 +16,7 @@ constexpr double twoPi = juce::MathConstants<double>::twoPi;
 constexpr double pi = juce::MathConstants<double>::pi;
 constexpr double fs = scrapes::sampleRate;
 
-constexpr double scaleLengthMetres = 0.62865; // 24.75 in
-constexpr double bridgePickupMetres = 0.042;  // from the bridge saddle
+constexpr double bridgePickupMetres = 0.042; // from the bridge saddle
 constexpr double neckPickupMetres = 0.158;
 constexpr double inharmonicity = 0.00012;
 

@@ -1,9 +1,13 @@
 #include "Workloads.h"
 
 #include "engine/Vocabulary.h"
+#include "processor/DunmereAudioProcessor.h"
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
+#include <memory>
+#include <random>
 
 namespace dunmere
 {
@@ -146,5 +150,62 @@ Workload chordWorkload (double sampleRate)
 
     sortEvents (w);
     return w;
+}
+
+namespace
+{
+double threadCpuMicroseconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec * 1e6 + (double)t.tv_nsec * 1e-3;
+}
+} // namespace
+
+EventFloodFigures measureEventFlood (int noteOns, bool spread)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockFrames = 64;
+    constexpr int floodedBlocks = 64;
+    constexpr int quietBlocksBetween = 8; // the strings ring on between floods
+    constexpr int firstPlayableNote = 33;
+    constexpr int lastPlayableNote = 86;
+
+    std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
+    processor->setPlayConfigDetails (0, 2, sampleRate, blockFrames);
+    processor->prepareToPlay (sampleRate, blockFrames);
+
+    std::mt19937 random (2026);
+    std::uniform_int_distribution<int> notes (firstPlayableNote, lastPlayableNote);
+    std::uniform_int_distribution<int> velocities (1, 127);
+    juce::AudioBuffer<float> buffer (2, blockFrames);
+    juce::MidiBuffer quiet;
+    std::vector<double> microseconds;
+    for (int block = 0; block < floodedBlocks; ++block)
+    {
+        juce::MidiBuffer flood;
+        for (int i = 0; i < noteOns; ++i)
+            flood.addEvent (juce::MidiMessage::noteOn (channel, notes (random), (juce::uint8)velocities (random)), spread ? i * blockFrames / noteOns : 0);
+
+        buffer.clear();
+        const auto started = threadCpuMicroseconds();
+        processor->processBlock (buffer, flood);
+        microseconds.push_back (threadCpuMicroseconds() - started);
+
+        for (int k = 0; k < quietBlocksBetween; ++k)
+        {
+            buffer.clear();
+            processor->processBlock (buffer, quiet);
+        }
+        juce::MidiBuffer release;
+        for (int note = firstPlayableNote; note <= lastPlayableNote; ++note)
+            release.addEvent (juce::MidiMessage::noteOff (channel, note), 0);
+        buffer.clear();
+        processor->processBlock (buffer, release);
+    }
+    processor->releaseResources();
+
+    std::sort (microseconds.begin(), microseconds.end());
+    return { noteOns, spread, blockFrames / sampleRate * 1e6, microseconds[microseconds.size() / 2], microseconds.back() };
 }
 } // namespace dunmere

@@ -43,4 +43,18 @@ Workload scrapeWorkload (double sampleRate);
 // Five minutes of strings left to decay: the open E chord struck hard with
 // auto sustain on, again every 50 s, so that every decay runs to its end.
 Workload decayWorkload (double sampleRate);
+
+// The processor's work on one 64-frame block at 48 kHz that carries a flood
+// of note-ons (random notes and velocities), all at its first sample or
+// spread evenly over the block, timed over many such blocks.
+struct EventFloodFigures
+{
+    int noteOns = 0;
+    bool spread = false;
+    double deadlineMicroseconds = 0.0; // the block's length in real time
+    double medianMicroseconds = 0.0;   // thread CPU time per flooded block
+    double slowestMicroseconds = 0.0;
+};
+
+EventFloodFigures measureEventFlood (int noteOns, bool spread);
 } // namespace dunmere

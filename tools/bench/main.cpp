@@ -376,10 +376,30 @@ int compare (const std::string& other, int rounds)
     return 0;
 }
 
+constexpr const char* floodWorkloadName = "flood";
+
+// Notes replaced on their string at the same sample position cost their
+// placement alone; spread over the block, each position can excite every string.
+void printEventFloods()
+{
+    for (auto spread : { false, true })
+        for (auto noteOns : { 100, 500, 1000, 2000 })
+        {
+            const auto f = measureEventFlood (noteOns, spread);
+            std::printf ("flood  %4d note-ons %-34s median %8.1f us  slowest %8.1f us  (%5.1f %% of the %.0f us deadline)\n",
+                         f.noteOns,
+                         spread ? "spread over a 64-frame block" : "at one sample of a 64-frame block",
+                         f.medianMicroseconds,
+                         f.slowestMicroseconds,
+                         f.medianMicroseconds / f.deadlineMicroseconds * 100.0,
+                         f.deadlineMicroseconds);
+        }
+}
+
 int usage()
 {
     std::fprintf (stderr,
-                  "usage: dunmere-bench [--isa baseline|avx2|avx512] [--workload strum|lead|hires|decay|chords|scrape]\n"
+                  "usage: dunmere-bench [--isa baseline|avx2|avx512] [--workload strum|lead|hires|decay|chords|scrape|flood]\n"
                   "       dunmere-bench --compare OTHER_BENCH_BINARY [--rounds N]\n"
                   "       dunmere-bench --sample-library PROGRAM_FOLDER\n"
                   "       dunmere-bench --worst-block\n"
@@ -437,7 +457,7 @@ int runCommandLine (int argc, char** argv)
         {
             only = argv[++i];
             const auto names = allWorkloads();
-            if (std::none_of (names.begin(), names.end(), [&only] (const Workload& w) { return only == w.name; }))
+            if (only != floodWorkloadName && std::none_of (names.begin(), names.end(), [&only] (const Workload& w) { return only == w.name; }))
                 return usage();
         }
         else if (arg == "--rounds" && hasValue)
@@ -464,6 +484,8 @@ int runCommandLine (int argc, char** argv)
 
     std::printf ("mode loops: %s, processor object %zu bytes\n", instructionSetName (activeInstructionSet()), sizeof (DunmereAudioProcessor));
     runAll (true, only);
+    if (only.empty() || only == floodWorkloadName)
+        printEventFloods();
     return 0;
 }
 } // namespace

@@ -43,6 +43,30 @@ inline constexpr float largestChainGain = 1.35f;
 // first's level, and weighs as much in the test for a silent string.
 inline constexpr float polarisation2Level = 0.3f;
 
+// The second polarisation sounds a little sharp of the first: by
+// lowString + span * (string / 5) cents on every mode, and by this much more
+// per square root of the mode number (the string's uneven support).
+inline constexpr float polarisation2DetuneLowStringCents = 0.48f;
+inline constexpr float polarisation2DetuneSpanCents = 0.18f; // from the low E to the high E string
+inline constexpr float polarisation2DetuneCentsPerRootHarmonic = 0.018f;
+inline constexpr float centsPerOctave = 1200.0f;
+
+// It also decays faster than the first, by this ratio of decay rates, rising
+// from the low E to the high E string.
+inline constexpr float polarisation2DecayRatioLowString = 1.035f;
+inline constexpr float polarisation2DecayRatioSpan = 0.025f;
+
+// A dead note: the fretting hand rests on the string without stopping it, and
+// adds a flat damping plus one that grows with the square of the wavenumber.
+inline constexpr float deadNoteDecayRate = 38.0f;                    // 1/s on every mode
+inline constexpr float deadNoteDecayPerWavenumberSquared = 0.00075f; // 1/s per (rad/m)^2
+
+// The finger sliding along the string rubs energy out of every mode, the more
+// the higher the mode: (floor + sqrt (n) * perRootHarmonic) times the glide's
+// friction envelope, in 1/s.
+inline constexpr float glideFrictionFloor = 0.18f;
+inline constexpr float glideFrictionPerRootHarmonic = 0.055f;
+
 // Modes fade out between these fractions of the sample rate; none is created above the upper one.
 inline constexpr float nyquistFadeStart = 0.4f;
 inline constexpr float modeFrequencyLimit = 0.48f;

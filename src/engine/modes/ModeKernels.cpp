@@ -1,5 +1,7 @@
 #include "engine/modes/ModeKernels.h"
 
+#include "engine/modes/GuitarConstants.h"
+
 #include <atomic>
 #include <cmath>
 
@@ -21,8 +23,8 @@ HarmonicTables makeHarmonicTables()
         tables.power108[n] = std::pow ((float)n, 1.08f);
         for (int s = 0; s < 6; ++s)
         {
-            const auto detuneCents = (float)s / 5.0f * 0.18f + 0.48f;
-            tables.detuneRatio[s][n] = std::exp2 ((root * 0.018f + detuneCents) / 1200.0f);
+            const auto detuneCents = (float)s / 5.0f * polarisation2DetuneSpanCents + polarisation2DetuneLowStringCents;
+            tables.detuneRatio[s][n] = std::exp2 ((root * polarisation2DetuneCentsPerRootHarmonic + detuneCents) / centsPerOctave);
         }
     }
     return tables;
@@ -145,8 +147,6 @@ int advanceModeRun (ModeTable& modes, int count, int length, float silence, floa
 {
     DUNMERE_DISPATCH (advanceModeRun (modes, count, length, silence, out));
 }
-
-ModeSums advanceModes (ModeTable& modes, int count) { DUNMERE_DISPATCH (advanceModes (modes, count)); }
 
 void refreshModes (const ModeRefreshInputs& inputs, ModeTable& modes) { DUNMERE_DISPATCH (refreshModes (inputs, modes)); }
 } // namespace dunmere

@@ -20,20 +20,14 @@ inline constexpr int modeBlockSize = 16;
 // never spans a coefficient refresh.
 inline constexpr int longestModeRun = 32;
 
-struct ModeSums
-{
-    float out = 0.0f;    // the modes' velocity seen through the pickups
-    float energy = 0.0f; // summed state magnitudes, for the silence test
-};
-
 // Everything a refresh needs that does not depend on the mode, worked out once.
 struct ModeRefreshInputs
 {
     int stringIndex = 0;
     int modeCount = 0;
     double sampleRate = 44100.0;
-    double lengthMetres = 0.62865; // sounding length
-    float f0 = 0.0f;               // Hz
+    double lengthMetres = scaleLengthMetres; // sounding length
+    float f0 = 0.0f;                         // Hz
     float stiffness = 0.0f;
     float baseDecay = 0.0f;      // 1/s on every mode: b1 plus the extra damping
     float stiffnessDecay = 0.0f; // times (n pi / L)^2
@@ -55,8 +49,6 @@ struct ModeRefreshInputs
 // writing each sample's read-out to out. Returns the index of the first sample
 // whose summed state magnitudes fall below silence, or length when none does.
 int advanceModeRun (ModeTable& modes, int count, int length, float silence, float* out);
-// One sample; returns the read-out and the summed state magnitudes.
-ModeSums advanceModes (ModeTable& modes, int count);
 // Frequencies, decays, radii, rotations and couplings of every live mode.
 void refreshModes (const ModeRefreshInputs& inputs, ModeTable& modes);
 
@@ -90,7 +82,6 @@ bool useInstructionSet (InstructionSet set);
     namespace space                                                                                                                                            \
     {                                                                                                                                                          \
     int advanceModeRun (ModeTable& modes, int count, int length, float silence, float* out);                                                                   \
-    ModeSums advanceModes (ModeTable& modes, int count);                                                                                                       \
     void refreshModes (const ModeRefreshInputs& inputs, ModeTable& modes);                                                                                     \
     }
 

@@ -143,7 +143,8 @@ float magnitudeFloor (const ModeTable& modes, int count, int length)
     for (auto n = length; n > 0; n >>= 1, power *= power)
         if ((n & 1) != 0)
             shrink *= power;
-    return (xsimd::hadd (sum1) + polarisation2Level * xsimd::hadd (sum2)) * 0.70710677f * shrink;
+    constexpr float inverseRootTwo = 0.70710677f;
+    return (xsimd::hadd (sum1) + polarisation2Level * xsimd::hadd (sum2)) * inverseRootTwo * shrink;
 }
 
 // Scratch of one refresh, one value per mode.
@@ -183,7 +184,7 @@ void computeBaseDecays (const ModeRefreshInputs& in, RefreshScratch& s)
         const auto wavenumber = (double)(k + 1) * wavenumberScale;
         const auto k2 = (float)(wavenumber * wavenumber);
         auto decay = bodyDamping (s.frequency1[k], stringScale) + (in.stiffnessDecay * k2 + in.baseDecay);
-        decay += in.deadNote ? k2 * 0.00075f + 38.0f : 0.0f;
+        decay += in.deadNote ? k2 * deadNoteDecayPerWavenumberSquared + deadNoteDecayRate : 0.0f;
         s.decay[k] = decay;
     }
 }
@@ -207,7 +208,7 @@ void addGlideFriction (const ModeRefreshInputs& in, const float* harmonicRoots, 
 {
     DUNMERE_SIMD_LOOP
     for (int k = 0; k < in.modeCount; ++k)
-        s.decay[k] += (harmonicRoots[k + 1] * 0.055f + 0.18f) * in.glideFrictionWeight;
+        s.decay[k] += (harmonicRoots[k + 1] * glideFrictionPerRootHarmonic + glideFrictionFloor) * in.glideFrictionWeight;
 }
 
 // sin (n angle) for n = 1..count (whole blocks) and each angle: a row of
@@ -462,13 +463,6 @@ int advanceModeRun (ModeTable& modes, int liveCount, int length, float silence, 
         if (energies[t] < silence)
             return t;
     return length;
-}
-
-ModeSums advanceModes (ModeTable& modes, int liveCount)
-{
-    ModeSums sums;
-    advanceBoth (modes, wholeBlocks (liveCount), 1, &sums.out, &sums.energy);
-    return sums;
 }
 
 void refreshModes (const ModeRefreshInputs& live, ModeTable& modes)

@@ -75,8 +75,10 @@ void StringBank::stamp (int voice)
 
 int StringBank::startPicked (int voice, int note, float velocity, int articulation, NoteStart::Index how)
 {
+    // Excited when the strings next render: a note replaced on its string at
+    // the same moment is never heard, and costs only its placement.
     auto& v = voices[(size_t)voice];
-    v.start (note, velocity, articulation, pickSign);
+    v.startDeferred (note, velocity, articulation, pickSign);
     ++noteCounter;
     pickSign = -pickSign;
     noteStamps[(size_t)voice] = noteCounter;
@@ -484,13 +486,6 @@ void StringBank::dampReleased()
 {
     for (auto& voice : voices)
         voice.dampIfReleased();
-}
-
-float StringBank::renderSample (int pickup, const PickupControls& controls)
-{
-    float sum = 0.0f;
-    renderRun (pickup, controls, &sum, 1);
-    return sum;
 }
 
 // Voice by voice through the whole run: each sample's sum still adds the

@@ -61,7 +61,6 @@ public:
     // A note a recording plays: logged where the bank would have placed it.
     void logSampleNote (int note, float velocity, int articulation);
     void dampReleased();
-    float renderSample (int pickup, const PickupControls& controls);
     // The next length samples of the six strings, summed, written to out.
     void renderRun (int pickup, const PickupControls& controls, float* out, int length);
     // No string sounds and no strummed pick waits: every run renders zeros.

@@ -9,8 +9,8 @@ namespace dunmere
 
 inline constexpr int stringCount = 6;
 inline constexpr int fretCount = 22;
-inline constexpr int lowestPlayableNote = 33; // the same floor on every string; lower strings slacken to reach it
-inline constexpr double scaleLengthMetres = 0.62865;
+inline constexpr int lowestPlayableNote = 33;        // the same floor on every string; lower strings slacken to reach it
+inline constexpr double scaleLengthMetres = 0.62865; // 24.75 in, nut to saddle
 
 // MIDI note of string i open (0 = low E ... 5 = high E).
 int openNote (int stringIndex);

@@ -23,12 +23,34 @@ constexpr float vibratoRateHz = 5.1f;
 constexpr float vibratoWanderRadians = 3.3300881f; // per second
 constexpr float vibratoWanderCycles = 0.035f;
 constexpr float vibratoOnsetSeconds = 0.12f;
+// Its depth in cents grows with the velocity; a second harmonic at this
+// share and phase (radians) gives the wobble the hand's uneven shape, and the
+// sum is brought back to the depth.
+constexpr float vibratoDepthCents = 21.0f;
+constexpr float vibratoDepthCentsPerVelocity = 9.0f;
+constexpr float vibratoSecondHarmonicShare = 0.15f;
+constexpr float vibratoSecondHarmonicPhase = 0.65f;
+constexpr float vibratoShapePeak = 1.15f;
 
-// A hard pick briefly drives the string sharp.
+// A hard pick briefly drives the string sharp, by up to this many cents on
+// the low E string and half that on the high E string.
 constexpr float pluckRiseSeconds = 0.06f;
+constexpr float pluckRiseCents = 4.0f;
+constexpr float pluckRiseExponent = 1.7f;
+constexpr float pluckRiseShareLostAcrossStrings = 0.5f;
 
-// Slide Up starts two semitones below its note.
+// Slide Up starts two semitones below its note, quicker the harder it is played.
 constexpr int slideUpSemitones = 2;
+constexpr double fastestSlideUpSeconds = 0.035;
+constexpr double slideUpSecondsPerSoftness = 0.09;
+
+// The finger's scrape along a glide: louder with the velocity, and with the
+// distance up to this many semitones.
+constexpr float scrapeLevel = 0.0018f;
+constexpr float scrapeShareAtRest = 0.45f;
+constexpr float scrapeSharePerVelocity = 0.55f;
+constexpr double fullScrapeSemitones = 4.5;
+constexpr double smallestScrapeShare = 0.25;
 
 float vibratoPhase (float t) { return (std::sin (t * vibratoWanderRadians) * vibratoWanderCycles + t * vibratoRateHz) * twoPi; }
 
@@ -38,8 +60,8 @@ float vibratoCents (float t, float noteVelocity)
 {
     const auto phase = vibratoPhase (t);
     const auto onset = 1.0f - std::exp (-t / vibratoOnsetSeconds);
-    const auto depth = noteVelocity * 9.0f + 21.0f;
-    return onset * depth * (std::sin (2.0f * phase + 0.65f) * 0.15f + std::sin (phase)) / 1.15f;
+    const auto depth = noteVelocity * vibratoDepthCentsPerVelocity + vibratoDepthCents;
+    return onset * depth * (std::sin (2.0f * phase + vibratoSecondHarmonicPhase) * vibratoSecondHarmonicShare + std::sin (phase)) / vibratoShapePeak;
 }
 } // namespace
 
@@ -102,11 +124,14 @@ StringVoice::StringVoice (int stringIndexToUse) :
     setup (StringSetup::standard (stringIndexToUse))
 {
     modes.clear();
+    forgetPickModeCounts();
 }
 
 void StringVoice::prepare (double newSampleRate)
 {
+    settle();
     sampleRate = newSampleRate;
+    forgetPickModeCounts();
     noise.lowCoeff = 1.0f - std::exp (-noiseLowCutoffRadians / (float)sampleRate);
     noise.highCoeff = 1.0f - std::exp (-noiseHighCutoffRadians / (float)sampleRate);
     reset();
@@ -114,6 +139,8 @@ void StringVoice::prepare (double newSampleRate)
 
 void StringVoice::reset()
 {
+    // A waiting pick still draws its randoms, as it would have at its start.
+    settle();
     note.active = false;
     note.keyHeld = false;
     modeCount = 0;
@@ -149,6 +176,7 @@ void StringVoice::setBend (float semitones)
     const auto x = std::clamp (semitones, -maxBendSemitones, maxBendSemitones);
     if (std::abs (bendSemitones - x) > bendChangeThreshold)
     {
+        settle();
         bendSemitones = x;
         refresh.countdown = 0;
     }
@@ -156,14 +184,20 @@ void StringVoice::setBend (float semitones)
 
 void StringVoice::setSetup (int nutNote, int capoFret)
 {
+    settle();
     setup.nutNote = nutNote;
     setup.capoFret = capoFret;
+    forgetPickModeCounts();
     if (note.active)
         note.fret = note.number - setup.openNote();
     refresh.countdown = 0;
 }
 
-void StringVoice::setFingerVibrato (float depthSemitones) { fingerVibratoDepth = std::max (0.0f, depthSemitones); }
+void StringVoice::setFingerVibrato (float depthSemitones)
+{
+    settle();
+    fingerVibratoDepth = std::max (0.0f, depthSemitones);
+}
 
 double StringVoice::fingerPositionFromNut() const
 {
@@ -186,7 +220,8 @@ float StringVoice::currentPitch() const
     if (fingerVibratoDepth > 0.0f)
         base += fingerVibratoDepth * fingerVibratoShape (note.time);
 
-    const auto rise = std::pow (note.velocity, 1.7f) * 4.0f * (1.0f - (float)stringIndex * 0.5f / 5.0f) * std::exp (-note.time / pluckRiseSeconds) / 100.0f;
+    const auto rise = std::pow (note.velocity, pluckRiseExponent) * pluckRiseCents * (1.0f - (float)stringIndex * pluckRiseShareLostAcrossStrings / 5.0f) *
+                      std::exp (-note.time / pluckRiseSeconds) / 100.0f;
     return (float)(((double)bendSemitones + base) + (double)rise);
 }
 
@@ -201,14 +236,19 @@ void StringVoice::startGlide (double from, double to, double seconds)
     glide.running = distance > glideDistanceThreshold;
     glide.fretUnderFinger = (int)std::floor (from - setup.nutNote);
     noise.fretClick = 0.0f;
-    glide.scrapeLevel = glide.running ? (note.velocity * 0.55f + 0.45f) * 0.0018f * (float)std::clamp (distance / 4.5, 0.25, 1.0) : 0.0f;
+    glide.scrapeLevel = glide.running ? (note.velocity * scrapeSharePerVelocity + scrapeShareAtRest) * scrapeLevel *
+                                            (float)std::clamp (distance / fullScrapeSemitones, smallestScrapeShare, 1.0)
+                                      : 0.0f;
 }
 
 void StringVoice::start (int midiNote, float newVelocity, int newArticulation, float pickSign)
 {
-    if (!setup.isPlayable (midiNote))
-        return;
+    startDeferred (midiNote, newVelocity, newArticulation, pickSign);
+    settle();
+}
 
+void StringVoice::placeNote (int midiNote, float newVelocity, int newArticulation, float pickSign)
+{
     note.number = midiNote;
     note.fret = midiNote - setup.openNote();
     note.velocity = newVelocity < smallestVelocity ? smallestVelocity : std::min (1.0f, newVelocity);
@@ -225,11 +265,10 @@ void StringVoice::start (int midiNote, float newVelocity, int newArticulation, f
     note.pitch = midiNote;
 
     if (note.articulation == Articulation::slideUp)
-        startGlide (std::max (midiNote - slideUpSemitones, setup.lowestNote()), midiNote, (1.0 - (double)note.velocity) * 0.09 + 0.035);
+        startGlide (std::max (midiNote - slideUpSemitones, setup.lowestNote()),
+                    midiNote,
+                    (1.0 - (double)note.velocity) * slideUpSecondsPerSoftness + fastestSlideUpSeconds);
     else
         startGlide (midiNote, midiNote, 0.0);
-
-    excite (note.velocity, note.articulation);
-    updateCoefficients (refresh.pickup, refresh.controls);
 }
 } // namespace dunmere

@@ -4,6 +4,7 @@
 #include "engine/modes/PickupControls.h"
 #include "engine/strings/StringTuning.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -154,6 +155,9 @@ struct StringNoise
 
     // xorshift32, mapped to [-1, 1).
     float nextRandom();
+    // Moves the sequence on as that many calls of nextRandom would, in a few
+    // dozen steps whatever the count.
+    void skipRandom (uint64_t draws);
     // The random sequence band-passed between the two low-passes.
     float nextBandPassed();
 };
@@ -180,6 +184,13 @@ public:
 
     // A picked note; notes the string cannot reach are ignored.
     void start (int midiNote, float newVelocity, int newArticulation, float pickSign);
+    // The same note, its modes excited only when the string next renders or
+    // changes: a pick that replaces it before then leaves it unheard and
+    // costs no excitation, yet the string ends up as start would leave it
+    // (the random sequence moves on by the replaced picks' draws). A release
+    // leaves the excitation waiting; any other change of the string makes it.
+    // swingLevel and refreshInputs read the modes of the last excitation.
+    void startDeferred (int midiNote, float newVelocity, int newArticulation, float pickSign);
     // Glides a sounding string to a new note without a new pick attack.
     bool legatoTo (int midiNote, float newVelocity);
     // Slides the sounding note down and chokes it at the end of the slide.
@@ -205,10 +216,9 @@ public:
 
     // Sounding pitch in MIDI semitones: glide, vibrato, pluck rise and bend.
     float currentPitch() const;
-    void startGlide (double from, double to, double seconds);
 
-    float renderSample (int pickup, const PickupControls& controls);
-    // Adds the voice's next length samples to out, as length calls of renderSample would give.
+    // Adds the voice's next length samples to out, the same whatever the
+    // lengths a stretch of samples is rendered in.
     void renderRun (int pickup, const PickupControls& controls, float* out, int length);
     void updateCoefficients (int pickup, const PickupControls& controls);
     // What a refresh with this pickup and these knobs needs, for the mode loops.
@@ -229,8 +239,24 @@ public:
     StringGlide glide;
     StringNoise noise;
     StringRefresh refresh;
+    // A pick waits for its excitation, after this many draws of the picks it replaced.
+    bool excitationPending = false;
+    uint64_t replacedPickDraws = 0;
+    // How many modes a pick at each MIDI note excites, with this tuning and
+    // sample rate; -1 where not yet worked out.
+    std::array<int16_t, 128> pickModeCounts {};
 
 private:
+    struct PickGeometry;
+    PickGeometry pickGeometry() const;
+    int excitedModeCount (const PickGeometry& geometry) const;
+    int replacedPickModeCount();
+    void forgetPickModeCounts();
+    // Excites the modes of a deferred pick, if one waits.
+    void settle();
+    // The note's state at a pick, all but its excitation.
+    void placeNote (int midiNote, float newVelocity, int newArticulation, float pickSign);
+    void startGlide (double from, double to, double seconds);
     void setAttackNoises (int midiNote);
     void refreshIfDue (int pickup, const PickupControls& controls);
     void releaseDecayedModes();

@@ -41,10 +41,26 @@ constexpr float legatoNoiseTime = 0.0065f;
 constexpr float fretClickTime = 0.0019f;
 
 constexpr float slideOffChokeDamping = 76.75f; // 1/s after a slide-off
+
+// A fret crossed by a gliding finger clicks, more softly in a legato change.
+constexpr float fretClickLevel = 0.002f;
+constexpr float fretClickLevelPerVelocity = 0.0028f;
+constexpr float legatoFretClickShare = 0.58f;
+
+// The glide's scrape swells from its floor half-way through the glide; a
+// slide-off scrapes harder.
+constexpr float glideScrapeFloor = 0.3f;
+constexpr float glideScrapeSwell = 0.55f;
+constexpr float slideOffScrapeFloor = 0.55f;
+constexpr float slideOffScrapeSwell = 0.95f;
 constexpr double chainProbe3200 = 2.0 * std::numbers::pi * 3200.0;
 constexpr double chainProbe2600 = 2.0 * std::numbers::pi * 2600.0;
 
-float pickAmplitudeScale (int stringIndex) { return geometricInterpolation (0.00135f, 0.00043f, (float)stringIndex / 5.0f); }
+// A hard pick's displacement (m), from the low E string to the high E string.
+constexpr float lowStringPickMetres = 0.00135f;
+constexpr float highStringPickMetres = 0.00043f;
+
+float pickAmplitudeScale (int stringIndex) { return geometricInterpolation (lowStringPickMetres, highStringPickMetres, (float)stringIndex / 5.0f); }
 
 float geoAcross (int stringIndex, float lowValue, float highValue) { return geometricInterpolation (lowValue, highValue, stringPosition (stringIndex)); }
 
@@ -55,32 +71,54 @@ float pluckedAmplitude (int n, float beta, float a0)
     return std::sin (fn * pi * beta) * (2.0f * a0) / (fn * piSquared * fn * beta * (1.0f - beta));
 }
 
+// A pinched harmonic's node moves nearer the bridge the harder the pick: the
+// thumb touches the string at 1/4 of its length below the first velocity,
+// then 1/5, 1/6 and 1/7.
+constexpr std::array<float, 3> pinchSpacingVelocities { 0.35f, 0.6f, 0.8f };
+constexpr int widestPinchSpacing = 4;
+
 int pinchHarmonicSpacing (float v)
 {
-    if (v < 0.35f)
-        return 4;
-    if (v < 0.6f)
-        return 5;
-    if (v < 0.8f)
-        return 6;
-    return 7;
+    if (v < pinchSpacingVelocities[0])
+        return widestPinchSpacing;
+    if (v < pinchSpacingVelocities[1])
+        return widestPinchSpacing + 1;
+    if (v < pinchSpacingVelocities[2])
+        return widestPinchSpacing + 2;
+    return widestPinchSpacing + 3;
 }
+
+// How sharply a touching finger picks out the modes with a node where it
+// touches: exp (-sharpness sin^2).
+constexpr float harmonicNodeSharpness = 22.0f;
+constexpr float naturalHarmonicTouch = 0.5f; // of the sounding length
 
 // Suppression of modes that do not have a node where the finger touches.
 float harmonicNode (int n, int noteArticulation, float v)
 {
     if (noteArticulation == Articulation::naturalHarmonics)
     {
-        const auto s = std::sin ((float)n * pi * 0.5f);
-        return std::exp (-22.0f * s * s);
+        const auto s = std::sin ((float)n * pi * naturalHarmonicTouch);
+        return std::exp (-harmonicNodeSharpness * s * s);
     }
     if (noteArticulation == Articulation::pinchHarmonics)
     {
         const auto s = std::sin ((float)n * pi / (float)pinchHarmonicSpacing (v));
-        return std::exp (-22.0f * s * s);
+        return std::exp (-harmonicNodeSharpness * s * s);
     }
     return 1.0f;
 }
+
+// The palm's shelf, this share of the table's, within these limits (dB); and
+// its low-pass, from the low E to the high E string, opening with the velocity.
+constexpr float palmShelfShare = 0.38f;
+constexpr float deepestPalmShelfDb = -6.0f;
+constexpr float highestPalmShelfDb = 2.0f;
+constexpr float lowStringPalmCutoffHz = 4200.0f;
+constexpr float highStringPalmCutoffHz = 6500.0f;
+constexpr float lowestPalmCutoffHz = 800.0f;
+constexpr float palmCutoffAtRest = 0.88f;
+constexpr float palmCutoffPerVelocity = 0.3f;
 
 // The palm's low-pass and shelf on the excitation spectrum.
 float palmMuteTilt (int stringIndex, int n, float fn, float v)
@@ -89,8 +127,9 @@ float palmMuteTilt (int stringIndex, int n, float fn, float v)
     const auto pc = std::clamp (p, 0.0f, 1.0f);
     const auto shelf0 = palmMuteShelfDb (0, (float)n);
     const auto shelf1 = palmMuteShelfDb (1, (float)n);
-    const auto db = std::clamp (((shelf1 - shelf0) * pc + shelf0) * 0.38f, -6.0f, 2.0f);
-    const auto fc = std::max (800.0f, geometricInterpolation (4200.0f, 6500.0f, p) * (v * 0.3f + 0.88f));
+    const auto db = std::clamp (((shelf1 - shelf0) * pc + shelf0) * palmShelfShare, deepestPalmShelfDb, highestPalmShelfDb);
+    const auto fc = std::max (lowestPalmCutoffHz,
+                              geometricInterpolation (lowStringPalmCutoffHz, highStringPalmCutoffHz, p) * (v * palmCutoffPerVelocity + palmCutoffAtRest));
     const auto ratio = fn / fc;
     return (1.0f / std::sqrt (ratio * ratio + 1.0f)) * std::pow (10.0f, db / 20.0f);
 }
@@ -134,7 +173,14 @@ std::array<StringDamping, stringCount> makeStringDamping()
 
 const std::array<StringDamping, stringCount> stringDamping = makeStringDamping();
 
-// The palm's contact points 16 mm and 28 mm from the bridge, as fractions of the sounding length.
+// Where the palm touches the string, from the bridge.
+constexpr double palmNearContactMetres = 0.016;
+constexpr double palmFarContactMetres = 0.028;
+// Kept off the string's ends, as fractions of the sounding length.
+constexpr double closestContactFraction = 0.001;
+constexpr double farthestContactFraction = 0.95;
+
+// The palm's contact points as fractions of the sounding length.
 struct PalmContacts
 {
     float near;
@@ -143,15 +189,23 @@ struct PalmContacts
 
 PalmContacts palmContacts (double lengthMetres)
 {
-    return { (float)std::clamp (0.016 / lengthMetres, 0.001, 0.95), (float)std::clamp (0.028 / lengthMetres, 0.001, 0.95) };
+    return { (float)std::clamp (palmNearContactMetres / lengthMetres, closestContactFraction, farthestContactFraction),
+             (float)std::clamp (palmFarContactMetres / lengthMetres, closestContactFraction, farthestContactFraction) };
 }
 
-// Friction of the sliding finger, strongest in the middle of the glide; each
-// mode n takes sqrt (n) * 0.055 + 0.18 times this.
+// Friction of the sliding finger, strongest in the middle of the glide: it
+// rises from its floor to floor + peak half-way and back, and a legato change
+// presses more lightly than a slide-off. Each mode takes its share of it as
+// GuitarConstants.h gives it.
+constexpr float glideFrictionEnvelopeFloor = 3.5f;
+constexpr float glideFrictionEnvelopePeak = 7.0f;
+constexpr float legatoGlideFrictionShare = 0.55f;
+
 float glideFrictionEnvelope (float progress, bool slidingOff)
 {
     const auto e = std::clamp (progress, 0.0f, 1.0f);
-    return (((1.0f - e) * (e * 4.0f)) * 7.0f + 3.5f) * (slidingOff ? 1.0f : 0.55f);
+    const auto bump = (1.0f - e) * (e * 4.0f); // 0 at both ends, 1 half-way
+    return (bump * glideFrictionEnvelopePeak + glideFrictionEnvelopeFloor) * (slidingOff ? 1.0f : legatoGlideFrictionShare);
 }
 
 float decayNoiseFactor (float dt, float timeConstant) { return std::exp (-dt / timeConstant); }
@@ -194,6 +248,53 @@ float StringNoise::nextRandom()
     return (float)(randomState & 0xFFFFFFu) * (1.0f / 8388608.0f) - 1.0f;
 }
 
+namespace
+{
+// xorshift32 is linear over the bits of its state: one step is a 32 x 32 bit
+// matrix, stored as its columns (the images of the single bits), and
+// 2^k steps are its 2^k-th power.
+using BitMatrix = std::array<uint32_t, 32>;
+
+constexpr uint32_t xorshiftStep (uint32_t x)
+{
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+}
+
+constexpr uint32_t applied (const BitMatrix& m, uint32_t x)
+{
+    uint32_t y = 0;
+    for (int bit = 0; bit < 32; ++bit)
+        y ^= (x >> bit & 1u) != 0 ? m[(size_t)bit] : 0u;
+    return y;
+}
+
+constexpr std::array<BitMatrix, 32> makeXorshiftPowers()
+{
+    std::array<BitMatrix, 32> powers {};
+    for (int bit = 0; bit < 32; ++bit)
+        powers[0][(size_t)bit] = xorshiftStep (1u << bit);
+    for (size_t k = 1; k < powers.size(); ++k)
+        for (size_t bit = 0; bit < 32; ++bit)
+            powers[k][bit] = applied (powers[k - 1], powers[k - 1][bit]);
+    return powers;
+}
+
+constexpr std::array<BitMatrix, 32> xorshiftPowers = makeXorshiftPowers();
+// Every non-zero state comes back after this many steps.
+constexpr uint64_t xorshiftPeriod = 0xFFFFFFFFu;
+} // namespace
+
+void StringNoise::skipRandom (uint64_t draws)
+{
+    auto steps = draws % xorshiftPeriod;
+    for (size_t k = 0; steps != 0; ++k, steps >>= 1)
+        if ((steps & 1u) != 0)
+            randomState = applied (xorshiftPowers[k], randomState);
+}
+
 float StringNoise::nextBandPassed()
 {
     const auto u = nextRandom();
@@ -202,50 +303,126 @@ float StringNoise::nextBandPassed()
     return high - low;
 }
 
+// The pick: its force grows faster than its velocity, and it strikes the
+// string this far from the bridge (palm-muted picks nearer; soft picks
+// further out; each stroke direction a little to its side), kept to this
+// range of the sounding length.
+constexpr float pickForceExponent = 1.35f;
+constexpr float pickMetres = 0.084f;
+constexpr float palmPickMetres = 0.07f;
+constexpr float pickScatterMetres = 0.0045f; // times a random draw in [-1, 1)
+constexpr float pickMiddleVelocity = 0.52f;
+constexpr float pickMetresPerVelocity = 0.006f;
+constexpr float pickMetresPerStroke = 0.0022f;
+constexpr float nearestPickFraction = 0.035f;
+constexpr float farthestPickFraction = 0.42f;
+
+// How many harmonics a pick brings out: more the harder it strikes, a few
+// more on a down-stroke.
+constexpr float brightnessExponent = 1.18f;
+constexpr float brightnessPerVelocity = 58.0f; // harmonics
+constexpr float softestBrightness = 7.0f;      // harmonics
+constexpr float brightnessPerStroke = 0.045f;  // relative
+
+// Each mode's amplitude scatters by this fraction, and the pick leaves it
+// moving as well as displaced: this share of its displacement, growing with
+// the velocity.
+constexpr float modeAmplitudeScatter = 0.018f;
+constexpr float pickVelocityShare = -0.025f;
+constexpr float pickVelocityShareOffset = 0.5f;
+
+// The second polarisation takes a share of each mode (less under the palm),
+// at a phase angle (radians) that depends on the stroke.
+constexpr float polarisation2ShareBase = 0.17f;
+constexpr float polarisation2SharePerVelocity = 0.06f;
+constexpr float polarisation2ShareScatter = 0.025f;
+constexpr float smallestPolarisation2Share = 0.12f;
+constexpr float largestPolarisation2Share = 0.3f;
+constexpr float palmPolarisation2Share = 0.68f;
+constexpr float polarisation2Angle = 0.35f;
+constexpr float polarisation2AngleScatter = 0.2f;
+constexpr float polarisation2AnglePerStroke = 0.07f;
+
+// The string as the pick finds it: where the finger is, and which modes it can excite.
+struct StringVoice::PickGeometry
+{
+    double pitch;
+    double lengthMetres;
+    float stiffness;
+    float f0;
+    float highestFrequency; // Hz: no mode is excited at or above it
+};
+
+StringVoice::PickGeometry StringVoice::pickGeometry() const
+{
+    const auto q = glide.running ? glide.from : note.pitch;
+    const auto length = vibratingLength (setup, q);
+    return { q, length, inharmonicity (setup, q, length), (float)pitchToFrequency ((double)(float)q), (float)sampleRate * modeFrequencyLimit };
+}
+
+// How many modes excite gives the string: the partials rise with n, so the
+// first at or above the limit is found by halving.
+int StringVoice::excitedModeCount (const PickGeometry& g) const
+{
+    int below = 0; // partial n = below is under the limit (0: none yet known)
+    int atOrAbove = maxModes + 1;
+    while (atOrAbove - below > 1)
+    {
+        const auto n = (below + atOrAbove) / 2;
+        if (partialFrequency ((float)n, g.f0, g.stiffness) >= g.highestFrequency)
+            atOrAbove = n;
+        else
+            below = n;
+    }
+    return below;
+}
+
 void StringVoice::excite (float v, int a)
 {
     const auto i = stringIndex;
     const auto palm = a == Articulation::palmMute;
-    const auto q = glide.running ? glide.from : note.pitch;
-    const auto length = vibratingLength (setup, q);
-    const auto a0 = std::pow (v, 1.35f) * (slackFactor (setup, q) * pickAmplitudeScale (i));
+    const auto g = pickGeometry();
+    const auto q = g.pitch;
+    const auto length = g.lengthMetres;
+    const auto a0 = std::pow (v, pickForceExponent) * (slackFactor (setup, q) * pickAmplitudeScale (i));
 
     const auto r1 = noise.nextRandom();
-    const auto pickDistance = (palm ? 0.07f : 0.084f) + r1 * 0.0045f + (0.52f - v) * 0.006f + note.pickDirection * 0.0022f;
-    const auto beta = std::clamp (pickDistance / (float)length, 0.035f, 0.42f);
-    const auto brightnessLimit = (std::pow (v, 1.18f) * 58.0f + 7.0f) * (note.pickDirection * 0.045f + 1.0f);
-    const auto stiffness = inharmonicity (setup, q, length);
-    const auto f0 = (float)pitchToFrequency ((double)(float)q);
-    const auto limit = (float)sampleRate * modeFrequencyLimit;
+    const auto pickDistance = (palm ? palmPickMetres : pickMetres) + r1 * pickScatterMetres + (pickMiddleVelocity - v) * pickMetresPerVelocity +
+                              note.pickDirection * pickMetresPerStroke;
+    const auto beta = std::clamp (pickDistance / (float)length, nearestPickFraction, farthestPickFraction);
+    const auto brightnessLimit =
+        (std::pow (v, brightnessExponent) * brightnessPerVelocity + softestBrightness) * (note.pickDirection * brightnessPerStroke + 1.0f);
 
     modeCount = 0;
     refresh.key.written = false;
     for (int n = 1; n <= maxModes; ++n)
     {
-        const auto fn = partialFrequency ((float)n, f0, stiffness);
-        if (fn >= limit)
+        const auto fn = partialFrequency ((float)n, g.f0, g.stiffness);
+        if (fn >= g.highestFrequency)
             break;
 
         const auto ratio = (float)n / brightnessLimit;
         const auto bright = std::exp (-(ratio * ratio));
         const auto node = harmonicNode (n, a, v);
-        const auto jitter = noise.nextRandom() * 0.018f + 1.0f;
+        const auto jitter = noise.nextRandom() * modeAmplitudeScatter + 1.0f;
         const auto tilt = palm ? palmMuteTilt (i, n, fn, v) : 1.0f;
         const auto amp = bright * pluckedAmplitude (n, beta, a0) * node * jitter * tilt;
 
         StringMode mode;
         mode.harmonic = n;
         mode.state1Re = amp;
-        mode.state1Im = amp * -0.025f * (v + 0.5f) * note.pickDirection;
+        mode.state1Im = amp * pickVelocityShare * (v + pickVelocityShareOffset) * note.pickDirection;
 
         const auto r3 = noise.nextRandom();
-        auto w2 = std::clamp (r3 * 0.025f + (v * 0.06f + 0.17f), 0.12f, 0.3f);
+        auto w2 = std::clamp (r3 * polarisation2ShareScatter + (v * polarisation2SharePerVelocity + polarisation2ShareBase),
+                              smallestPolarisation2Share,
+                              largestPolarisation2Share);
         if (palm)
-            w2 *= 0.68f;
+            w2 *= palmPolarisation2Share;
         const auto amp2 = w2 * amp;
 
         const auto r4 = noise.nextRandom();
-        const auto theta = r4 * 0.2f + 0.35f + note.pickDirection * 0.07f;
+        const auto theta = r4 * polarisation2AngleScatter + polarisation2Angle + note.pickDirection * polarisation2AnglePerStroke;
         mode.state2Re = std::cos (theta) * amp2;
         mode.state2Im = std::sin (theta) * amp2;
 
@@ -307,7 +484,7 @@ ModeRefreshInputs StringVoice::refreshInputsAt (float p, int pickup, const Picku
     in.palmContactFar = contacts.far;
     in.glideFriction = glide.running && glide.length > 0;
     in.glideFrictionWeight = in.glideFriction ? glideFrictionEnvelope ((float)glide.position / (float)glide.length, glide.slidingOff) : 0.0f;
-    in.polarisation2DecayRatio = (float)i / 5.0f * 0.025f + 1.035f;
+    in.polarisation2DecayRatio = (float)i / 5.0f * polarisation2DecayRatioSpan + polarisation2DecayRatioLowString;
     in.pickup = pickup;
     in.controls = controls;
     return in;
@@ -401,7 +578,8 @@ void StringVoice::advanceFretCrossing()
     if (f == glide.fretUnderFinger)
         return;
 
-    noise.fretClick = std::max ((note.velocity * 0.0028f + 0.002f) * (glide.slidingOff ? 1.0f : 0.58f), noise.fretClick);
+    noise.fretClick =
+        std::max ((note.velocity * fretClickLevelPerVelocity + fretClickLevel) * (glide.slidingOff ? 1.0f : legatoFretClickShare), noise.fretClick);
     noise.fretClickSign = f > glide.fretUnderFinger ? 1.0f : -1.0f;
     glide.fretUnderFinger = f;
 }
@@ -487,7 +665,7 @@ float StringVoice::renderNoise (const NoiseDecays& decays)
     {
         const auto gp = glide.length <= 0 ? 1.0f : std::clamp ((float)glide.position / (float)glide.length, 0.0f, 1.0f);
         const auto bump = (1.0f - gp) * (gp * 4.0f);
-        const auto env = glide.slidingOff ? bump * 0.95f + 0.55f : bump * 0.55f + 0.3f;
+        const auto env = glide.slidingOff ? bump * slideOffScrapeSwell + slideOffScrapeFloor : bump * glideScrapeSwell + glideScrapeFloor;
         out += nz * glide.scrapeLevel * env * noise.chainGain2600;
         ++glide.position;
         if (glide.position >= glide.length)
@@ -496,15 +674,55 @@ float StringVoice::renderNoise (const NoiseDecays& decays)
     return out;
 }
 
-float StringVoice::renderSample (int pickup, const PickupControls& controls)
+// Random draws of one excitation: the pick position, then three per mode.
+constexpr uint64_t randomDrawsPerPick = 1;
+constexpr uint64_t randomDrawsPerMode = 3;
+
+void StringVoice::startDeferred (int midiNote, float newVelocity, int newArticulation, float pickSign)
 {
-    float out = 0.0f;
-    renderRun (pickup, controls, &out, 1);
-    return out;
+    if (!setup.isPlayable (midiNote))
+        return;
+    // Nothing has changed the waiting pick's string since it was placed.
+    if (excitationPending)
+        replacedPickDraws += randomDrawsPerPick + randomDrawsPerMode * (uint64_t)replacedPickModeCount();
+    placeNote (midiNote, newVelocity, newArticulation, pickSign);
+    // The count the excitation's refresh starts; a release before it forces
+    // the next refresh at once, as it would after the refresh.
+    refresh.countdown = refreshIntervalSamples;
+    excitationPending = true;
+}
+
+// A flood replaces picks at whole notes, mostly the same few: each note's
+// count is worked out once for the string's tuning and sample rate.
+int StringVoice::replacedPickModeCount()
+{
+    const auto pitch = glide.running ? glide.from : note.pitch; // as pickGeometry finds it
+    const auto slot = (size_t)pitch;
+    if (pitch < 0.0 || pitch >= (double)pickModeCounts.size() || (double)slot != pitch)
+        return excitedModeCount (pickGeometry());
+    if (pickModeCounts[slot] < 0)
+        pickModeCounts[slot] = (int16_t)excitedModeCount (pickGeometry());
+    return pickModeCounts[slot];
+}
+
+void StringVoice::forgetPickModeCounts() { pickModeCounts.fill (-1); }
+
+void StringVoice::settle()
+{
+    if (!excitationPending)
+        return;
+    excitationPending = false;
+    noise.skipRandom (replacedPickDraws);
+    replacedPickDraws = 0;
+    const auto countdown = refresh.countdown;
+    excite (note.velocity, note.articulation);
+    updateCoefficients (refresh.pickup, refresh.controls);
+    refresh.countdown = countdown;
 }
 
 void StringVoice::renderRun (int pickup, const PickupControls& controls, float* out, int length)
 {
+    settle();
     for (int done = 0; done < length && note.active;)
     {
         refreshIfDue (pickup, controls);

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <limits>
+
 namespace dunmere
 {
 namespace
@@ -10,20 +14,44 @@ namespace
 struct KernelSet
 {
     const char* name;
-    ModeSums (*advance) (ModeTable&, int);
+    int (*advanceRun) (ModeTable&, int, int, float, float*);
     void (*refresh) (const ModeRefreshInputs&, ModeTable&);
 };
 
 std::vector<KernelSet> kernelSets()
 {
-    std::vector<KernelSet> sets { { "baseline", baselineKernels::advanceModes, baselineKernels::refreshModes } };
+    std::vector<KernelSet> sets { { "baseline", baselineKernels::advanceModeRun, baselineKernels::refreshModes } };
 #if DUNMERE_X86_KERNELS
     if (processorRuns (InstructionSet::avx2))
-        sets.push_back ({ "avx2", avx2Kernels::advanceModes, avx2Kernels::refreshModes });
+        sets.push_back ({ "avx2", avx2Kernels::advanceModeRun, avx2Kernels::refreshModes });
     if (processorRuns (InstructionSet::avx512))
-        sets.push_back ({ "avx512", avx512Kernels::advanceModes, avx512Kernels::refreshModes });
+        sets.push_back ({ "avx512", avx512Kernels::advanceModeRun, avx512Kernels::refreshModes });
 #endif
     return sets;
+}
+
+// One sample through a set's run loop: its read-out, and the silence test's
+// measure after it. A run of one stops at its first sample exactly when the
+// measure lies below the threshold, so halving the threshold over the bit
+// patterns of the non-negative floats (ordered as their values) finds it.
+ReferenceSums advanceOneSample (const KernelSet& kernels, ModeTable& table, int count)
+{
+    uint32_t reached = std::bit_cast<uint32_t> (0.0f);
+    uint32_t missed = std::bit_cast<uint32_t> (std::numeric_limits<float>::infinity());
+    while (missed - reached > 1)
+    {
+        const auto threshold = reached + (missed - reached) / 2;
+        auto trial = table;
+        float ignored = 0.0f;
+        if (kernels.advanceRun (trial, count, 1, std::bit_cast<float> (threshold), &ignored) == 1)
+            reached = threshold;
+        else
+            missed = threshold;
+    }
+    ReferenceSums sums;
+    sums.energy = std::bit_cast<float> (reached);
+    kernels.advanceRun (table, count, 1, 0.0f, &sums.out);
+    return sums;
 }
 
 struct RefreshCase
@@ -131,7 +159,7 @@ TEST (ModeKernels, OneSampleAgreesWithTheReference)
             auto table = voice.modes;
             kernels.refresh (voice.refreshInputs (c.pickup, c.controls), table);
 
-            const auto got = kernels.advance (table, voice.modeCount);
+            const auto got = advanceOneSample (kernels, table, voice.modeCount);
             const auto want = referenceAdvance (expected);
             // The read-out sums terms of up to |omega x| per mode, so its rounding
             // scales with the largest term rather than with the (cancelling) sum.
@@ -196,7 +224,7 @@ TEST (ModeKernels, RenderedNoteAgreesWithTheReferenceOverOneSecond)
             for (int k = 0; k < reference.modeCount; ++k)
                 reference.modes.set (k, modes[(size_t)k]);
 
-            const auto got = (double)voice.renderSample (c.pickup, openControls);
+            const auto got = (double)renderSample (voice, c.pickup, openControls);
             peak = std::max (peak, std::abs (want));
             largestError = std::max (largestError, std::abs (got - want));
             squareError += (got - want) * (got - want);

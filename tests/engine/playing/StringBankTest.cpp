@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -193,7 +195,7 @@ TEST_F (StringBankTest, ResetSilencesEverything)
     bank.noteOn (52, 0.8f, Articulation::sustain);
     bank.noteOn (57, 0.8f, Articulation::legatoSlide);
     bank.reset();
-    EXPECT_EQ (bank.renderSample (bridgePickup, openControls), 0.0f);
+    EXPECT_EQ (renderSample (bank, bridgePickup, openControls), 0.0f);
     EXPECT_EQ (bank.noteCounter, 0u);
     EXPECT_EQ (bank.legatoVoice, -1);
     for (const auto& v : bank.voices)
@@ -285,7 +287,7 @@ std::vector<float> renderPhrase (const Phrase& phrase, bool forgetting)
         if (forgetting)
             for (auto& v : p.bank.voices)
                 v.refresh.key.written = false;
-        out[i] = p.bank.renderSample (p.pickup, p.controls);
+        out[i] = renderSample (p.bank, p.pickup, p.controls);
     }
     return out;
 }
@@ -463,6 +465,145 @@ TEST_F (StringBankTest, LogRecordsAPhraseAsItWasPlayed)
         EXPECT_EQ (n.endFret, e.endFret) << i;
         EXPECT_EQ (n.articulation, e.articulation) << i;
         EXPECT_EQ (n.how, e.how) << i;
+    }
+}
+
+namespace
+{
+// What a flood of events at one moment does to a bank: notes (with their
+// articulations), and what may come between them at that moment.
+struct FloodCase
+{
+    const char* name;
+    int notes;
+    bool releases;   // some keys released again at the same moment
+    bool zeroLength; // every note released at the moment it starts
+    bool bends;
+    bool glides; // legato, slide-ups and slide-offs among the notes
+    Tuning::Index tuning;
+    int capo;
+    double sampleRate;
+};
+
+// A fixed pseudo-random flood, played into the bank at one sample position.
+// One at a time, each note's string is excited before the next event, as a
+// render of no samples does; flooded, the bank excites each string once, when
+// it next renders.
+void playFlood (StringBank& bank, const FloodCase& c, bool oneAtATime, uint32_t seed)
+{
+    const auto next = [&seed] (uint32_t range)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return (int)((seed >> 8) % range);
+    };
+    const int articulations[] { Articulation::sustain,          Articulation::palmMute,       Articulation::deadNote,
+                                Articulation::naturalHarmonics, Articulation::pinchHarmonics, Articulation::vibrato };
+    const int glides[] { Articulation::legatoSlide, Articulation::slideUp, Articulation::slideDown };
+    float nothing = 0.0f;
+    const auto exciteNow = [&] (int s)
+    {
+        if (oneAtATime && s >= 0)
+            bank.voices[(size_t)s].renderRun (bothPickups, openControls, &nothing, 0);
+    };
+
+    for (int i = 0; i < c.notes; ++i)
+    {
+        const auto note = 30 + next (60); // some below the lowest playable note
+        const auto velocity = (float)(1 + next (127)) / 127.0f;
+        const auto articulation = c.glides && next (3) == 0 ? glides[next (3)] : articulations[next (6)];
+        exciteNow (bank.noteOn (note, velocity, articulation));
+        if (c.zeroLength)
+            bank.noteOff (note, i % 2 == 0);
+        if (c.releases && next (4) == 0)
+            bank.noteOff (30 + next (60), next (2) == 0);
+        if (c.bends && next (8) == 0)
+            bank.setPitchBend ((float)next (9) - 4.0f);
+        if (c.glides && next (16) == 0 && bank.slideOffLatest (velocity))
+            exciteNow (bank.latestVoice());
+    }
+}
+
+struct FloodOutcome
+{
+    std::vector<float> sound;
+    std::vector<PlacedNote> finished;
+    std::vector<PlacedNote> open;
+    std::array<uint64_t, stringCount> stamps;
+    std::array<int, stringCount> notes;
+    float pickSign;
+};
+
+FloodOutcome floodOutcome (const FloodCase& c, bool oneAtATime)
+{
+    StringBank bank;
+    bank.prepare (c.sampleRate);
+    // Strings already ringing when the floods come, the second after a retuning.
+    for (int note : { 40, 47, 52, 56, 59, 64 })
+        bank.noteOn (note, 0.7f, Articulation::sustain);
+    renderBank (bank, 4800, bothPickups);
+    bank.placements.setTime (4800);
+    playFlood (bank, c, oneAtATime, 2026u);
+    renderBank (bank, 2400, bothPickups);
+    bank.setTuning (describe (c.tuning).openNotes, c.capo);
+    bank.placements.setTime (7200);
+    playFlood (bank, c, oneAtATime, 2027u);
+
+    FloodOutcome outcome;
+    outcome.sound = renderBank (bank, 9600, bothPickups);
+    for (uint64_t i = 0; i < bank.placements.finishedCount(); ++i)
+        if (const auto* placed = bank.placements.finished (i))
+            outcome.finished.push_back (*placed);
+    for (int k = 0; k < NotePlacementLog::openCapacity; ++k)
+        if (bank.placements.isOpen (k))
+            outcome.open.push_back (bank.placements.openNotes()[k]);
+    outcome.stamps = bank.noteStamps;
+    for (int s = 0; s < stringCount; ++s)
+        outcome.notes[(size_t)s] = bank.voices[(size_t)s].note.active ? bank.voices[(size_t)s].note.number : -1;
+    outcome.pickSign = bank.pickSign;
+    return outcome;
+}
+
+bool samePlacements (const std::vector<PlacedNote>& a, const std::vector<PlacedNote>& b)
+{
+    return a.size() == b.size() && std::equal (a.begin(),
+                                               a.end(),
+                                               b.begin(),
+                                               [] (const PlacedNote& x, const PlacedNote& y)
+                                               {
+                                                   return x.onsetSample == y.onsetSample && x.endSample == y.endSample && x.note == y.note &&
+                                                          x.stringIndex == y.stringIndex && x.startFret == y.startFret && x.endFret == y.endFret &&
+                                                          x.velocity == y.velocity && x.articulation == y.articulation && x.how == y.how;
+                                               });
+}
+} // namespace
+
+// Six strings sound at most six of the notes that arrive at one moment: the
+// others are replaced before they are heard. Excited once per string, the
+// flood still places, logs, stamps and strokes every note as it would one at
+// a time, and sounds bit for bit the same.
+TEST (StringBankFlood, NotesAtOneMomentSoundAsIfEachWereExcitedInTurn)
+{
+    const FloodCase cases[] {
+        { "note-ons alone, then a capo", 2000, false, false, false, false, Tuning::standard, 2, 48000.0 },
+        { "keys released between them", 600, true, false, false, false, Tuning::standard, 0, 48000.0 },
+        { "notes released as they start", 600, false, false, false, true, Tuning::halfStepDown, 0, 48000.0 },
+        { "bends between them, then drop D", 600, false, true, false, false, Tuning::dropD, 0, 44100.0 },
+        { "legato, slide-ups and slide-offs", 600, true, false, true, false, Tuning::standard, 0, 48000.0 },
+        { "then slackened and capoed strings, at 96 kHz", 600, true, true, true, true, Tuning::openG, 5, 96000.0 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto flooded = floodOutcome (c, false);
+        const auto inTurn = floodOutcome (c, true);
+        ASSERT_EQ (flooded.sound.size(), inTurn.sound.size());
+        EXPECT_EQ (std::memcmp (flooded.sound.data(), inTurn.sound.data(), flooded.sound.size() * sizeof (float)), 0) << c.name;
+        EXPECT_GT (peakOf (flooded.sound), 0.01f) << c.name;
+        EXPECT_GT (flooded.finished.size(), 100u) << c.name;
+        EXPECT_TRUE (samePlacements (flooded.finished, inTurn.finished)) << c.name;
+        EXPECT_TRUE (samePlacements (flooded.open, inTurn.open)) << c.name;
+        EXPECT_EQ (flooded.stamps, inTurn.stamps) << c.name;
+        EXPECT_EQ (flooded.notes, inTurn.notes) << c.name;
+        EXPECT_EQ (flooded.pickSign, inTurn.pickSign) << c.name;
     }
 }
 

@@ -22,7 +22,7 @@ int finishGlide (StringVoice& voice)
     int samples = 0;
     while (voice.glide.running && samples < 100000)
     {
-        voice.renderSample (bridgePickup, openControls);
+        renderSample (voice, bridgePickup, openControls);
         ++samples;
     }
     return samples;
@@ -108,11 +108,11 @@ TEST (StringArticulation, AttackNoisesPerArticulation)
 TEST (StringArticulation, BendIsClampedAndOnlyAChangeForcesARefresh)
 {
     auto voice = sounding (2, 55);
-    voice.renderSample (bridgePickup, openControls);
+    renderSample (voice, bridgePickup, openControls);
     voice.setBend (-100.0f);
     EXPECT_EQ (voice.bendSemitones, -96.0f); // the widest range a controller can set
     EXPECT_EQ (voice.refresh.countdown, 0);
-    voice.renderSample (bridgePickup, openControls);
+    renderSample (voice, bridgePickup, openControls);
     voice.setBend (-96.0f);
     EXPECT_EQ (voice.refresh.countdown, 32);
 
@@ -297,7 +297,7 @@ TEST (StringArticulation, GlideCrossesFretsWithClicks)
     while (voice.glide.running)
     {
         const auto before = voice.glide.fretUnderFinger;
-        voice.renderSample (bridgePickup, openControls);
+        renderSample (voice, bridgePickup, openControls);
         largestClick = std::max (largestClick, voice.noise.fretClick);
         if (voice.glide.fretUnderFinger != before && crossed.size() < 5)
         {

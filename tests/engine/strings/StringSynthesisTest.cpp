@@ -173,17 +173,17 @@ TEST (StringSynthesis, CoefficientsRefreshEvery32SamplesOrAtOnceOnAKnobChange)
 
     auto turned = openControls;
     turned.neckTone = 9.5f;
-    voice.renderSample (bridgePickup, turned);
+    renderSample (voice, bridgePickup, turned);
     EXPECT_EQ (voice.refresh.countdown, 32);
     EXPECT_FLOAT_EQ (voice.refresh.controls.neckTone, 9.5f);
 
-    voice.renderSample (neckPickup, turned);
+    renderSample (voice, neckPickup, turned);
     EXPECT_EQ (voice.refresh.countdown, 32);
     EXPECT_EQ (voice.refresh.pickup, neckPickup);
 
     renderVoice (voice, 31, neckPickup, turned);
     EXPECT_EQ (voice.refresh.countdown, 1);
-    voice.renderSample (neckPickup, turned);
+    renderSample (voice, neckPickup, turned);
     EXPECT_EQ (voice.refresh.countdown, 32);
 }
 
@@ -214,7 +214,7 @@ TEST (StringSynthesis, DecayedHighModesAreLetGoWhateverTheVolume)
         for (int i = 0; i < (int)rate * 2; ++i)
         {
             const auto before = voice.modeCount;
-            voice.renderSample (bridgePickup, controls);
+            renderSample (voice, bridgePickup, controls);
             if (voice.modeCount < before)
             {
                 EXPECT_EQ (voice.modeCount % 16, 0);
@@ -237,7 +237,7 @@ TEST (StringSynthesis, SilentPickupKeepsTheVoiceAndScalesNoises)
     StringVoice voice (3);
     voice.prepare (48000.0);
     voice.start (60, 0.9f, Articulation::deadNote, 1.0f);
-    voice.renderSample (bridgePickup, controls);
+    renderSample (voice, bridgePickup, controls);
     EXPECT_TRUE (voice.note.active);
     EXPECT_EQ (voice.noise.chainGain3200, 0.05f);
     EXPECT_EQ (voice.noise.chainGain2600, 0.05f);
@@ -276,13 +276,33 @@ TEST (StringSynthesis, ExcitationContinuesTheVoicesRandomSequence)
     EXPECT_EQ (b.modes.polarisation1.stateRe[0], firstState);
 }
 
+// Skipping ahead lands where drawing one value after another does, for short
+// skips, for a whole excitation's worth, and across the sequence's period.
+TEST (StringSynthesis, SkippingTheRandomSequenceEqualsDrawingIt)
+{
+    constexpr uint64_t period = 0xFFFFFFFFu;
+    for (const uint64_t draws : { 0ull, 1ull, 2ull, 3ull, 577ull, 4096ull, 1000003ull })
+    {
+        StringNoise drawn;
+        for (uint64_t i = 0; i < draws; ++i)
+            drawn.nextRandom();
+        StringNoise skipped;
+        skipped.skipRandom (draws);
+        EXPECT_EQ (skipped.randomState, drawn.randomState) << draws;
+
+        StringNoise aroundThePeriod;
+        aroundThePeriod.skipRandom (draws + period);
+        EXPECT_EQ (aroundThePeriod.randomState, drawn.randomState) << draws << " and a period";
+    }
+}
+
 TEST (StringSynthesis, VoiceEndsWhenItsEnergyIsGone)
 {
     auto voice = settledVoice (0, 40, Articulation::deadNote);
     int samples = 0;
     while (voice.note.active && samples < 44100 * 5)
     {
-        voice.renderSample (bridgePickup, openControls);
+        renderSample (voice, bridgePickup, openControls);
         ++samples;
     }
     EXPECT_FALSE (voice.note.active);
@@ -296,12 +316,12 @@ TEST (StringSynthesis, VoiceEndsAfter45Seconds)
 {
     auto voice = settledVoice (0, 40, Articulation::sustain);
     voice.note.time = 45.0f - 1.5f / 44100.0f;
-    voice.renderSample (bridgePickup, openControls);
+    renderSample (voice, bridgePickup, openControls);
     EXPECT_TRUE (voice.note.active);
-    const auto last = voice.renderSample (bridgePickup, openControls);
+    const auto last = renderSample (voice, bridgePickup, openControls);
     EXPECT_FALSE (voice.note.active);
     EXPECT_NE (last, 0.0f); // the sample of the ending call still sounds
-    EXPECT_EQ (voice.renderSample (bridgePickup, openControls), 0.0f);
+    EXPECT_EQ (renderSample (voice, bridgePickup, openControls), 0.0f);
 }
 
 // Rendering in runs is what rendering sample by sample gives, to the bit:
