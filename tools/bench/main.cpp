@@ -1,5 +1,6 @@
 // dunmere-bench: renders built-in workloads through the instrument's real
 // processor, one core, and prints how much faster than real time it runs.
+#include "RigBench.h"
 #include "SampleLibraryBench.h"
 #include "Workloads.h"
 
@@ -199,6 +200,18 @@ std::vector<Figures> runAll (bool print, const std::string& only = {})
         if (workload.autoSustain)
             printDecayProfile (r.profile);
         std::fflush (stdout);
+    }
+
+    // The strum phrase again, with the amp rig after it.
+    if (only.empty() || only == "rig")
+    {
+        const auto r = runRigBench (strumWorkload ("rig", 48000.0));
+        all.push_back ({ "rig", r.audioSeconds, r.stringsCpuSeconds + r.rigCpuSeconds, r.meanLiveModes, -1.0 });
+        if (print)
+        {
+            printRigBench ("rig", r);
+            std::fflush (stdout);
+        }
     }
     return all;
 }
@@ -427,7 +440,7 @@ int runCommandLine (int argc, char** argv)
         {
             only = argv[++i];
             const auto names = allWorkloads();
-            if (std::none_of (names.begin(), names.end(), [&only] (const Workload& w) { return only == w.name; }))
+            if (only != "rig" && std::none_of (names.begin(), names.end(), [&only] (const Workload& w) { return only == w.name; }))
                 return usage();
         }
         else if (arg == "--rounds" && hasValue)

@@ -62,7 +62,7 @@ const Amp::Voicing& Amp::voicingFor (AmpVoicing voicing)
           1.0f,
           { 1.4f, 0.08f, 0.002, 0.05 },
           2.0f,
-          1.6f },
+          2.0f },
     };
     return voicings[(int)voicing];
 }

@@ -44,6 +44,7 @@ void Cabinet::chooseBuiltIn (int index)
     convolution.loadImpulseResponse (
         response.data, (size_t)response.size, juce::dsp::Convolution::Stereo::no, juce::dsp::Convolution::Trim::no, 0, juce::dsp::Convolution::Normalise::no);
     responseLength = (double)(response.size - builtInDataOffset) / 2.0 / builtInRate;
+    stereoResponse = false;
 }
 
 void Cabinet::chooseOff()
@@ -53,6 +54,7 @@ void Cabinet::chooseOff()
     convolution.loadImpulseResponse (
         std::move (impulse), builtInRate, juce::dsp::Convolution::Stereo::no, juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
     responseLength = 0.0;
+    stereoResponse = false;
 }
 
 juce::Result Cabinet::chooseUserFile (const juce::File& file)
@@ -64,6 +66,7 @@ juce::Result Cabinet::chooseUserFile (const juce::File& file)
 
     const auto stereo = response.samples.getNumChannels() == 2 ? juce::dsp::Convolution::Stereo::yes : juce::dsp::Convolution::Stereo::no;
     responseLength = (double)response.samples.getNumSamples() / response.sampleRate;
+    stereoResponse = response.samples.getNumChannels() == 2;
     convolution.loadImpulseResponse (
         std::move (response.samples), response.sampleRate, stereo, juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::yes);
     return result;
@@ -72,7 +75,10 @@ juce::Result Cabinet::chooseUserFile (const juce::File& file)
 void Cabinet::process (float* left, float* right, int length)
 {
     float* channels[] { left, right };
-    juce::dsp::AudioBlock<float> block (channels, 2, (size_t)length);
+    const auto stereo = stereoResponse.load();
+    juce::dsp::AudioBlock<float> block (channels, stereo ? 2 : 1, (size_t)length);
     convolution.process (juce::dsp::ProcessContextReplacing<float> (block));
+    if (!stereo)
+        std::copy (left, left + length, right);
 }
 } // namespace dunmere

@@ -38,5 +38,6 @@ private:
     juce::dsp::ConvolutionMessageQueue queue;
     juce::dsp::Convolution convolution;
     std::atomic<double> responseLength { 0.0 };
+    std::atomic<bool> stereoResponse { false }; // a mono response is convolved once and copied
 };
 } // namespace dunmere

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/rig/AveragedTanh.h"
+#include "processor/rig/AveragedSoftClipper.h"
 #include "processor/rig/OnePole.h"
 
 #include <cmath>
@@ -32,7 +32,7 @@ private:
     static constexpr float diodeVolts = 0.6f;
     static constexpr float asymmetry = 0.25f; // the diodes' mismatch, as a bias inside the clipper
 
-    AveragedTanh clipper { asymmetry };
+    AveragedSoftClipper clipper { asymmetry };
 
     double rate = 48000.0;
     OnePole preEmphasis, opAmpRollOff, toneFilter;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/rig/AveragedTanh.h"
+#include "processor/rig/AveragedSoftClipper.h"
 #include "processor/rig/OnePole.h"
 
 #include <cmath>
@@ -44,6 +44,6 @@ private:
     float headroom = 1.0f, sagDepth = 0.0f;
     float attack = 0.0f, release = 0.0f;
     float load = 0.0f;
-    AveragedTanh saturation;
+    AveragedSoftClipper saturation;
 };
 } // namespace dunmere

@@ -47,26 +47,35 @@ TriodePlateCurve::TriodePlateCurve (const TriodeCircuit& circuit)
         const auto grid = (double)lowestGridVolts + (double)i / (double)tableStepsPerVolt;
         plate[(size_t)i] = (float)(platePoint (circuit, grid) - rest);
     }
+    integral[0] = 0.0;
+    for (int i = 1; i < tableSize; ++i)
+        integral[(size_t)i] = integral[(size_t)i - 1] + 0.5 * ((double)plate[(size_t)i - 1] + (double)plate[(size_t)i]) / (double)tableStepsPerVolt;
 }
 
 void TriodeStage::prepare (double sampleRate, const TriodeCircuit& circuit, const TriodePlateCurve& curve)
 {
     plateCurve = &curve;
 
-    // The grid node: (drive - grid) / source = grid / leak + conduction(grid),
-    // conduction(v) = (v + sqrt(v^2 + knee^2)) / (2 x conduction ohms), a soft
-    // diode. Squaring gives a quadratic whose lower root is the grid voltage.
-    const auto alpha = 1.0 + circuit.sourceOhms / circuit.gridLeakOhms;
-    const auto beta = circuit.sourceOhms / circuit.gridConductionOhms;
-    const auto c = alpha + 0.5 * beta;
-    const auto a = alpha * (alpha + beta);
-    driveToGrid = (float)c;
-    kneeToGrid = (float)(0.5 * beta);
-    kneeTerm = (float)(a * circuit.gridConductionKneeVolts * circuit.gridConductionKneeVolts);
-    gridScale = (float)(1.0 / a);
+    // With a = 1 + source / leak and b = source / conduction ohms, knee w:
+    // a g = drive below zero, a g + b g^2 / (2 w) = drive over the knee,
+    // a g + b (g - w / 2) = drive above it.
+    const auto a = 1.0 + circuit.sourceOhms / circuit.gridLeakOhms;
+    const auto b = circuit.sourceOhms / circuit.gridConductionOhms;
+    const auto w = circuit.gridConductionKneeVolts;
+    belowConduction = (float)(1.0 / a);
+    kneeDrive = (float)(a * w + 0.5 * b * w);
+    leakTerm = (float)a;
+    kneeSlope = (float)(2.0 * b / w); // 4 x b / (2 w)
+    conductionOffset = (float)(0.5 * b * w);
+    aboveKnee = (float)(1.0 / (a + b));
     chargePerVolt = (float)(1.0 / (sampleRate * circuit.sourceOhms * circuit.couplingFarads));
     reset();
 }
 
-void TriodeStage::reset() { capacitorVolts = 0.0f; }
+void TriodeStage::reset()
+{
+    capacitorVolts = 0.0f;
+    lastGrid = 0.0f;
+    lastArea = plateCurve != nullptr ? plateCurve->plateIntegral (0.0f) : 0.0;
+}
 } // namespace dunmere

@@ -14,14 +14,14 @@ namespace dunmere
 // the stage looks the solution up.
 struct TriodeCircuit
 {
-    double supplyVolts = 300.0;            // B+ at the plate resistor
-    double plateOhms = 100e3;              // plate load
-    double cathodeVolts = 1.5;             // bias across the bypassed cathode resistor
-    double couplingFarads = 22e-9;         // from the previous stage
-    double gridLeakOhms = 1e6;             // grid to ground
-    double sourceOhms = 68e3;              // previous plate and grid stopper
-    double gridConductionOhms = 2e3;       // grid to cathode once the grid conducts
-    double gridConductionKneeVolts = 0.01; // how softly the grid starts to conduct
+    double supplyVolts = 300.0;           // B+ at the plate resistor
+    double plateOhms = 100e3;             // plate load
+    double cathodeVolts = 1.5;            // bias across the bypassed cathode resistor
+    double couplingFarads = 22e-9;        // from the previous stage
+    double gridLeakOhms = 1e6;            // grid to ground
+    double sourceOhms = 68e3;             // previous plate and grid stopper
+    double gridConductionOhms = 2e3;      // grid to cathode once the grid conducts
+    double gridConductionKneeVolts = 1.0; // over which the grid's conduction sets in
 };
 
 // Koren's 12AX7: plate current (amps) for grid-cathode and plate-cathode volts.
@@ -42,6 +42,24 @@ public:
         return plate[(size_t)index] + fraction * (plate[(size_t)index + 1] - plate[(size_t)index]);
     }
 
+    // The integral of the plate swing over the grid voltage from the table's
+    // lowest grid voltage, exact for the interpolated curve; beyond the table
+    // the curve is held at its ends.
+    double plateIntegral (float gridVolts) const
+    {
+        const auto position = ((double)gridVolts - (double)lowestGridVolts) * (double)tableStepsPerVolt;
+        if (position <= 0.0)
+            return (double)plate[0] * position / (double)tableStepsPerVolt;
+        const auto last = (double)(tableSize - 1);
+        if (position >= last)
+            return integral[(size_t)tableSize - 1] + (double)plate[(size_t)tableSize - 1] * (position - last) / (double)tableStepsPerVolt;
+        const auto index = (int)position;
+        const auto f = position - (double)index;
+        const auto p0 = (double)plate[(size_t)index];
+        const auto p1 = (double)plate[(size_t)index + 1];
+        return integral[(size_t)index] + (p0 * f + 0.5 * (p1 - p0) * f * f) / (double)tableStepsPerVolt;
+    }
+
 private:
     static constexpr int tableSize = 4096;
     static constexpr float lowestGridVolts = -24.0f;
@@ -49,6 +67,7 @@ private:
     static constexpr float tableStepsPerVolt = (float)(tableSize - 1) / (highestGridVolts - lowestGridVolts);
 
     std::array<float, tableSize> plate {};
+    std::array<double, tableSize> integral {};
 };
 
 class TriodeStage
@@ -63,15 +82,42 @@ public:
     float process (float volts)
     {
         const auto drive = volts - capacitorVolts;
-        const auto grid = (driveToGrid * drive - kneeToGrid * std::sqrt (drive * drive + kneeTerm)) * gridScale;
+        const auto grid = gridVolts (drive);
         capacitorVolts += (drive - grid) * chargePerVolt;
-        return plateCurve->plateSwing (grid);
+
+        // The plate swing averaged over the grid's path since the last
+        // sample (the integral's difference over the grid's), which softens
+        // the curve's corners where the grid moves fast and so keeps most of
+        // the distortion from folding back.
+        const auto step = grid - lastGrid;
+        const auto area = plateCurve->plateIntegral (grid);
+        const auto swing = std::abs (step) > smallestGridStep ? (float)((area - lastArea) / (double)step) : plateCurve->plateSwing (0.5f * (grid + lastGrid));
+        lastGrid = grid;
+        lastArea = area;
+        return swing;
     }
 
 private:
+    // The grid node: (drive - grid) / source = grid / leak + conduction(grid).
+    // The grid draws no current below zero volts, then a current that grows
+    // with the square of the grid voltage over the knee, then linearly
+    // through the conduction resistance: smooth in value and slope.
+    float gridVolts (float drive) const
+    {
+        if (drive <= 0.0f)
+            return drive * belowConduction;
+        if (drive < kneeDrive)
+            return (std::sqrt (leakTerm * leakTerm + kneeSlope * drive) - leakTerm) / (0.5f * kneeSlope);
+        return (drive + conductionOffset) * aboveKnee;
+    }
+
+    static constexpr float smallestGridStep = 1e-4f; // volts; below it the averaging loses its digits
+
     const TriodePlateCurve* plateCurve = nullptr;
+    float lastGrid = 0.0f;
+    double lastArea = 0.0;
     float capacitorVolts = 0.0f;
     float chargePerVolt = 0.0f; // capacitor volts gained per sample per volt across the source
-    float driveToGrid = 1.0f, kneeToGrid = 0.0f, kneeTerm = 0.0f, gridScale = 1.0f;
+    float belowConduction = 1.0f, kneeDrive = 0.0f, leakTerm = 1.0f, kneeSlope = 1.0f, conductionOffset = 0.0f, aboveKnee = 1.0f;
 };
 } // namespace dunmere

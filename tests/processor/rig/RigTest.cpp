@@ -51,8 +51,9 @@ TEST (Rig, DrivenAmpKeepsFoldedProducts60DecibelsBelowTheTone)
         double hz;
     };
     const Case cases[] {
-        { AmpVoicing::americanClean, 4.0f, 2000.0 }, { AmpVoicing::americanClean, 4.0f, 2093.0 }, { AmpVoicing::tweed, 10.0f, 2000.0 },
-        { AmpVoicing::tweed, 10.0f, 2093.0 },        { AmpVoicing::british, 10.0f, 2093.0 },      { AmpVoicing::british, 10.0f, 2713.0 },
+        { AmpVoicing::tweed, 10.0f, 2000.0 },        { AmpVoicing::tweed, 10.0f, 2093.0 },         { AmpVoicing::british, 10.0f, 2000.0 },
+        { AmpVoicing::british, 10.0f, 2093.0 },      { AmpVoicing::americanClean, 10.0f, 2000.0 }, { AmpVoicing::americanClean, 10.0f, 2093.0 },
+        { AmpVoicing::americanClean, 4.0f, 2093.0 },
     };
     for (const auto& c : cases)
     {
