@@ -2,6 +2,7 @@
 
 #include "engine/rig/AmpRates.h"
 
+#include <algorithm>
 #include <array>
 #include <numbers>
 #include <vector>
@@ -129,9 +130,10 @@ void Amp::rebuildVoicing()
 
 void Amp::setSettings (const RigSettings& settings)
 {
-    if (settings.voicing != voicing)
+    const auto chosen = (AmpVoicing)std::clamp ((int)settings.voicing, 0, ampVoicingCount - 1);
+    if (chosen != voicing)
     {
-        voicing = settings.voicing;
+        voicing = chosen;
         rebuildVoicing();
     }
     driveOn = settings.driveOn;

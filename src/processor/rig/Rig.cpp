@@ -57,6 +57,12 @@ void Rig::setSettings (const RigSettings& settings)
 
 void Rig::process (const float* mono, float* left, float* right, int length)
 {
+    if (runLength == 0) // not prepared: silence
+    {
+        std::fill (left, left + std::max (0, length), 0.0f);
+        std::fill (right, right + std::max (0, length), 0.0f);
+        return;
+    }
     for (int start = 0; start < length; start += runLength)
     {
         const auto n = std::min (runLength, length - start);

@@ -146,6 +146,39 @@ TEST (Rig, TailsRingOutToSilence)
     EXPECT_LT (last, silenceFloor) << "the tail of " << rig.tailSeconds() << " s is too short";
 }
 
+// Out-of-range settings are held to their ranges, and a rig that was never
+// prepared gives silence rather than running.
+TEST (Rig, OutOfRangeSettingsAndAnUnpreparedRigStayQuietAndFinite)
+{
+    std::vector<float> input ((size_t)rigTestRun, 0.25f), left ((size_t)rigTestRun, 1.0f), right ((size_t)rigTestRun, 1.0f);
+    Rig unprepared;
+    unprepared.process (input.data(), left.data(), right.data(), rigTestRun);
+    EXPECT_EQ (*std::max_element (left.begin(), left.end()), 0.0f);
+    EXPECT_EQ (*std::max_element (right.begin(), right.end()), 0.0f);
+
+    Rig rig;
+    rig.prepare (48000.0, rigTestRun);
+    RigSettings wild;
+    wild.driveOn = true;
+    wild.voicing = (AmpVoicing)7;
+    wild.drive = wild.gain = wild.treble = wild.master = 40.0f;
+    wild.bass = wild.middle = -5.0f;
+    wild.delayOn = true;
+    wild.delayMs = -10.0f;
+    wild.delayFeedback = 3.0f;
+    wild.reverbSize = 9.0f;
+    wild.tempoBpm = 0.0;
+    rig.setSettings (wild);
+    const auto tone = sine (110.0, 0.5f, 48000.0, 48000);
+    for (int start = 0; start + rigTestRun <= (int)tone.size(); start += rigTestRun)
+    {
+        rig.process (tone.data() + start, left.data(), right.data(), rigTestRun);
+        for (int i = 0; i < rigTestRun; ++i)
+            ASSERT_TRUE (std::isfinite (left[(size_t)i]) && std::abs (left[(size_t)i]) < 64.0f) << left[(size_t)i];
+    }
+    EXPECT_TRUE (std::isfinite (rig.tailSeconds()));
+}
+
 struct RefusedFile
 {
     const char* what;
