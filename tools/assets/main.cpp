@@ -1,7 +1,8 @@
-// dunmere-assets OUTPUT_FOLDER: writes the ten embedded assets (eight
-// pictures, two pick-scrape recordings) into the folder, the same bytes on
+// dunmere-assets OUTPUT_FOLDER: writes the embedded assets (eight pictures,
+// two pick-scrape recordings, four cabinet impulse responses) into the folder, the same bytes on
 // every run.
 #include "AssetFiles.h"
+#include "CabinetImpulses.h"
 #include "ControlPictures.h"
 #include "GuitarBackground.h"
 #include "PickScrapeSynthesis.h"
@@ -24,6 +25,7 @@ struct AssetRecipe
 
 juce::MemoryBlock picture (const juce::Image& image) { return assetfiles::encodePng (image, true); }
 juce::MemoryBlock recording (const juce::AudioBuffer<float>& audio) { return assetfiles::encodeWav16 (audio, scrapes::sampleRate); }
+juce::MemoryBlock cabinet (const cabinets::SpeakerCabinet& model) { return assetfiles::encodeWav16 (cabinets::synthesise (model), cabinets::sampleRate); }
 
 std::vector<AssetRecipe> recipes()
 {
@@ -38,6 +40,10 @@ std::vector<AssetRecipe> recipes()
         { "orvalen_logo_white.png", [] { return assetfiles::encodePng (drawMakersLogo(), false); } },
         { "pick_scrape_short.wav", [] { return recording (scrapes::synthesiseShortScrape()); } },
         { "pick_scrape_long.wav", [] { return recording (scrapes::synthesiseLongScrape()); } },
+        { "cab_tweed_1x12.wav", [] { return cabinet (cabinets::tweedOpenBack1x12()); } },
+        { "cab_british_4x12.wav", [] { return cabinet (cabinets::britishClosedBack4x12()); } },
+        { "cab_british_4x12_off_axis.wav", [] { return cabinet (cabinets::britishClosedBack4x12OffAxis()); } },
+        { "cab_american_2x12_room.wav", [] { return cabinet (cabinets::americanOpenBack2x12Room()); } },
     };
 }
 

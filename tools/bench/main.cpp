@@ -1,5 +1,6 @@
 // dunmere-bench: renders built-in workloads through the instrument's real
 // processor, one core, and prints how much faster than real time it runs.
+#include "RigBench.h"
 #include "SampleLibraryBench.h"
 #include "Workloads.h"
 #include "WorstBlock.h"
@@ -202,6 +203,18 @@ std::vector<Figures> runAll (bool print, const std::string& only = {})
             printDecayProfile (r.profile);
         std::fflush (stdout);
     }
+
+    // The strum phrase again, with the amp rig after it.
+    if (only.empty() || only == "rig")
+    {
+        const auto r = runRigBench (strumWorkload ("rig", 48000.0));
+        all.push_back ({ "rig", r.audioSeconds, r.stringsCpuSeconds + r.rigCpuSeconds, r.meanLiveModes, -1.0 });
+        if (print)
+        {
+            printRigBench ("rig", r);
+            std::fflush (stdout);
+        }
+    }
     return all;
 }
 
@@ -399,7 +412,7 @@ void printEventFloods()
 int usage()
 {
     std::fprintf (stderr,
-                  "usage: dunmere-bench [--isa baseline|avx2|avx512] [--workload strum|lead|hires|decay|chords|scrape|flood]\n"
+                  "usage: dunmere-bench [--isa baseline|avx2|avx512] [--workload strum|lead|hires|decay|chords|scrape|flood|rig]\n"
                   "       dunmere-bench --compare OTHER_BENCH_BINARY [--rounds N]\n"
                   "       dunmere-bench --sample-library PROGRAM_FOLDER\n"
                   "       dunmere-bench --worst-block\n"
@@ -457,7 +470,7 @@ int runCommandLine (int argc, char** argv)
         {
             only = argv[++i];
             const auto names = allWorkloads();
-            if (only != floodWorkloadName && std::none_of (names.begin(), names.end(), [&only] (const Workload& w) { return only == w.name; }))
+            if (only != floodWorkloadName && only != "rig" && std::none_of (names.begin(), names.end(), [&only] (const Workload& w) { return only == w.name; }))
                 return usage();
         }
         else if (arg == "--rounds" && hasValue)

@@ -1,6 +1,7 @@
 // dunmere-render: plays a Standard MIDI File through the instrument, exactly
 // as the standalone would hear it, and writes the result as a WAV file.
 #include "OfflineRender.h"
+#include "Reamp.h"
 
 #include <juce_events/juce_events.h>
 
@@ -99,6 +100,8 @@ int runCommandLine (int argc, char* argv[])
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));
+    if (isReampCommand (args))
+        return runReamp (args);
 
     const auto parsed = parseRenderOptions (args);
     if (!parsed.options)

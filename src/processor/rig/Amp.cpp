@@ -1,0 +1,205 @@
+#include "processor/rig/Amp.h"
+
+#include "engine/rig/AmpRates.h"
+
+#include <algorithm>
+#include <array>
+#include <numbers>
+#include <vector>
+
+namespace dunmere
+{
+namespace
+{
+constexpr float inputVoltsPerFullScale = 1.0f; // a hard-picked humbucker peaks near a volt
+constexpr double gainPotOhms = 1e6;
+constexpr double brightFarads = 120e-12;
+constexpr double dcBlockerHz = 10.0;
+constexpr double phaseInverterCouplingHz = 16.0; // 0.01 uF into 1 Mohm
+constexpr int stagesPerVoicing = 3;
+
+bool differs (float a, float b) { return a < b || a > b; }
+} // namespace
+
+struct Amp::Voicing
+{
+    ToneStackComponents stack;
+    int gainStages;            // triodes in a row, 2 or 3
+    bool stackAfterFirstStage; // the clean amps' stack sits before the gain pot
+    std::array<TriodeCircuit, stagesPerVoicing> triodes;
+    float thirdStageFeed; // divider into a third stage
+    PowerStageVoicing power;
+    float powerDrivePerPlateVolt; // the phase inverter's gain
+    float outputShare;            // full scale per full power
+};
+
+const Amp::Voicing& Amp::voicingFor (AmpVoicing voicing)
+{
+    // Tweed: two stages, the stack after them, a tube rectifier that sags.
+    // British: a third stage after a divider, a stiffer supply. American
+    // clean: the stack straight after the first stage, a big clean power
+    // stage on a solid-state rectifier.
+    static const Voicing voicings[ampVoicingCount] {
+        { tweedToneStack,
+          2,
+          false,
+          { TriodeCircuit { 325.0, 100e3, 1.5 }, TriodeCircuit { 325.0, 100e3, 1.5 }, TriodeCircuit {} },
+          1.0f,
+          { 1.0f, 0.35f, 0.004, 0.12 },
+          0.6f,
+          1.0f },
+        { britishToneStack,
+          3,
+          false,
+          { TriodeCircuit { 300.0, 100e3, 1.2 }, TriodeCircuit { 300.0, 100e3, 1.6 }, TriodeCircuit { 300.0, 100e3, 1.8 } },
+          0.25f,
+          { 1.0f, 0.2f, 0.003, 0.08 },
+          0.5f,
+          1.0f },
+        { americanCleanToneStack,
+          2,
+          true,
+          { TriodeCircuit { 260.0, 100e3, 1.5 }, TriodeCircuit { 260.0, 100e3, 1.5 }, TriodeCircuit {} },
+          1.0f,
+          { 1.4f, 0.08f, 0.002, 0.05 },
+          2.0f,
+          2.0f },
+    };
+    return voicings[(int)voicing];
+}
+
+const TriodePlateCurve& Amp::curveFor (AmpVoicing voicing, int stage)
+{
+    // Solved once for the program's life, the first time an amp is prepared.
+    static const auto curves = []
+    {
+        std::vector<TriodePlateCurve> all;
+        all.reserve ((size_t)(ampVoicingCount * stagesPerVoicing));
+        for (int v = 0; v < ampVoicingCount; ++v)
+            for (const auto& circuit : voicingFor ((AmpVoicing)v).triodes)
+                all.emplace_back (circuit);
+        return all;
+    }();
+    return curves[(size_t)((int)voicing * stagesPerVoicing + stage)];
+}
+
+void Amp::prepare (double sampleRate, int largestRun)
+{
+    hostRate = sampleRate;
+    rate = ampRate (sampleRate);
+    oversampling = std::make_unique<juce::dsp::Oversampling<float>> (
+        1, (size_t)ampOversamplingStages (sampleRate), juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+    oversampling->initProcessing ((size_t)largestRun);
+
+    pedal.prepare (rate);
+    toneStack.prepare (rate);
+    outputDcBlocker.setCorner (rate, dcBlockerHz);
+    transformer.prepare (rate);
+    phaseInverterCoupling.setCorner (rate, phaseInverterCouplingHz);
+    for (int v = 0; v < ampVoicingCount; ++v)
+        curveFor ((AmpVoicing)v, 0);
+    rebuildVoicing();
+    reset();
+}
+
+void Amp::reset()
+{
+    if (oversampling != nullptr)
+        oversampling->reset();
+    pedal.reset();
+    for (auto& stage : stages)
+        stage.reset();
+    brightFilter.reset();
+    toneStack.reset();
+    power.reset();
+    outputDcBlocker.reset();
+    transformer.reset();
+    phaseInverterCoupling.reset();
+    gainShare = targetGainShare;
+    masterShare = targetMasterShare;
+}
+
+void Amp::rebuildVoicing()
+{
+    const auto& v = voicingFor (voicing);
+    for (int i = 0; i < stagesPerVoicing; ++i)
+        stages[i].prepare (rate, v.triodes[(size_t)i], curveFor (voicing, i));
+    power.prepare (rate, v.power);
+    toneKnobs[0] = -1.0f; // the stack's parts changed
+}
+
+void Amp::setSettings (const RigSettings& settings)
+{
+    const auto chosen = (AmpVoicing)std::clamp ((int)settings.voicing, 0, ampVoicingCount - 1);
+    if (chosen != voicing)
+    {
+        voicing = chosen;
+        rebuildVoicing();
+    }
+    driveOn = settings.driveOn;
+    bright = settings.bright;
+    pedal.setKnobs (settings.drive, settings.driveTone, settings.driveLevel);
+    power.setPresence (settings.presence);
+    targetGainShare = (float)audioTaperPosition (settings.gain);
+    targetMasterShare = (float)audioTaperPosition (settings.master);
+
+    if (differs (settings.treble, toneKnobs[0]) || differs (settings.middle, toneKnobs[1]) || differs (settings.bass, toneKnobs[2]))
+    {
+        toneKnobs[0] = settings.treble;
+        toneKnobs[1] = settings.middle;
+        toneKnobs[2] = settings.bass;
+        toneStack.setCircuit (voicingFor (voicing).stack, potsForKnobs (settings.treble, settings.middle, settings.bass));
+    }
+
+    // The bright cap bypasses the part of the gain pot above its wiper.
+    if (differs (targetGainShare, brightGainShare))
+    {
+        brightGainShare = targetGainShare;
+        const auto aboveWiper = std::max (1.0 - (double)brightGainShare, 1e-3) * gainPotOhms;
+        brightFilter.setCorner (rate, 1.0 / (2.0 * std::numbers::pi * aboveWiper * brightFarads));
+    }
+}
+
+float Amp::runOversampled (float x, float gainPot, float masterPot)
+{
+    const auto& v = voicingFor (voicing);
+    auto volts = x * inputVoltsPerFullScale;
+    if (driveOn)
+        volts = pedal.process (volts);
+    volts = stages[0].process (volts);
+    if (v.stackAfterFirstStage)
+        volts = toneStack.process (volts);
+    volts = bright ? gainPot * volts + (1.0f - gainPot) * brightFilter.highPass (volts) : gainPot * volts;
+    volts = stages[1].process (volts);
+    if (v.gainStages == 3)
+        volts = stages[2].process (volts * v.thirdStageFeed);
+    if (!v.stackAfterFirstStage)
+        volts = toneStack.process (volts);
+    volts = phaseInverterCoupling.highPass (volts);
+    const auto out = power.process (volts * masterPot * v.powerDrivePerPlateVolt);
+    return transformer.process (outputDcBlocker.highPass (out)) * v.outputShare;
+}
+
+void Amp::process (float* samples, int length)
+{
+    float* channels[] { samples };
+    juce::dsp::AudioBlock<float> block (channels, 1, (size_t)length);
+    auto up = oversampling->processSamplesUp (block);
+    auto* fast = up.getChannelPointer (0);
+    const auto count = (int)up.getNumSamples();
+
+    const auto gainStep = (targetGainShare - gainShare) / (float)count;
+    const auto masterStep = (targetMasterShare - masterShare) / (float)count;
+    for (int i = 0; i < count; ++i)
+    {
+        gainShare += gainStep;
+        masterShare += masterStep;
+        fast[i] = runOversampled (fast[i], gainShare, masterShare);
+    }
+    gainShare = targetGainShare;
+    masterShare = targetMasterShare;
+    oversampling->processSamplesDown (block);
+}
+
+float Amp::latencySamples() const { return oversampling != nullptr ? oversampling->getLatencyInSamples() : 0.0f; }
+} // namespace dunmere

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "processor/rig/AveragedSoftClipper.h"
+#include "processor/rig/OnePole.h"
+
+#include <cmath>
+
+namespace dunmere
+{
+// The classic mid-hump overdrive: the op-amp's feedback gain acts only above
+// its pre-emphasis corner, diodes in the feedback path clip that part softly
+// and unevenly, the clean signal is added back, and a tone low-pass and the
+// level follow. Volts in, volts out; run at the amp's oversampled rate.
+class DrivePedal
+{
+public:
+    void prepare (double sampleRate);
+    void reset();
+
+    // Knobs 0..10.
+    void setKnobs (float drive, float tone, float level);
+
+    float process (float volts)
+    {
+        const auto drive = preEmphasis.highPass (volts) * gain / diodeVolts;
+        const auto clipped = diodeVolts * clipper.process (drive);
+        const auto smoothed = opAmpRollOff.lowPass (volts + clipped);
+        return toneFilter.lowPass (smoothed) * outputLevel;
+    }
+
+private:
+    static constexpr float diodeVolts = 0.6f;
+    static constexpr float asymmetry = 0.25f; // the diodes' mismatch, as a bias inside the clipper
+
+    AveragedSoftClipper clipper { asymmetry };
+
+    double rate = 48000.0;
+    OnePole preEmphasis, opAmpRollOff, toneFilter;
+    float gain = 1.0f;
+    float outputLevel = 1.0f;
+};
+} // namespace dunmere

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cmath>
+#include <numbers>
+
+namespace dunmere
+{
+// The output transformer's top end: an eighth-order Butterworth low-pass,
+// four state-variable sections on trapezoidal integrators. In the amp it also
+// clears the band just above the host's Nyquist frequency, which the
+// half-band decimation filters would otherwise let fold back.
+class OutputTransformer
+{
+public:
+    static constexpr double cornerHz = 12000.0;
+
+    void prepare (double sampleRate)
+    {
+        // The poles of an eighth-order Butterworth: Q = 1 / (2 cos(theta)).
+        const auto g = std::tan (std::numbers::pi * cornerHz / sampleRate);
+        for (int i = 0; i < sections; ++i)
+        {
+            const auto theta = std::numbers::pi * (2.0 * i + 1.0) / (4.0 * sections);
+            const auto k = 2.0 * std::cos (theta);
+            const auto a1 = 1.0 / (1.0 + g * (g + k));
+            coefficients[i] = { (float)a1, (float)(g * a1), (float)(g * g * a1) };
+        }
+        reset();
+    }
+
+    void reset()
+    {
+        for (auto& s : states)
+            s = { 0.0f, 0.0f };
+    }
+
+    float process (float x)
+    {
+        for (int i = 0; i < sections; ++i)
+        {
+            auto& [a1, a2, a3] = coefficients[i];
+            auto& [s1, s2] = states[i];
+            const auto v3 = x - s2;
+            const auto v1 = a1 * s1 + a2 * v3;
+            const auto v2 = s2 + a2 * s1 + a3 * v3;
+            s1 = 2.0f * v1 - s1;
+            s2 = 2.0f * v2 - s2;
+            x = v2;
+        }
+        return x;
+    }
+
+private:
+    static constexpr int sections = 4;
+    struct Coefficients
+    {
+        float a1, a2, a3;
+    };
+    struct State
+    {
+        float s1, s2;
+    };
+    Coefficients coefficients[sections] {};
+    State states[sections] {};
+};
+} // namespace dunmere

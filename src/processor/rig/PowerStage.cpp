@@ -1,0 +1,32 @@
+#include "processor/rig/PowerStage.h"
+
+#include <algorithm>
+
+namespace dunmere
+{
+namespace
+{
+constexpr double presenceHz = 2500.0;
+constexpr float maximumPresenceLift = 1.0f; // +6 dB in the top octaves
+} // namespace
+
+void PowerStage::prepare (double sampleRate, const PowerStageVoicing& voicing)
+{
+    rate = sampleRate;
+    presenceFilter.setCorner (rate, presenceHz);
+    headroom = voicing.headroomVolts;
+    sagDepth = voicing.sagDepth;
+    attack = (float)(1.0 - std::exp (-1.0 / (voicing.sagAttackSeconds * rate)));
+    release = (float)(1.0 - std::exp (-1.0 / (voicing.sagReleaseSeconds * rate)));
+    reset();
+}
+
+void PowerStage::reset()
+{
+    presenceFilter.reset();
+    load = 0.0f;
+    saturation.reset();
+}
+
+void PowerStage::setPresence (float knob) { presenceLift = maximumPresenceLift * std::clamp (knob / 10.0f, 0.0f, 1.0f); }
+} // namespace dunmere
