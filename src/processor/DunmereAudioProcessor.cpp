@@ -46,11 +46,6 @@ bool DunmereAudioProcessor::producesMidi() const { return false; }
 bool DunmereAudioProcessor::isMidiEffect() const { return false; }
 juce::AudioProcessorEditor* DunmereAudioProcessor::createEditor() { return new DunmereAudioProcessorEditor (*this); }
 bool DunmereAudioProcessor::hasEditor() const { return true; }
-int DunmereAudioProcessor::getNumPrograms() { return 1; }
-int DunmereAudioProcessor::getCurrentProgram() { return 0; }
-void DunmereAudioProcessor::setCurrentProgram (int) {}
-const juce::String DunmereAudioProcessor::getProgramName (int) { return {}; }
-void DunmereAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 bool DunmereAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

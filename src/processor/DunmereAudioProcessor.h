@@ -63,6 +63,11 @@ public:
 
     bool isStrumOn() const;
 
+    // Message thread: loads a preset's state (Preset.h). Every parameter it
+    // does not set goes back to its default; the preset-agnostic ones stay.
+    // Each parameter changes as one gesture, as the editor changes it.
+    void applyPreset (const juce::ValueTree& presetState);
+
     // The parameter table's rows as the framework's parameters.
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
     // A choice parameter's names, in index order, as the editor's boxes list them.
@@ -113,6 +118,8 @@ private:
     juce::Array<juce::MidiMessage> pendingEvents;
     // Samples rendered since prepareToPlay: the clock of the bank's placement record.
     uint64_t samplesRendered = 0;
+    // The factory preset last chosen as a program.
+    int currentProgram = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DunmereAudioProcessor)
 };
