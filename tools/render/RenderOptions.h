@@ -24,6 +24,8 @@ struct RenderOptions
     std::optional<juce::File> tabFile;     // the notes as a table, one row each
     std::optional<juce::File> tabTextFile; // the notes as plain-text tablature
     bool listParameters = false;           // print the parameters instead of rendering
+    std::optional<juce::String> preset;    // a factory or user preset's name, or a preset file's path
+    bool listPresets = false;              // print the presets instead of rendering
 };
 
 struct ParsedRenderOptions
@@ -34,7 +36,8 @@ struct ParsedRenderOptions
 
 inline constexpr const char* renderUsage = "usage: dunmere-render IN.mid OUT.wav [--rate HZ] [--block N] [--channels 1|2] [--tail SECONDS]"
                                            " [--bits 16|24|32] [--state FILE] [--set ID=VALUE]... [--save-state FILE]"
-                                           " [--tab FILE.csv] [--tab-text FILE.txt], or dunmere-render --list-parameters";
+                                           " [--preset NAME|FILE] [--tab FILE.csv] [--tab-text FILE.txt], or dunmere-render --list-parameters"
+                                           " or --list-presets";
 
 // Every --set is checked against the parameter table here: an unknown ID or a
 // value outside its parameter's range is an error before anything is read.
