@@ -101,7 +101,12 @@ void DunmereAudioProcessor::handleEventsUpTo (juce::MidiBufferIterator& next, co
             // Longer messages (system exclusive) play no part, and copying one
             // would allocate on the audio thread.
             if ((*next).numBytes <= maxChannelMessageBytes)
-                pendingEvents.add ((*next).getMessage());
+            {
+                const auto message = (*next).getMessage();
+                if (message.isProgramChange() && live.block().programChangeSelectsPreset)
+                    requestedProgram.store (message.getProgramChangeNumber());
+                pendingEvents.add (message);
+            }
             ++next;
         }
 

@@ -107,6 +107,8 @@ private:
 
     void writeChoiceParameter (const juce::String& parameterID, int index);
     void timerCallback() override;
+    // Message thread: the factory preset a MIDI program change asked for, if any.
+    void loadRequestedProgram();
     void handleEventsUpTo (juce::MidiBufferIterator& next, const juce::MidiBufferIterator& end, int sampleIndex);
 
     StringBank stringBank;
@@ -120,6 +122,10 @@ private:
     uint64_t samplesRendered = 0;
     // The factory preset last chosen as a program.
     int currentProgram = 0;
+    // The program a MIDI program change asked for, or noProgram: set on the
+    // audio thread, loaded by the message thread's timer.
+    static constexpr int noProgram = -1;
+    std::atomic<int> requestedProgram { noProgram };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DunmereAudioProcessor)
 };

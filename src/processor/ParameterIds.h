@@ -20,5 +20,6 @@ inline constexpr const char* capo = "capo";
 inline constexpr const char* strum = "strum";
 inline constexpr const char* strumTime = "strum_time";
 inline constexpr const char* voicing = "voicing";
+inline constexpr const char* programChange = "program_change";
 } // namespace ParameterIds
 } // namespace dunmere

@@ -229,6 +229,12 @@ std::vector<ParameterRow> makeTable()
                             "how a held chord goes onto the strings in strum mode",
                             false,
                             [] (float v, ParameterSnapshot& s) { s.voicing = isOn (v) ? ChordVoicingMode::guitarChord : ChordVoicingMode::asHeld; }));
+    auto programChange = toggle (id::programChange,
+                                 "Program Change",
+                                 "a MIDI program change selects the factory preset of its number (0 the first)",
+                                 [] (float v, ParameterSnapshot& s) { s.programChangeSelectsPreset = isOn (v); });
+    programChange.presetAgnostic = true;
+    rows.push_back (std::move (programChange));
     return rows;
 }
 

@@ -26,6 +26,7 @@ struct ParameterSnapshot
     bool strumOn = false;
     float strumMilliseconds = defaultStrumMilliseconds;
     ChordVoicingMode voicing = ChordVoicingMode::asHeld;
+    bool programChangeSelectsPreset = false;
 };
 
 enum class ParameterKind

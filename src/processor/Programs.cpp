@@ -24,6 +24,12 @@ const juce::String DunmereAudioProcessor::getProgramName (int index)
 // The factory presets keep their names.
 void DunmereAudioProcessor::changeProgramName (int, const juce::String&) {}
 
+void DunmereAudioProcessor::loadRequestedProgram()
+{
+    if (const auto program = requestedProgram.exchange (noProgram); program != noProgram)
+        setCurrentProgram (program); // a number past the last preset selects nothing
+}
+
 void DunmereAudioProcessor::applyPreset (const juce::ValueTree& presetState)
 {
     // The preset's choices win over keyswitch choices not yet written.

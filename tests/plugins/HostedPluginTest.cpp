@@ -61,6 +61,7 @@ const std::vector<ExpectedParameter> expectedParameters {
     { "strum", "Strum", 0.0f, 1.0f, 0.0f, { "Off", "On" } },
     { "strum_time", "Strum Time", 5.0f, 80.0f, 24.0f, {} },
     { "voicing", "Voicing", 0.0f, 1.0f, 0.0f, { "As held", "Guitar chord" } },
+    { "program_change", "Program Change", 0.0f, 1.0f, 0.0f, { "Off", "On" } },
 };
 
 float normalised (const ExpectedParameter& parameter, float raw) { return (raw - parameter.start) / (parameter.end - parameter.start); }

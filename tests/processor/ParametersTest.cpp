@@ -54,6 +54,7 @@ const std::vector<ExpectedParameter>& expectedLayout()
         { "strum", "Strum", 0, 1, 1, 0, {} },
         { "strum_time", "Strum Time", 5, 80, 1, 24, {} },
         { "voicing", "Voicing", 0, 1, 1, 0, { "As held", "Guitar chord" } },
+        { "program_change", "Program Change", 0, 1, 1, 0, {} },
     };
     return table;
 }

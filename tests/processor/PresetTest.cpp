@@ -150,6 +150,30 @@ TEST (FactoryPresets, AreTheProgramsAndTheFirstIsTheDefaultState)
     EXPECT_EQ (h.processor->getCurrentProgram(), 0);
 }
 
+TEST (FactoryPresets, AProgramChangeSelectsOneOnlyWhenTheOptionIsOn)
+{
+    const auto programChange = [] (int number) { return midiAt ({ { juce::MidiMessage::programChange (1, number), 10 } }); };
+    const ProcessorHarness fresh;
+    ProcessorHarness h;
+
+    h.render (programChange (20), blockSize);
+    ProcessorTestAccess::loadRequestedProgram (*h.processor);
+    EXPECT_EQ (h.processor->getCurrentProgram(), 0) << "program changes are ignored by default";
+    EXPECT_EQ (stateText (*h.processor), stateText (*fresh.processor));
+
+    h.setRaw ("program_change", 1.0f);
+    h.render (programChange (20), blockSize);
+    EXPECT_EQ (h.processor->getCurrentProgram(), 0) << "the audio thread loads nothing itself";
+    ProcessorTestAccess::loadRequestedProgram (*h.processor);
+    EXPECT_EQ (h.processor->getCurrentProgram(), 20);
+    EXPECT_EQ (h.raw ("pickup"), 2.0f); // Jazz Box
+    EXPECT_EQ (h.raw ("program_change"), 1.0f) << "the option is controller set-up";
+
+    h.render (programChange (127), blockSize); // past the last preset
+    ProcessorTestAccess::loadRequestedProgram (*h.processor);
+    EXPECT_EQ (h.processor->getCurrentProgram(), 20);
+}
+
 TEST (FactoryPresets, LoadingKeepsTheControllerSetUpAndResetsWhatThePresetDoesNotName)
 {
     ProcessorHarness h;

@@ -11,6 +11,8 @@ namespace dunmere
 struct ProcessorTestAccess
 {
     static StringBank& strings (DunmereAudioProcessor& p) { return p.stringBank; }
+    // What the message thread's timer does with a program change the audio thread passed on.
+    static void loadRequestedProgram (DunmereAudioProcessor& p) { p.loadRequestedProgram(); }
 };
 
 // Counts what a processor tells its host about parameter changes.
