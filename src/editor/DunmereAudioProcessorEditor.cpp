@@ -298,6 +298,7 @@ void DunmereAudioProcessorEditor::configureKeyboard()
     keyboard.setColour (juce::MidiKeyboardComponent::mouseOverKeyOverlayColourId, juce::Colour (0x553A86D1));
     keyboard.setColour (juce::MidiKeyboardComponent::textLabelColourId, juce::Colour (0xFF444444));
     addAndMakeVisible (keyboard);
+    addAndMakeVisible (presetBar);
 }
 
 void DunmereAudioProcessorEditor::configureTooltipWindow()
@@ -331,6 +332,7 @@ void DunmereAudioProcessorEditor::resized()
     neckToneKnob.setBounds (neckToneArea);
 
     settingsButton.setBounds (W - R (18) - R (52), R (18), R (52), R (52));
+    presetBar.setBounds (R (380), R (24), R (400), R (32)); // the free strip between the title and the guitar's head
 
     // The empty lower part of the control panel, under the neck knobs.
     midiModeArea = { R (55), R (612), R (130), R (30) };

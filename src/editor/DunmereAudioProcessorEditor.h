@@ -6,6 +6,7 @@
 #include <array>
 #include <memory>
 
+#include "PresetBar.h"
 #include "engine/Vocabulary.h"
 #include "keyboard/ToberinKeyboard.h"
 #include "processor/PublishedFingering.h"
@@ -107,6 +108,7 @@ private:
     DunmereAudioProcessor& audioProcessor;
 
     toberin::ToberinKeyboard keyboard;
+    PresetBar presetBar { audioProcessor, PresetManager (PresetManager::defaultFolder()) };
     juce::TooltipWindow tooltipWindow;
 
     juce::Slider bridgeVolumeKnob;
