@@ -229,6 +229,40 @@ TEST (FactoryPresets, EachRendersCleanlyAndSoundsUnlikeItsNeighbours)
     }
 }
 
+// A click is a jump between neighbouring samples larger than the ringing
+// strings make by themselves.
+TEST (FactoryPresets, ALoadWhileNotesSoundMakesNoJump)
+{
+    const auto largestStep = [] (const juce::AudioBuffer<float>& block)
+    {
+        float largest = 0.0f;
+        for (int i = 1; i < block.getNumSamples(); ++i)
+            largest = std::max (largest, std::abs (block.getSample (0, i) - block.getSample (0, i - 1)));
+        return largest;
+    };
+
+    for (const char* next : { "Jazz Box", "Drop D Chug", "Tone Rolled Off", "Glassy Middle", "High Capo Shimmer" })
+    {
+        SCOPED_TRACE (next);
+        ProcessorHarness h (sampleRate, blockSize);
+        h.processor->setCurrentProgram (1); // Warm Neck, ringing on
+        juce::MidiBuffer chord;
+        for (const int note : { 52, 55, 59, 64 })
+            chord.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8)110), 0);
+        h.render (chord, blockSize);
+
+        float before = 0.0f;
+        for (int block = 0; block < 20; ++block)
+            before = std::max (before, largestStep (h.render (blockSize)));
+
+        h.processor->setCurrentProgram ((int)(findFactoryPreset (next) - factoryPresets().data()));
+        float after = 0.0f;
+        for (int block = 0; block < 2; ++block)
+            after = std::max (after, largestStep (h.render (blockSize)));
+        EXPECT_LT (after, 1.5f * before);
+    }
+}
+
 TEST (FactoryPresets, ALoadWhileNotesSoundLeavesNoNoteHanging)
 {
     // Held strings in one tuning, a preset of another (auto sustain off)
