@@ -98,7 +98,7 @@ void PresetBar::step (int direction)
         if (all[(size_t)i].name == current.name)
             index = i;
     const auto& next = all[(size_t)(((index + direction) % count + count) % count)];
-    processor.applyPreset (next.state);
+    processor.applyPreset (next.state, next.name);
     markLoaded (next);
 }
 
@@ -107,7 +107,7 @@ juce::Result PresetBar::load (const juce::String& name)
     const auto read = manager.find (name);
     if (!read.preset)
         return juce::Result::fail (read.error);
-    processor.applyPreset (read.preset->state);
+    processor.applyPreset (read.preset->state, read.preset->name);
     markLoaded (*read.preset);
     return juce::Result::ok();
 }

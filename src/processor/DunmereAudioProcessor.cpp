@@ -30,7 +30,7 @@ LiveParameters::Sources rawValuesOf (juce::AudioProcessorValueTreeState& tree)
 
 DunmereAudioProcessor::DunmereAudioProcessor() :
     juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-    parameters (*this, nullptr, "DunmereState", createParameterLayout()),
+    parameters (*this, &undoManager, "DunmereState", createParameterLayout()),
     live (rawValuesOf (parameters))
 {
     pendingEvents.ensureStorageAllocated (reservedEventsPerSample);

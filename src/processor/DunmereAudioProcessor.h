@@ -9,6 +9,7 @@
 #include "OutputStage.h"
 #include "PerformanceController.h"
 #include "PublishedFingering.h"
+#include "UndoHistory.h"
 #include "engine/Engine.h"
 #include "samples/Samples.h"
 
@@ -66,7 +67,7 @@ public:
     // Message thread: loads a preset's state (Preset.h). Every parameter it
     // does not set goes back to its default; the preset-agnostic ones stay.
     // Each parameter changes as one gesture, as the editor changes it.
-    void applyPreset (const juce::ValueTree& presetState);
+    void applyPreset (const juce::ValueTree& presetState, const juce::String& presetName = {});
 
     // The parameter table's rows as the framework's parameters.
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
@@ -98,6 +99,8 @@ public:
     void endPlacements (uint64_t time);
 
     juce::MidiKeyboardState keyboardState;
+    // The parameters' undo history: a step per gesture and per preset load.
+    juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState parameters;
     // Where the fingers are, published once per block for the editor.
     PublishedFingering fingering;
@@ -115,6 +118,7 @@ private:
     PickScrapePlayer pickScrapePlayer;
     SampleVoiceBank sampleVoiceBank;
     LiveParameters live;
+    UndoHistory undoHistory { *this, parameters, undoManager };
     PerformanceController controller { stringBank, sampleVoiceBank, pickScrapePlayer, live };
     OutputStage outputStage;
     juce::Array<juce::MidiMessage> pendingEvents;

@@ -13,7 +13,8 @@ void DunmereAudioProcessor::setCurrentProgram (int index)
     if (index < 0 || index >= getNumPrograms())
         return;
     currentProgram = index;
-    applyPreset (PresetCodec::fromFactory (factoryPresets()[(size_t)index]).state);
+    const auto preset = PresetCodec::fromFactory (factoryPresets()[(size_t)index]);
+    applyPreset (preset.state, preset.name);
 }
 
 const juce::String DunmereAudioProcessor::getProgramName (int index)
@@ -30,8 +31,9 @@ void DunmereAudioProcessor::loadRequestedProgram()
         setCurrentProgram (program); // a number past the last preset selects nothing
 }
 
-void DunmereAudioProcessor::applyPreset (const juce::ValueTree& presetState)
+void DunmereAudioProcessor::applyPreset (const juce::ValueTree& presetState, const juce::String& presetName)
 {
+    undoHistory.beginPresetLoad (presetName);
     // The preset's choices win over keyswitch choices not yet written.
     live.dropKeyswitchChoice (LiveParameters::KeyswitchChoice::pickup);
     live.dropKeyswitchChoice (LiveParameters::KeyswitchChoice::articulation);
@@ -48,5 +50,6 @@ void DunmereAudioProcessor::applyPreset (const juce::ValueTree& presetState)
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
         parameter->endChangeGesture();
     }
+    undoHistory.endPresetLoad();
 }
 } // namespace dunmere

@@ -291,3 +291,37 @@ TEST (FactoryPresets, ALoadWhileNotesSoundLeavesNoNoteHanging)
     EXPECT_LT (lastPeak, 1.0e-4f) << "a note still sounds three seconds after its key was released";
 }
 } // namespace dunmere
+
+namespace dunmere
+{
+// Undo through the processor's history: a gesture is one step, a preset load
+// is one step, and undoing gives back the exact state before.
+TEST (UndoHistory, UndoesAGestureAndAPresetLoadAsOneStepEach)
+{
+    ProcessorHarness h;
+    const auto fresh = stateText (*h.processor);
+    auto* tone = h.processor->parameters.getParameter ("bridge_tone");
+
+    tone->beginChangeGesture(); // a knob drag
+    for (const float raw : { 9.0f, 7.5f, 6.25f })
+        tone->setValueNotifyingHost (tone->convertTo0to1 (raw));
+    tone->endChangeGesture();
+    const auto dragged = stateText (*h.processor);
+
+    h.processor->setCurrentProgram ((int)(findFactoryPreset ("Open G Slide") - factoryPresets().data()));
+    EXPECT_EQ (h.raw ("tuning"), 4.0f);
+    EXPECT_NEAR (h.raw ("bridge_tone"), 10.0f, 1.0e-4f);
+
+    ASSERT_TRUE (h.processor->undoManager.undo());
+    EXPECT_EQ (stateText (*h.processor), dragged) << "the whole load is one step";
+    ASSERT_TRUE (h.processor->undoManager.undo());
+    EXPECT_EQ (stateText (*h.processor), fresh) << "the whole drag is one step";
+    EXPECT_EQ (h.raw ("bridge_tone"), 10.0f);
+
+    ASSERT_TRUE (h.processor->undoManager.redo());
+    EXPECT_NEAR (h.raw ("bridge_tone"), 6.25f, 1.0e-4f);
+    ASSERT_TRUE (h.processor->undoManager.redo());
+    EXPECT_EQ (h.raw ("tuning"), 4.0f);
+    EXPECT_FALSE (h.processor->undoManager.canRedo());
+}
+} // namespace dunmere
