@@ -332,7 +332,7 @@ void DunmereAudioProcessorEditor::resized()
     neckToneKnob.setBounds (neckToneArea);
 
     settingsButton.setBounds (W - R (18) - R (52), R (18), R (52), R (52));
-    presetBar.setBounds (R (380), R (24), R (400), R (32)); // the free strip between the title and the guitar's head
+    presetBar.setBounds (R (380), R (24), R (440), R (32)); // the free strip between the title and the guitar's head
 
     // The empty lower part of the control panel, under the neck knobs.
     midiModeArea = { R (55), R (612), R (130), R (30) };

@@ -9,6 +9,7 @@ namespace dunmere
 namespace
 {
 constexpr int pollIntervalMs = 100;
+constexpr int historyButtonWidth = 58;
 constexpr int userCategoryBase = 1000; // menu item ids: factory presets from 1, user ones from here
 constexpr int saveItem = 1, saveAsItem = 2, renameItem = 3, deleteItem = 4;
 constexpr int actionBase = 100000;
@@ -34,7 +35,11 @@ PresetBar::PresetBar (DunmereAudioProcessor& owner, PresetManager presets) :
     previousButton.onClick = [this] { step (-1); };
     nextButton.onClick = [this] { step (+1); };
     nameButton.onClick = [this] { showMenu(); };
-    for (auto* button : { &previousButton, &nextButton, &nameButton })
+    undoButton.setTooltip ("Undo the last change (Ctrl+Z)");
+    redoButton.setTooltip ("Redo (Ctrl+Shift+Z)");
+    undoButton.onClick = [this] { processor.undoManager.undo(); };
+    redoButton.onClick = [this] { processor.undoManager.redo(); };
+    for (auto* button : { &previousButton, &nextButton, &nameButton, &undoButton, &redoButton })
         addAndMakeVisible (*button);
     timerCallback();
     startTimer (pollIntervalMs);
@@ -46,9 +51,23 @@ void PresetBar::resized()
 {
     auto area = getLocalBounds();
     const auto buttonWidth = area.getHeight();
+    redoButton.setBounds (area.removeFromRight (historyButtonWidth));
+    undoButton.setBounds (area.removeFromRight (historyButtonWidth).withTrimmedRight (2));
+    area.removeFromRight (6);
     previousButton.setBounds (area.removeFromLeft (buttonWidth));
     nextButton.setBounds (area.removeFromRight (buttonWidth));
     nameButton.setBounds (area.reduced (4, 0));
+}
+
+bool PresetBar::keyPressed (const juce::KeyPress& key)
+{
+    if (key.getKeyCode() != 'Z' || !key.getModifiers().isCommandDown())
+        return false;
+    if (key.getModifiers().isShiftDown())
+        processor.undoManager.redo();
+    else
+        processor.undoManager.undo();
+    return true;
 }
 
 void PresetBar::refreshList()
@@ -79,6 +98,8 @@ juce::String PresetBar::shownName() const { return current.name + (isModified() 
 
 void PresetBar::timerCallback()
 {
+    undoButton.setEnabled (processor.undoManager.canUndo());
+    redoButton.setEnabled (processor.undoManager.canRedo());
     if (nameButton.getButtonText() != shownName())
         nameButton.setButtonText (shownName());
 }

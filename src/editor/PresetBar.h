@@ -15,7 +15,8 @@ class DunmereAudioProcessor;
 // with save, save as, rename and delete. The list runs through the factory
 // presets, then the user's; loading keeps the controller set-up. A save
 // never replaces another preset without asking, and every failure is shown
-// with its reason.
+// with its reason. Undo and redo step through the parameter history (also
+// Ctrl+Z and Ctrl+Shift+Z while the bar has the keyboard focus).
 class PresetBar : public juce::Component, private juce::Timer
 {
 public:
@@ -23,6 +24,7 @@ public:
     ~PresetBar() override;
 
     void resized() override;
+    bool keyPressed (const juce::KeyPress& key) override;
 
     // What the buttons and the menu do, without the dialogues.
     juce::String currentName() const { return current.name; }
@@ -52,6 +54,6 @@ private:
     PresetManager manager;
     std::vector<Preset> all; // factory, then user
     Preset current;
-    juce::TextButton previousButton { "<" }, nextButton { ">" }, nameButton;
+    juce::TextButton previousButton { "<" }, nextButton { ">" }, nameButton, undoButton { "Undo" }, redoButton { "Redo" };
 };
 } // namespace dunmere

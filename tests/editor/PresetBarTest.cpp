@@ -15,7 +15,7 @@ struct PresetBarFixture : ::testing::Test
     void SetUp() override
     {
         folder.createDirectory();
-        bar.setBounds (0, 0, 400, 32);
+        bar.setBounds (0, 0, 440, 32);
     }
     void TearDown() override { folder.deleteRecursively(); }
 
@@ -92,6 +92,17 @@ TEST_F (PresetBarFixture, SavesRenamesAndDeletesUserPresetsAndListsThemInTheMenu
     EXPECT_TRUE (bar.load ("Low Drone").failed());
 }
 
+TEST_F (PresetBarFixture, CtrlZUndoesAndCtrlShiftZRedoes)
+{
+    bar.step (+1); // one step: the load
+    const auto command = juce::ModifierKeys::commandModifier;
+    EXPECT_TRUE (bar.keyPressed (juce::KeyPress ('Z', command, 0)));
+    EXPECT_EQ (h.raw ("pickup"), 0.0f);
+    EXPECT_TRUE (bar.keyPressed (juce::KeyPress ('Z', command | juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_EQ (h.raw ("pickup"), 2.0f);
+    EXPECT_FALSE (bar.keyPressed (juce::KeyPress ('Z', {}, 0)));
+}
+
 TEST_F (PresetBarFixture, PaintsItsNameAndButtons)
 {
     const auto shot = bar.createComponentSnapshot (bar.getLocalBounds());
@@ -105,7 +116,7 @@ TEST_F (PresetBarFixture, PaintsItsNameAndButtons)
     juce::PNGImageFormat().writeImageToStream (shot, *out);
 
     // Something is drawn in each of the three parts.
-    for (const int x : { 16, 200, 384 })
+    for (const int x : { 16, 160, 300, 350, 410 }) // previous, name, next, undo, redo
     {
         std::set<juce::uint32> colours;
         for (int y = 0; y < 32; ++y)
