@@ -45,7 +45,7 @@ DunmereAudioProcessorEditor::DunmereAudioProcessorEditor (DunmereAudioProcessor&
 
     // Later panels lie over earlier ones; the settings panel shows only while open.
     for (juce::Component* child :
-         std::initializer_list<juce::Component*> { &picture, &panel, &knobs, &setup, &strum, &settings, &status, &settingsGear, &keyboard })
+         std::initializer_list<juce::Component*> { &picture, &panel, &knobs, &setup, &strum, &settings, &status, &settingsGear, &keyboard, &presetBar })
         addAndMakeVisible (child);
     settings.setVisible (false);
 
@@ -77,6 +77,8 @@ void DunmereAudioProcessorEditor::resized()
     strum.place (window);
     settings.place (window);
     settingsGear.setBounds (W - window.pixels (18) - window.pixels (52), window.pixels (18), window.pixels (52), window.pixels (52));
+    presetBar.setBounds (
+        window.pixels (380), window.pixels (24), window.pixels (440), window.pixels (32)); // the free strip between the title and the guitar's head
 }
 
 void DunmereAudioProcessorEditor::paint (juce::Graphics& g) { g.fillAll (Theme::windowFill); }

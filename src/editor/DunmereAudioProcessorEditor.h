@@ -8,6 +8,7 @@
 #include "GuitarSetupPanel.h"
 #include "KeyboardHost.h"
 #include "PickupKnobsPanel.h"
+#include "PresetBar.h"
 #include "SettingsButton.h"
 #include "SettingsPanel.h"
 #include "StatusBar.h"
@@ -66,6 +67,7 @@ private:
     StatusBar status;
     SettingsButton settingsGear;
     KeyboardHost keyboard;
+    PresetBar presetBar { audioProcessor, PresetManager (PresetManager::defaultFolder()) };
     juce::TooltipWindow tooltips;
 
     int lastPickup = -1;

@@ -32,7 +32,7 @@ LiveParameters::Sources rawValuesOf (juce::AudioProcessorValueTreeState& tree)
 
 DunmereAudioProcessor::DunmereAudioProcessor() :
     juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-    parameters (*this, nullptr, "DunmereState", createParameterLayout()),
+    parameters (*this, &undoManager, "DunmereState", createParameterLayout()),
     live (rawValuesOf (parameters))
 {
     pendingEvents.ensureStorageAllocated (reservedEventsPerSample);
@@ -52,11 +52,6 @@ bool DunmereAudioProcessor::producesMidi() const { return false; }
 bool DunmereAudioProcessor::isMidiEffect() const { return false; }
 juce::AudioProcessorEditor* DunmereAudioProcessor::createEditor() { return new DunmereAudioProcessorEditor (*this); }
 bool DunmereAudioProcessor::hasEditor() const { return true; }
-int DunmereAudioProcessor::getNumPrograms() { return 1; }
-int DunmereAudioProcessor::getCurrentProgram() { return 0; }
-void DunmereAudioProcessor::setCurrentProgram (int) {}
-const juce::String DunmereAudioProcessor::getProgramName (int) { return {}; }
-void DunmereAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 bool DunmereAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
@@ -113,7 +108,12 @@ void DunmereAudioProcessor::handleEventsUpTo (juce::MidiBufferIterator& next, co
             // Longer messages (system exclusive) play no part, and copying one
             // would allocate on the audio thread.
             if ((*next).numBytes <= maxChannelMessageBytes)
-                pendingEvents.add ((*next).getMessage());
+            {
+                const auto message = (*next).getMessage();
+                if (message.isProgramChange() && live.block().programChangeSelectsPreset)
+                    requestedProgram.store (message.getProgramChangeNumber());
+                pendingEvents.add (message);
+            }
             ++next;
         }
 

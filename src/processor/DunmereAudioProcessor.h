@@ -8,6 +8,7 @@
 #include "LiveParameters.h"
 #include "PerformanceController.h"
 #include "PublishedFingering.h"
+#include "UndoHistory.h"
 #include "engine/Engine.h"
 #include "samples/Samples.h"
 
@@ -60,6 +61,11 @@ public:
 
     bool isStrumOn() const;
 
+    // Message thread: loads a preset's state (Preset.h). Every parameter it
+    // does not set goes back to its default; the preset-agnostic ones stay.
+    // Each parameter changes as one gesture, as the editor changes it.
+    void applyPreset (const juce::ValueTree& presetState, const juce::String& presetName = {});
+
     // The parameter table's rows as the framework's parameters.
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
     // A choice parameter's names, in index order, as the editor's boxes list them.
@@ -88,6 +94,8 @@ public:
     void setPlannedFingering (const PlannedNote* notes, size_t count) { stringBank.setPlannedFingering (notes, count); }
 
     juce::MidiKeyboardState keyboardState;
+    // The parameters' undo history: a step per gesture and per preset load.
+    juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState parameters;
     // Where the fingers are, published once per block for the editor.
     PublishedFingering fingering;
@@ -97,6 +105,8 @@ private:
 
     void writeChoiceParameter (const juce::String& parameterID, int index);
     void timerCallback() override;
+    // Message thread: the factory preset a MIDI program change asked for, if any.
+    void loadRequestedProgram();
     void handleEventsUpTo (juce::MidiBufferIterator& next, const juce::MidiBufferIterator& end, int sampleIndex);
     bool sourcesSilent() const;
     void renderSources (StageRun& run, const PickupControls& pickupControls);
@@ -105,6 +115,7 @@ private:
     PickScrapePlayer pickScrapePlayer;
     SampleVoiceBank sampleVoiceBank;
     LiveParameters live;
+    UndoHistory undoHistory { *this, parameters, undoManager };
     PerformanceController controller { stringBank, sampleVoiceBank, pickScrapePlayer, live };
     // After the sources, in signal order; built once by the constructor.
     StageChain chain;
@@ -112,6 +123,12 @@ private:
     juce::Array<juce::MidiMessage> pendingEvents;
     // Samples rendered since prepareToPlay: the clock of the bank's placement record.
     uint64_t samplesRendered = 0;
+    // The factory preset last chosen as a program.
+    int currentProgram = 0;
+    // The program a MIDI program change asked for, or noProgram: set on the
+    // audio thread, loaded by the message thread's timer.
+    static constexpr int noProgram = -1;
+    std::atomic<int> requestedProgram { noProgram };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DunmereAudioProcessor)
 };

@@ -21,5 +21,6 @@ inline constexpr const char* strum = "strum";
 inline constexpr const char* strumTime = "strum_time";
 inline constexpr const char* voicing = "voicing";
 inline constexpr const char* placement = "placement";
+inline constexpr const char* programChange = "program_change";
 } // namespace ParameterIds
 } // namespace dunmere

@@ -239,6 +239,13 @@ std::vector<ParameterRow> makeTable()
                              [] (float v, ParameterSnapshot& s) { s.placement = isOn (v) ? PlacementMode::guitarist : PlacementMode::noteByNote; });
     placement.versionHint = versionHintOf0_3;
     rows.push_back (std::move (placement));
+    auto programChange = toggle (id::programChange,
+                                 "Program Change",
+                                 "a MIDI program change selects the factory preset of its number (0 the first)",
+                                 [] (float v, ParameterSnapshot& s) { s.programChangeSelectsPreset = isOn (v); });
+    programChange.presetAgnostic = true;
+    programChange.versionHint = versionHintOf0_3;
+    rows.push_back (std::move (programChange));
     return rows;
 }
 

@@ -27,6 +27,7 @@ struct ParameterSnapshot
     float strumMilliseconds = defaultStrumMilliseconds;
     ChordVoicingMode voicing = ChordVoicingMode::asHeld;
     PlacementMode placement = PlacementMode::noteByNote;
+    bool programChangeSelectsPreset = false;
 };
 
 enum class ParameterKind

@@ -341,6 +341,23 @@ TEST_P (ArdourSessionTest, ReopenedSessionKeepsItsSettingsKeyswitchChoiceAndSoun
     EXPECT_GT (differenceDb (first, defaultRender), -20.0);
 }
 
+// Ardour lists the factory presets by their labels, and one chosen in a
+// session sounds as the renderer plays that preset.
+TEST_P (ArdourSessionTest, SelectsAFactoryPresetByItsLabel)
+{
+    const auto folder = createSession ("preset", {});
+    const auto listed = session ({ "preset", folder.getFullPathName(), "preset", "Clean Bridge", "Open G Slide", "High Capo Shimmer", "Jazz Box" });
+    for (const auto* label : { "Clean Bridge", "Jazz Box", "Open G Slide", "High Capo Shimmer" })
+        EXPECT_TRUE (listed.contains (juce::String ("preset ") + label + "\n")) << listed;
+
+    const auto exported = exportSession (folder, "preset.wav");
+    const auto wav = scratch.folder.getChildFile ("preset-render.wav");
+    run ({ DUNMERE_RENDER_TOOL, phrase.getFullPathName(), wav.getFullPathName(), "--block", juce::String (ardourExportBlockSize), "--preset", "Jazz Box" }, {});
+    EXPECT_LT (differenceDb (exported, readWav (wav)), agreementLimitDb);
+    renderedFrames();
+    EXPECT_GT (differenceDb (exported, defaultRender), -20.0) << "the preset is what sounds";
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats,
                           ArdourSessionTest,
                           ::testing::Values (builtVst3, builtLv2),

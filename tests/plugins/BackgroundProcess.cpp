@@ -91,6 +91,12 @@ bool BackgroundProcess::isRunning()
     return true;
 }
 
+bool BackgroundProcess::type (const juce::String& text)
+{
+    const auto utf8 = text.toStdString();
+    return inputPipe >= 0 && write (inputPipe, utf8.data(), utf8.size()) == (ssize_t)utf8.size();
+}
+
 int BackgroundProcess::waitForExit (int timeoutMs)
 {
     for (int waited = 0; waited < timeoutMs && isRunning(); waited += pollIntervalMs)

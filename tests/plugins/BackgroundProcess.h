@@ -30,6 +30,10 @@ public:
     // exit status as waitForExit gives it.
     int stop (int timeoutMs = 5000);
 
+    // Writes text to the program's standard input, as a person types at it;
+    // false when it could not all be written.
+    bool type (const juce::String& text);
+
     juce::String logText() const { return log.loadFileAsString(); }
 
 private:

@@ -62,6 +62,7 @@ const std::vector<ExpectedParameter> expectedParameters {
     { "strum_time", "Strum Time", 5.0f, 80.0f, 24.0f, {} },
     { "voicing", "Voicing", 0.0f, 1.0f, 0.0f, { "As held", "Guitar chord" } },
     { "placement", "Placement", 0.0f, 1.0f, 0.0f, { "Note by note", "Guitarist" } },
+    { "program_change", "Program Change", 0.0f, 1.0f, 0.0f, { "Off", "On" } },
 };
 
 float normalised (const ExpectedParameter& parameter, float raw) { return (raw - parameter.start) / (parameter.end - parameter.start); }
@@ -244,19 +245,26 @@ TEST_P (HostedPluginTest, ListsTheParametersWithTheirRangesDefaultsAndChoices)
     }
 
     // Beside the instrument's own, only what the format wrapper adds: a bypass switch,
-    // and for VST3 the stand-ins through which MIDI controllers and the
-    // pitch wheel reach the instrument, which no host may automate.
-    int ours = 0;
+    // and for VST3 the program list (the factory presets) and the stand-ins
+    // through which MIDI controllers and the pitch wheel reach the
+    // instrument, which no host may automate.
+    int ours = 0, programLists = 0;
     for (auto* parameter : instance->getParameters())
     {
         if (parameter == instance->getBypassParameter())
             continue;
+        if (parameter->getName (100) == "Program")
+        {
+            ++programLists;
+            continue;
+        }
         if (parameter->isAutomatable())
             ++ours;
         else
             EXPECT_TRUE (isVst3() && parameter->getName (100).startsWith ("MIDI CC")) << parameter->getName (100);
     }
     EXPECT_EQ (ours, (int)expectedParameters.size());
+    EXPECT_EQ (programLists, isVst3() ? 1 : 0);
 }
 
 TEST_P (HostedPluginTest, PlaysAMidiFileExactlyAsTheOfflineRenderer)

@@ -18,6 +18,7 @@ namespace
 constexpr const char* jalvClient = "dunmere_jalv";
 constexpr const char* sequencerClient = "dunmere_sequencer";
 constexpr int startupWaitMs = 30000;
+constexpr int minimumFactoryPresets = 24;
 constexpr float audibleLevel = 0.01f;
 constexpr float silenceLevel = 1.0e-4f; // below one step of the 16-bit recording
 
@@ -86,9 +87,9 @@ juce::StringArray parametersAfter (const juce::String& turtle, const juce::Strin
     return ids;
 }
 
-const juce::StringArray parameterIds { "pickup", "articulation", "bridge_volume",    "bridge_tone", "neck_volume", "neck_tone",
-                                       "output", "auto_sustain", "pitch_bend_range", "midi_mode",   "tuning",      "capo",
-                                       "strum",  "strum_time",   "voicing",          "placement" };
+const juce::StringArray parameterIds { "pickup", "articulation", "bridge_volume",    "bridge_tone", "neck_volume",   "neck_tone",
+                                       "output", "auto_sustain", "pitch_bend_range", "midi_mode",   "tuning",        "capo",
+                                       "strum",  "strum_time",   "voicing",          "placement",   "program_change" };
 
 bool sameMembers (juce::StringArray a, juce::StringArray b)
 {
@@ -221,6 +222,44 @@ TEST (Jalv, TurnsMidiFromJackIntoAudioAndIsSilentWithout)
         EXPECT_GT (peak, audibleLevel);
 
     EXPECT_EQ (sequencer.stop(), 0);
+    EXPECT_EQ (jalv.stop(), 0) << jalv.logText();
+}
+
+// jalv finds the presets through lilv: the factory presets, each with its
+// label, and choosing one by its URI is no error.
+TEST (Jalv, ListsTheFactoryPresetsWithTheirLabelsAndLoadsOne)
+{
+    ScratchFolder scratch;
+    JackServer jack (scratch.folder);
+    ASSERT_TRUE (jack.waitUntilReady()) << jack.log();
+
+    // Line-buffered, so that each answer reaches the log as it is printed.
+    BackgroundProcess jalv (
+        { "stdbuf", "-oL", "jalv", "-x", "-n", jalvClient, lv2PluginUri }, jack.clientEnvironment(), scratch.folder.getChildFile ("jalv.log"));
+    ASSERT_TRUE (jack.waitForPort (juce::String (jalvClient) + ":audio_out_2")) << jalv.logText() << jack.log();
+
+    ASSERT_TRUE (jalv.type ("presets\n"));
+    // jalv prints "URI (label)" per preset, in no set order.
+    const auto presetPrefix = juce::String (lv2PluginUri) + ":preset";
+    juce::StringArray labels;
+    for (int waited = 0; waited < startupWaitMs && labels.size() < minimumFactoryPresets; waited += 100)
+    {
+        juce::Thread::sleep (100);
+        labels.clear();
+        for (const auto& line : juce::StringArray::fromLines (jalv.logText()))
+            if (const auto at = line.indexOf (presetPrefix); at >= 0)
+                labels.add (line.fromFirstOccurrenceOf (" (", false, false).upToLastOccurrenceOf (")", false, false));
+    }
+
+    EXPECT_GE (labels.size(), minimumFactoryPresets) << jalv.logText();
+    EXPECT_TRUE (labels.contains ("Clean Bridge")) << "the first preset is the default sound";
+    labels.removeEmptyStrings();
+    labels.removeDuplicates (false);
+    EXPECT_GE (labels.size(), minimumFactoryPresets) << "a label is empty or two presets share one";
+
+    ASSERT_TRUE (jalv.type (juce::String ("preset ") + lv2PluginUri + ":preset14\n"));
+    juce::Thread::sleep (500);
+    EXPECT_FALSE (jalv.logText().containsIgnoreCase ("error")) << jalv.logText();
     EXPECT_EQ (jalv.stop(), 0) << jalv.logText();
 }
 

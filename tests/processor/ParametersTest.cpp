@@ -56,6 +56,7 @@ const std::vector<ExpectedParameter>& expectedLayout()
         { "strum_time", "Strum Time", 5, 80, 1, 24, {} },
         { "voicing", "Voicing", 0, 1, 1, 0, { "As held", "Guitar chord" } },
         { "placement", "Placement", 0, 1, 1, 0, { "Note by note", "Guitarist" }, 2 },
+        { "program_change", "Program Change", 0, 1, 1, 0, {}, 2 },
     };
     return table;
 }

@@ -20,12 +20,11 @@ TEST (ProcessorIdentity, AnswersTheFrameworkQueries)
     EXPECT_FALSE (p.producesMidi());
     EXPECT_FALSE (p.isMidiEffect());
     EXPECT_TRUE (p.hasEditor());
-    EXPECT_EQ (p.getNumPrograms(), 1);
-    EXPECT_EQ (p.getCurrentProgram(), 0);
-    p.setCurrentProgram (3);
+    // The programs are the factory presets (PresetTest.cpp); a fresh
+    // processor plays the first, and hosts cannot rename them.
     EXPECT_EQ (p.getCurrentProgram(), 0);
     p.changeProgramName (0, "renamed");
-    EXPECT_EQ (p.getProgramName (0), "");
+    EXPECT_EQ (p.getProgramName (0), "Clean Bridge");
 
     EXPECT_EQ (p.getBusCount (true), 0);
     ASSERT_EQ (p.getBusCount (false), 1);

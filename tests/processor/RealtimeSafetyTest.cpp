@@ -257,14 +257,16 @@ TEST (AudioThread, EveryArticulationKeyswitchAndControllerAllocatesAndLocksNothi
 {
     for (bool autoSustain : { false, true })
         for (int channels : { 1, 2 })
-        {
-            ProcessorHarness h (44100.0, blockSize, channels);
-            h.setRaw ("auto_sustain", autoSustain ? 1.0f : 0.0f);
-            h.setRaw ("bridge_tone", 9.99f); // keeps the recorded-sample path out: it may allocate when a note starts
-            const auto counts = playScript (h, performanceScript());
-            EXPECT_EQ (counts.allocations, 0) << autoSustain << channels;
-            EXPECT_EQ (counts.locks, 0) << autoSustain << channels;
-        }
+            for (bool programChangeSelectsPreset : { false, true }) // the script's program change asks for a preset
+            {
+                ProcessorHarness h (44100.0, blockSize, channels);
+                h.setRaw ("auto_sustain", autoSustain ? 1.0f : 0.0f);
+                h.setRaw ("bridge_tone", 9.99f); // keeps the recorded-sample path out: it may allocate when a note starts
+                h.setRaw ("program_change", programChangeSelectsPreset ? 1.0f : 0.0f);
+                const auto counts = playScript (h, performanceScript());
+                EXPECT_EQ (counts.allocations, 0) << autoSustain << channels << programChangeSelectsPreset;
+                EXPECT_EQ (counts.locks, 0) << autoSustain << channels << programChangeSelectsPreset;
+            }
 }
 
 TEST (AudioThread, ParameterChangesBetweenBlocksAndOnScreenKeysAllocateNothingInTheBlock)

@@ -13,6 +13,8 @@ struct ProcessorTestAccess
     static StringBank& strings (DunmereAudioProcessor& p) { return p.stringBank; }
     // Stages added here come after the processor's own; prepare again after adding.
     static StageChain& chain (DunmereAudioProcessor& p) { return p.chain; }
+    // What the message thread's timer does with a program change the audio thread passed on.
+    static void loadRequestedProgram (DunmereAudioProcessor& p) { p.loadRequestedProgram(); }
 };
 
 // Counts what a processor tells its host about parameter changes.

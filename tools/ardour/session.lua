@@ -5,6 +5,7 @@
 --   session.lua automate DIR NAME ID FROM TO START_SECONDS END_SECONDS
 --   session.lua keyswitch DIR NAME NOTE
 --   session.lua parameters DIR NAME
+--   session.lua preset DIR NAME LABEL...
 --
 -- "create" makes a 48 kHz session with one MIDI track holding the instrument,
 -- sets the given parameters (raw values, by parameter ID), puts the MIDI file
@@ -18,6 +19,8 @@
 -- "keyswitch" plays one keyswitch note into the track while the session runs.
 -- "parameters" prints "ID VALUE" for each of the instrument's parameters as
 -- Ardour shows them, and Ardour's block size, then saves the session again.
+-- "preset" prints "preset LABEL" for each label Ardour finds a preset of,
+-- loads the last one and saves the session.
 -- Every failure prints "session.lua: ..." and ends the interpreter with status 1.
 
 local SAMPLE_RATE = 48000
@@ -276,6 +279,19 @@ local function parameters(dir, name)
     save_and_close()
 end
 
+local function preset(dir, name, labels)
+    load(dir, name)
+    local plugin = the_instrument():to_insert():plugin(0)
+    local record
+    for _, label in ipairs(labels) do
+        record = plugin:preset_by_label(label)
+        if record == nil then fail("Ardour lists no preset labelled " .. label) end
+        print("preset " .. record.label)
+    end
+    if not plugin:load_preset(record) then fail("Ardour could not load the preset " .. record.label) end
+    save_and_close()
+end
+
 local function run()
     local command = arg[1]
     if command == "create" and #arg >= 6 then
@@ -288,8 +304,12 @@ local function run()
         keyswitch(arg[2], arg[3], tonumber(arg[4]))
     elseif command == "parameters" and #arg == 3 then
         parameters(arg[2], arg[3])
+    elseif command == "preset" and #arg >= 4 then
+        local labels = {}
+        for i = 4, #arg do labels[#labels + 1] = arg[i] end
+        preset(arg[2], arg[3], labels)
     else
-        fail("usage: session.lua create|automate|parameters ...")
+        fail("usage: session.lua create|automate|keyswitch|parameters|preset ...")
     end
 end
 

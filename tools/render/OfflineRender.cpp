@@ -4,6 +4,7 @@
 
 #include "AppendMidiEvent.h"
 #include "MidiFileReader.h"
+#include "RenderPresets.h"
 #include "Tablature.h"
 #include "processor/DunmereAudioProcessor.h"
 #include "processor/ParameterIds.h"
@@ -266,6 +267,9 @@ bool applyStateAndSettings (juce::AudioProcessor& processor, const RenderOptions
         }
         processor.setStateInformation (state.getData(), (int)state.getSize());
     }
+
+    if (options.preset && !applyRenderPreset (processor, *options.preset, error))
+        return false;
 
     // The options hold only known IDs and values within their ranges.
     for (const auto& [id, value] : options.parameterSettings)

@@ -126,6 +126,12 @@ ParsedRenderOptions parseRenderOptions (const juce::StringArray& args)
             continue;
         }
 
+        if (arg == "--list-presets")
+        {
+            options.listPresets = true;
+            continue;
+        }
+
         if (i + 1 >= args.size())
             return fail (arg + " needs a value");
 
@@ -175,6 +181,10 @@ ParsedRenderOptions parseRenderOptions (const juce::StringArray& args)
         {
             options.stateFile = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         }
+        else if (arg == "--preset")
+        {
+            options.preset = value;
+        }
         else if (arg == "--save-state")
         {
             options.saveStateFile = juce::File::getCurrentWorkingDirectory().getChildFile (value);
@@ -204,7 +214,7 @@ ParsedRenderOptions parseRenderOptions (const juce::StringArray& args)
         }
     }
 
-    if (options.listParameters && positional.isEmpty())
+    if ((options.listParameters || options.listPresets) && positional.isEmpty())
         return { options, {} };
 
     if (positional.size() != 2)

@@ -2,6 +2,7 @@
 // as the standalone would hear it, and writes the result as a WAV file.
 #include "OfflineRender.h"
 #include "Reamp.h"
+#include "RenderPresets.h"
 
 #include <juce_events/juce_events.h>
 
@@ -113,6 +114,15 @@ int runCommandLine (int argc, char* argv[])
     if (parsed.options->listParameters)
     {
         std::fputs (parameterListing().toRawUTF8(), stdout);
+        return 0;
+    }
+
+    if (parsed.options->listPresets)
+    {
+        juce::StringArray problems;
+        std::fputs (presetListing (problems).toRawUTF8(), stdout);
+        for (const auto& problem : problems)
+            std::fprintf (stderr, "dunmere-render: left out %s\n", problem.toRawUTF8());
         return 0;
     }
 
