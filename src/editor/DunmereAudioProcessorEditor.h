@@ -23,8 +23,8 @@ class DunmereAudioProcessor;
 // The instrument's window contents: the guitar picture that follows the
 // pickup choice, the control panel with the knobs, the guitar's setup and the
 // strum controls, the settings panel, the fretboard view shown on demand in
-// its place, the status bar and the on-screen keyboard, all under one theme. Everything is laid out for 1100 x 1000 and
-// scaled with the window width.
+// its place, the status bar and the on-screen keyboard, all under one theme.
+// Everything is laid out for 1100 x 1000 and scaled with the window width.
 class DunmereAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
