@@ -192,6 +192,53 @@ TEST_P (FretboardViewAtScale, CapoIsDrawnBehindItsFretWire)
         EXPECT_FALSE (coloursClose (shot.getPixelAt (x, between), Theme::capoFill, 6)) << x;
 }
 
+// A legato slide glides its string's dot through the frets between, and a
+// note below the low string's nut lets the string down: amber, before the nut.
+TEST_P (FretboardViewAtScale, GlidesMoveTheDotAndLetDownStringsShowBeforeTheNut)
+{
+    const auto neck = neckIn (snapshot(), *editor);
+    ASSERT_EQ (neck.wires.size(), (size_t)fretCount + 1);
+    setRaw ("articulation", Articulation::legatoSlide);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8)100), 0);
+    render (midi);
+    auto string = -1;
+    for (int s = 0; s < stringCount; ++s)
+        string = processor.fingering.read (s).level >= 0.02f ? s : string;
+    ASSERT_GE (string, 0);
+    const auto from = processor.fingering.read (string).fret;
+
+    midi.clear();
+    midi.addEvent (juce::MidiMessage::noteOn (1, 59, (juce::uint8)100), 0); // held over: a glide two frets up
+    auto seenBetween = false;
+    for (int block = 0; block < 40 && !seenBetween; ++block)
+    {
+        render (midi);
+        midi.clear();
+        const auto now = processor.fingering.read (string).fret;
+        if (now < from + 0.3f || now > from + 1.7f)
+            continue;
+        seenBetween = true;
+        const auto centre = editor->fretboardView().markerCentre (string, now);
+        EXPECT_GT (centre.x, editor->fretboardView().markerCentre (string, from).x + 4.0f);
+        EXPECT_LT (centre.x, editor->fretboardView().markerCentre (string, from + 2.0f).x - 4.0f);
+        const auto shot = snapshot();
+        EXPECT_TRUE (isCyan (shot.getPixelAt (juce::roundToInt (centre.x), juce::roundToInt (centre.y + 11.0f * GetParam()))));
+    }
+    EXPECT_TRUE (seenBetween) << "the string went from fret " << from << " to " << processor.fingering.read (string).fret;
+
+    ProcessorTestAccess::strings (processor).reset();
+    setRaw ("articulation", Articulation::sustain);
+    midi.clear();
+    midi.addEvent (juce::MidiMessage::noteOn (1, 35, (juce::uint8)100), 0);
+    render (midi);
+    ASSERT_NEAR (processor.fingering.read (0).fret, -5.0f, 0.01f);
+    const auto letDown = editor->fretboardView().markerCentre (0, -5.0f).roundToInt();
+    EXPECT_LT (letDown.x, neck.wires[0]);
+    EXPECT_NEAR (letDown.y, neck.strings[stringCount - 1], 2);
+    EXPECT_TRUE (isAmber (snapshot().getPixelAt (letDown.x, letDown.y + juce::roundToInt (11.0f * GetParam()))));
+}
+
 // Outside strum mode the sounding strings name the chord, in large type over the neck.
 TEST_P (FretboardViewAtScale, NamesTheChordOfTheSoundingStringsInEveryMode)
 {
