@@ -28,6 +28,7 @@ DunmereAudioProcessorEditor::DunmereAudioProcessorEditor (DunmereAudioProcessor&
     setup (owner.parameters),
     strum (owner.parameters),
     settings (owner.parameters, owner.liveParameters()),
+    fretboard (owner),
     status (owner.liveParameters()),
     keyboard (owner.keyboardState),
     tooltips (this, tooltipDelayMs)
@@ -42,12 +43,14 @@ DunmereAudioProcessorEditor::DunmereAudioProcessorEditor (DunmereAudioProcessor&
     };
     settingsGear.setIcon (Theme::decodePicture (BinaryData::settings_icon_png, BinaryData::settings_icon_pngSize));
     settingsGear.onClick = [this] { toggleSettings(); };
+    fretboardToggle.onClick = [this] { toggleFretboard(); };
 
     // Later panels lie over earlier ones; the settings panel shows only while open.
-    for (juce::Component* child :
-         std::initializer_list<juce::Component*> { &picture, &panel, &knobs, &setup, &strum, &settings, &status, &settingsGear, &keyboard, &presetBar })
+    for (juce::Component* child : std::initializer_list<juce::Component*> {
+             &picture, &panel, &knobs, &setup, &strum, &settings, &fretboard, &status, &settingsGear, &fretboardToggle, &keyboard, &presetBar })
         addAndMakeVisible (child);
     settings.setVisible (false);
+    fretboard.setVisible (false);
 
     setResizable (true, true);
     setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
@@ -76,9 +79,11 @@ void DunmereAudioProcessorEditor::resized()
     setup.place (window);
     strum.place (window);
     settings.place (window);
+    fretboard.place (window);
     settingsGear.setBounds (W - window.pixels (18) - window.pixels (52), window.pixels (18), window.pixels (52), window.pixels (52));
     presetBar.setBounds (
         window.pixels (380), window.pixels (24), window.pixels (440), window.pixels (32)); // the free strip between the title and the guitar's head
+    fretboardToggle.setBounds (settingsGear.getX() - window.pixels (12) - window.pixels (52), window.pixels (18), window.pixels (52), window.pixels (52));
 }
 
 void DunmereAudioProcessorEditor::paint (juce::Graphics& g) { g.fillAll (Theme::windowFill); }
@@ -88,6 +93,7 @@ void DunmereAudioProcessorEditor::timerCallback()
     settingsGear.advanceSpin();
     pollProcessorState();
     picture.pollFingering();
+    fretboard.poll();
 }
 
 // Keyswitches change the live values on the audio thread; this is how they reach the screen.
@@ -114,9 +120,25 @@ void DunmereAudioProcessorEditor::pollProcessorState()
 }
 
 // The knobs stay usable while the panel is open: the two never overlap.
+// The settings panel and the fretboard view share the picture: one at a time.
 void DunmereAudioProcessorEditor::toggleSettings()
 {
     settings.setVisible (!settings.isVisible());
+    fretboard.setVisible (false);
+    fretboardToggle.setToggleState (false, juce::dontSendNotification);
+    repaint();
+}
+
+void DunmereAudioProcessorEditor::toggleFretboard()
+{
+    const auto show = !fretboard.isVisible();
+    fretboard.setVisible (show);
+    fretboardToggle.setToggleState (show, juce::dontSendNotification);
+    if (show)
+    {
+        settings.setVisible (false);
+        fretboard.poll();
+    }
     repaint();
 }
 } // namespace dunmere

@@ -4,6 +4,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "ControlPanel.h"
+#include "FretboardButton.h"
+#include "FretboardView.h"
 #include "GuitarPicture.h"
 #include "GuitarSetupPanel.h"
 #include "KeyboardHost.h"
@@ -21,9 +23,9 @@ class DunmereAudioProcessor;
 
 // The instrument's window contents: the guitar picture that follows the
 // pickup choice, the control panel with the knobs, the guitar's setup and the
-// strum controls, the settings panel, the status bar and the on-screen
-// keyboard, all under one theme. Everything is laid out for 1100 x 1000 and
-// scaled with the window width.
+// strum controls, the settings panel, the fretboard view shown on demand in
+// its place, the status bar and the on-screen keyboard, all under one theme.
+// Everything is laid out for 1100 x 1000 and scaled with the window width.
 class DunmereAudioProcessorEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
@@ -46,13 +48,17 @@ public:
     SettingsPanel& settingsPanel() { return settings; }
     StatusBar& statusBar() { return status; }
     SettingsButton& settingsButton() { return settingsGear; }
+    FretboardView& fretboardView() { return fretboard; }
+    FretboardButton& fretboardButton() { return fretboardToggle; }
     KeyboardHost& keyboardHost() { return keyboard; }
     juce::TooltipWindow& tooltipWindow() { return tooltips; }
 
     bool isSettingsOpen() const { return settings.isVisible(); }
+    bool isFretboardShown() const { return fretboard.isVisible(); }
 
 private:
     void toggleSettings();
+    void toggleFretboard();
     void pollProcessorState();
 
     DunmereAudioProcessor& audioProcessor;
@@ -64,8 +70,10 @@ private:
     GuitarSetupPanel setup;
     StrumPanel strum;
     SettingsPanel settings;
+    FretboardView fretboard;
     StatusBar status;
     SettingsButton settingsGear;
+    FretboardButton fretboardToggle;
     KeyboardHost keyboard;
     PresetBar presetBar { audioProcessor, PresetManager (PresetManager::defaultFolder()) };
     juce::TooltipWindow tooltips;

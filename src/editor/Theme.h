@@ -39,6 +39,14 @@ public:
     static inline const juce::Colour slackFingerFill { 0xFFDF8E32 }; // the keyboard's key-down amber
     static inline const juce::Colour capoFill { 0xFF1B1D20 };
 
+    // The fretboard view: the board, its wires, strings and inlays, and the mark of a string a stroke leaves out.
+    static inline const juce::Colour boardFill { 0xFF2A1D16 };
+    static inline const juce::Colour nutFill { 0xFFE8DFC8 };
+    static inline const juce::Colour fretWire { 0xFFB9BEC4 };
+    static inline const juce::Colour stringLine { 0xFFD9D4CB };
+    static inline const juce::Colour inlayFill { 0xFF8F877A };
+    static inline const juce::Colour unplayedStringMark { 0xFFE2625A };
+
     // The on-screen keyboard's own keys.
     static inline const juce::Colour whiteKey { 0xFFF4F1E9 };
     static inline const juce::Colour blackKey { 0xFF171717 };
