@@ -98,6 +98,7 @@ private:
     void writeChoiceParameter (const juce::String& parameterID, int index);
     void timerCallback() override;
     void handleEventsUpTo (juce::MidiBufferIterator& next, const juce::MidiBufferIterator& end, int sampleIndex);
+    SongPosition songPosition() const;
 
     StringBank stringBank;
     PickScrapePlayer pickScrapePlayer;

@@ -18,6 +18,16 @@ constexpr float highestOutputTrimDb = 6.0f;
 constexpr float defaultOutputTrimDb = -2.0f;
 constexpr float outputTrimStepDb = 0.1f;
 constexpr float strumTimeStepMilliseconds = 1.0f;
+constexpr float percentPerShare = 100.0f;
+
+// "Off", then the patterns in their order: a saved index is the pattern's plus one.
+std::vector<std::string> strumPatternNames()
+{
+    std::vector<std::string> names { "Off" };
+    for (const auto& pattern : strumPatternDescriptions)
+        names.emplace_back (pattern.name);
+    return names;
+}
 
 // A host can write a non-number into a parameter, and the framework stores it
 // as it is; a pickup control holding one would turn every string into NaN and,
@@ -229,6 +239,47 @@ std::vector<ParameterRow> makeTable()
                             "how a held chord goes onto the strings in strum mode",
                             false,
                             [] (float v, ParameterSnapshot& s) { s.voicing = isOn (v) ? ChordVoicingMode::guitarChord : ChordVoicingMode::asHeld; }));
+    rows.push_back (choice (id::strumPattern,
+                            "Strum Pattern",
+                            strumPatternNames(),
+                            0,
+                            "a rhythm the held chord plays in time with the song; Off: the strum keys play it",
+                            false,
+                            [] (float v, ParameterSnapshot& s) { s.pattern.pattern = indexOf (v, StrumPattern::count) - 1; }));
+    rows.push_back ({ .id = id::strumSwing,
+                      .name = "Strum Swing",
+                      .kind = ParameterKind::real,
+                      .start = (float)straightSwing * percentPerShare,
+                      .end = (float)hardestSwing * percentPerShare,
+                      .step = 1.0f,
+                      .defaultValue = (float)straightSwing * percentPerShare,
+                      .choices = {},
+                      .unit = "%",
+                      .description = "where a pattern's off-beats fall within their pair: 50 straight, 67 triplet swing",
+                      .versionHint = firstVersionHint,
+                      .presetAgnostic = false,
+                      .read = [] (float v, ParameterSnapshot& s) { s.pattern.swing = (double)v / (double)percentPerShare; } });
+    rows.push_back (choice (id::strumPatternSpeed,
+                            "Strum Pattern Speed",
+                            { patternSpeedNames.begin(), patternSpeedNames.end() },
+                            (int)PatternSpeed::normal,
+                            "a pattern's steps at half, the written or twice the written rate",
+                            false,
+                            [] (float v, ParameterSnapshot& s) { s.pattern.speed = (PatternSpeed)indexOf (v, (int)patternSpeedNames.size() - 1); }));
+    rows.push_back (choice (id::strumChordChange,
+                            "Strum Chord Change",
+                            { chordChangeNames.begin(), chordChangeNames.end() },
+                            (int)ChordChange::nextStep,
+                            "when a pattern takes up a newly held chord: at its next step or its next beat",
+                            false,
+                            [] (float v, ParameterSnapshot& s) { s.pattern.chordChange = isOn (v) ? ChordChange::nextBeat : ChordChange::nextStep; }));
+    rows.push_back (choice (id::strumKeys,
+                            "Strum Keys",
+                            { strumKeysNames.begin(), strumKeysNames.end() },
+                            (int)StrumKeys::low,
+                            "where the strum keys lie: below the playing range (15-23) or above it (87-95)",
+                            true,
+                            [] (float v, ParameterSnapshot& s) { s.strumKeys = isOn (v) ? StrumKeys::high : StrumKeys::low; }));
     return rows;
 }
 

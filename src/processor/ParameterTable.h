@@ -2,6 +2,7 @@
 
 #include "engine/Vocabulary.h"
 #include "engine/modes/PickupControls.h"
+#include "engine/playing/StrumPatternPlayer.h"
 
 #include <string>
 #include <string_view>
@@ -26,6 +27,8 @@ struct ParameterSnapshot
     bool strumOn = false;
     float strumMilliseconds = defaultStrumMilliseconds;
     ChordVoicingMode voicing = ChordVoicingMode::asHeld;
+    PatternSettings pattern;
+    StrumKeys strumKeys = StrumKeys::low;
 };
 
 enum class ParameterKind
