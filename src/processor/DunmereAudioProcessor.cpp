@@ -158,7 +158,11 @@ void DunmereAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     for (int i = 0; i < numSamples;)
     {
         handleEventsUpTo (next, end, i);
-        controller.playPatternStepsAt (i);
+        if (controller.nextPatternStepSample() <= i)
+        {
+            stringBank.placements.setTime (samplesRendered + (uint64_t)i);
+            controller.playPatternStepsAt (i);
+        }
 
         const auto nextEvent = next != end ? (*next).samplePosition : numSamples;
         const auto length = std::min ({ nextEvent, controller.nextPatternStepSample(), numSamples, i + stringRunSamples }) - i;
