@@ -150,6 +150,6 @@ TEST (ParameterTable, OnlyTheControllerSetUpIsLeftAloneByPresets)
     for (const auto& row : parameterTable())
         if (row.presetAgnostic)
             agnostic.emplace_back (row.id);
-    EXPECT_EQ (agnostic, (std::vector<std::string> { ParameterIds::pitchBendRange, ParameterIds::midiMode }));
+    EXPECT_EQ (agnostic, (std::vector<std::string> { ParameterIds::pitchBendRange, ParameterIds::midiMode, ParameterIds::strumKeys }));
 }
 } // namespace dunmere
