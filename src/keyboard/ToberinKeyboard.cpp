@@ -18,9 +18,9 @@ struct KeyswitchKey
     bool articulation;   // articulation keys get a thick dark outline, the others a thin one
 };
 
-std::optional<KeyswitchKey> keyswitchKey (int note, bool strumKeysShown)
+std::optional<KeyswitchKey> keyswitchKey (int note, bool strumKeysShown, dunmere::StrumKeys place)
 {
-    if (const auto* strumKey = dunmere::strumKeyFor (note); strumKey != nullptr && strumKeysShown)
+    if (const auto* strumKey = dunmere::strumKeyFor (note, place); strumKey != nullptr && strumKeysShown)
     {
         const auto& texts = dunmere::textsOf (*strumKey);
         return KeyswitchKey { texts.keyColour, texts.keyLabel, texts.keyTooltip, false };
@@ -156,12 +156,21 @@ void ToberinKeyboard::setStrumKeysShown (bool shown)
     repaint();
 }
 
+void ToberinKeyboard::setStrumKeysPlace (dunmere::StrumKeys place)
+{
+    if (place == strumKeysPlace)
+        return;
+    strumKeysPlace = place;
+    setTooltip ({});
+    repaint();
+}
+
 void ToberinKeyboard::mouseMove (const juce::MouseEvent& event)
 {
     juce::MidiKeyboardComponent::mouseMove (event);
 
     const auto note = getNoteAndVelocityAtPosition (event.position).note;
-    const auto key = keyswitchKey (note, strumKeysShown);
+    const auto key = keyswitchKey (note, strumKeysShown, strumKeysPlace);
     setTooltip (key.has_value() ? juce::String (dunmere::withKeyName (key->tooltip, note)) : juce::String());
 }
 
@@ -174,7 +183,7 @@ void ToberinKeyboard::mouseExit (const juce::MouseEvent& event)
 void ToberinKeyboard::drawWhiteNote (
     int midiNoteNumber, juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver, juce::Colour lineColour, juce::Colour textColour)
 {
-    const auto key = keyswitchKey (midiNoteNumber, strumKeysShown);
+    const auto key = keyswitchKey (midiNoteNumber, strumKeysShown, strumKeysPlace);
 
     if (!key.has_value())
     {
@@ -200,7 +209,7 @@ void ToberinKeyboard::drawWhiteNote (
 
 void ToberinKeyboard::drawBlackNote (int midiNoteNumber, juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver, juce::Colour noteFillColour)
 {
-    const auto key = keyswitchKey (midiNoteNumber, strumKeysShown);
+    const auto key = keyswitchKey (midiNoteNumber, strumKeysShown, strumKeysPlace);
 
     if (!key.has_value())
     {

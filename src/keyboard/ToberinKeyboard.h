@@ -2,6 +2,8 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include "engine/Vocabulary.h"
+
 namespace toberin
 {
 // The framework's MIDI keyboard with the keyswitch keys painted in their own
@@ -16,6 +18,8 @@ public:
     // Strum mode's keys are coloured and explained only while it is on.
     void setStrumKeysShown (bool shown);
     bool areStrumKeysShown() const { return strumKeysShown; }
+    // Which of the two places the strum keys are in; the other keys are ordinary.
+    void setStrumKeysPlace (dunmere::StrumKeys place);
 
     void mouseMove (const juce::MouseEvent& event) override;
     void mouseExit (const juce::MouseEvent& event) override;
@@ -31,6 +35,7 @@ public:
 
 private:
     bool strumKeysShown = false;
+    dunmere::StrumKeys strumKeysPlace = dunmere::StrumKeys::low;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ToberinKeyboard)
 };
