@@ -1,6 +1,7 @@
 #include "ToberinKeyboard.h"
 
 #include <optional>
+#include <utility>
 
 #include "editor/InterfaceTexts.h"
 #include "engine/Vocabulary.h"
@@ -141,7 +142,8 @@ void drawPlayingZoneMarker (juce::Graphics& g, juce::Rectangle<float> area)
 } // namespace
 
 ToberinKeyboard::ToberinKeyboard (juce::MidiKeyboardState& keyboardState, Orientation keyboardOrientation) :
-    juce::MidiKeyboardComponent (keyboardState, keyboardOrientation)
+    juce::MidiKeyboardComponent (keyboardState, keyboardOrientation),
+    keyState (keyboardState)
 {
 }
 
@@ -164,6 +166,33 @@ void ToberinKeyboard::setStrumKeysPlace (dunmere::StrumKeys place)
     setTooltip ({});
     repaint();
 }
+
+void ToberinKeyboard::setHold (bool on)
+{
+    if (on == holding)
+        return;
+    holding = on;
+    for (int note = 0; note < (int)heldByClick.size(); ++note)
+        if (std::exchange (heldByClick[(size_t)note], false))
+            keyState.noteOff (getMidiChannel(), note, 0.0f);
+}
+
+bool ToberinKeyboard::mouseDownOnKey (int midiNoteNumber, const juce::MouseEvent& event)
+{
+    if (!holding || midiNoteNumber < 0 || midiNoteNumber >= (int)heldByClick.size())
+        return true;
+
+    auto& held = heldByClick[(size_t)midiNoteNumber];
+    held = !held;
+    if (held)
+        keyState.noteOn (getMidiChannel(), midiNoteNumber, getNoteAndVelocityAtPosition (event.position).velocity);
+    else
+        keyState.noteOff (getMidiChannel(), midiNoteNumber, 0.0f);
+    return false;
+}
+
+// While holding, dragging across the keys plays nothing: each key is clicked on its own.
+bool ToberinKeyboard::mouseDraggedToKey (int, const juce::MouseEvent&) { return !holding; }
 
 void ToberinKeyboard::mouseMove (const juce::MouseEvent& event)
 {

@@ -391,4 +391,34 @@ TEST_F (KeyboardFixture, HighStrumKeysAreColouredAndExplainedAsTheLowOnes)
         EXPECT_EQ (keyboard.getTooltip(), juce::String()) << "note " << strumKey.note;
     }
 }
+
+TEST_F (KeyboardFixture, HoldKeepsClickedKeysDownUntilClickedAgainOrHoldIsOff)
+{
+    auto click = [this] (int note)
+    {
+        const auto at = fillProbe (plainKey (note)).toFloat();
+        keyboard.mouseDown (mouseEventAt (keyboard, at));
+        keyboard.mouseUp (mouseEventAt (keyboard, at));
+    };
+    auto down = [this] (std::initializer_list<int> notes)
+    {
+        std::vector<int> held;
+        for (int note = 0; note < 128; ++note)
+            if (state.isNoteOn (1, note))
+                held.push_back (note);
+        return held == std::vector<int> (notes);
+    };
+
+    click (48);
+    EXPECT_TRUE (down ({})) << "without Hold a click plays and lets go";
+
+    keyboard.setHold (true);
+    for (int note : { 48, 52, 55 })
+        click (note);
+    EXPECT_TRUE (down ({ 48, 52, 55 })) << "a chord built from clicks";
+    click (52);
+    EXPECT_TRUE (down ({ 48, 55 })) << "a second click lets the key go";
+    keyboard.setHold (false);
+    EXPECT_TRUE (down ({})) << "switching Hold off lets every held key go";
+}
 } // namespace dunmere
