@@ -105,16 +105,20 @@ void DunmereAudioProcessorEditor::pollProcessorState()
     const auto sustain = live.autoSustain();
     const auto strumOn = audioProcessor.isStrumOn();
     const auto chord = strumOn ? audioProcessor.performance().chordShown() : Chord::packedNoChord;
+    const auto strumKeys = live.now().strumKeys;
 
-    if (pickup != lastPickup || articulation != lastArticulation || sustain != lastAutoSustain || strumOn != lastStrumOn || chord != lastChord)
+    if (pickup != lastPickup || articulation != lastArticulation || sustain != lastAutoSustain || strumOn != lastStrumOn || chord != lastChord ||
+        strumKeys != lastStrumKeys)
     {
         lastPickup = pickup;
         lastArticulation = articulation;
         lastAutoSustain = sustain;
         lastStrumOn = strumOn;
         lastChord = chord;
+        lastStrumKeys = strumKeys;
         status.showStrum (strumOn, chord);
         keyboard.keyboard().setStrumKeysShown (strumOn);
+        keyboard.keyboard().setStrumKeysPlace (strumKeys);
         repaint();
     }
 }

@@ -82,6 +82,7 @@ private:
     int lastArticulation = -1;
     bool lastAutoSustain = false;
     bool lastStrumOn = false;
+    StrumKeys lastStrumKeys = StrumKeys::low;
     int lastChord = -1; // packed, as the processor publishes it
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DunmereAudioProcessorEditor)

@@ -325,6 +325,18 @@ inline constexpr std::array<StrumKeyDescription, 5> strumKeyDescriptions { {
     { StrumStroke::damp, "Damp", 15 },
 } };
 
+// The "strum_keys" parameter's choices: the strum keys below the playing
+// range, or the same five six octaves up, from key 87 in the top octave of an
+// 88-key piano, for keyboards that do not reach the low ones.
+enum class StrumKeys
+{
+    low,
+    high
+};
+
+inline constexpr std::array<const char*, 2> strumKeysNames { "Low", "High" };
+inline constexpr int highStrumKeysOffsetSemitones = 72;
+
 // Held notes in this range make the chord shape: the notes the strings reach.
 inline constexpr int lowestShapeNote = highestKeyswitchNote + 1;
 inline constexpr int highestShapeNote = 86;
@@ -347,6 +359,22 @@ static_assert (
         return true;
     }(),
     "a strum key must be a free key of the keyswitch zone");
+
+// The strum key of a note with the strum keys where the player put them.
+constexpr const StrumKeyDescription* strumKeyFor (int note, StrumKeys keys)
+{
+    return strumKeyFor (keys == StrumKeys::high ? note - highStrumKeysOffsetSemitones : note);
+}
+
+static_assert (
+    []
+    {
+        for (const auto& key : strumKeyDescriptions)
+            if (key.note + highStrumKeysOffsetSemitones <= highestShapeNote || key.note + highStrumKeysOffsetSemitones > 108)
+                return false;
+        return true;
+    }(),
+    "the high strum keys lie above the playing range, on an 88-key piano");
 
 // The "voicing" parameter's choices: how a held chord goes onto the strings.
 enum class ChordVoicingMode

@@ -1,6 +1,7 @@
 #include "ToberinKeyboard.h"
 
 #include <optional>
+#include <utility>
 
 #include "editor/InterfaceTexts.h"
 #include "engine/Vocabulary.h"
@@ -18,9 +19,9 @@ struct KeyswitchKey
     bool articulation;   // articulation keys get a thick dark outline, the others a thin one
 };
 
-std::optional<KeyswitchKey> keyswitchKey (int note, bool strumKeysShown)
+std::optional<KeyswitchKey> keyswitchKey (int note, bool strumKeysShown, dunmere::StrumKeys place)
 {
-    if (const auto* strumKey = dunmere::strumKeyFor (note); strumKey != nullptr && strumKeysShown)
+    if (const auto* strumKey = dunmere::strumKeyFor (note, place); strumKey != nullptr && strumKeysShown)
     {
         const auto& texts = dunmere::textsOf (*strumKey);
         return KeyswitchKey { texts.keyColour, texts.keyLabel, texts.keyTooltip, false };
@@ -141,7 +142,8 @@ void drawPlayingZoneMarker (juce::Graphics& g, juce::Rectangle<float> area)
 } // namespace
 
 ToberinKeyboard::ToberinKeyboard (juce::MidiKeyboardState& keyboardState, Orientation keyboardOrientation) :
-    juce::MidiKeyboardComponent (keyboardState, keyboardOrientation)
+    juce::MidiKeyboardComponent (keyboardState, keyboardOrientation),
+    keyState (keyboardState)
 {
 }
 
@@ -156,12 +158,48 @@ void ToberinKeyboard::setStrumKeysShown (bool shown)
     repaint();
 }
 
+void ToberinKeyboard::setStrumKeysPlace (dunmere::StrumKeys place)
+{
+    if (place == strumKeysPlace)
+        return;
+    strumKeysPlace = place;
+    setTooltip ({});
+    repaint();
+}
+
+void ToberinKeyboard::setHold (bool on)
+{
+    if (on == holding)
+        return;
+    holding = on;
+    for (int note = 0; note < (int)heldByClick.size(); ++note)
+        if (std::exchange (heldByClick[(size_t)note], false))
+            keyState.noteOff (getMidiChannel(), note, 0.0f);
+}
+
+bool ToberinKeyboard::mouseDownOnKey (int midiNoteNumber, const juce::MouseEvent& event)
+{
+    if (!holding || midiNoteNumber < 0 || midiNoteNumber >= (int)heldByClick.size())
+        return true;
+
+    auto& held = heldByClick[(size_t)midiNoteNumber];
+    held = !held;
+    if (held)
+        keyState.noteOn (getMidiChannel(), midiNoteNumber, getNoteAndVelocityAtPosition (event.position).velocity);
+    else
+        keyState.noteOff (getMidiChannel(), midiNoteNumber, 0.0f);
+    return false;
+}
+
+// While holding, dragging across the keys plays nothing: each key is clicked on its own.
+bool ToberinKeyboard::mouseDraggedToKey (int, const juce::MouseEvent&) { return !holding; }
+
 void ToberinKeyboard::mouseMove (const juce::MouseEvent& event)
 {
     juce::MidiKeyboardComponent::mouseMove (event);
 
     const auto note = getNoteAndVelocityAtPosition (event.position).note;
-    const auto key = keyswitchKey (note, strumKeysShown);
+    const auto key = keyswitchKey (note, strumKeysShown, strumKeysPlace);
     setTooltip (key.has_value() ? juce::String (dunmere::withKeyName (key->tooltip, note)) : juce::String());
 }
 
@@ -174,7 +212,7 @@ void ToberinKeyboard::mouseExit (const juce::MouseEvent& event)
 void ToberinKeyboard::drawWhiteNote (
     int midiNoteNumber, juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver, juce::Colour lineColour, juce::Colour textColour)
 {
-    const auto key = keyswitchKey (midiNoteNumber, strumKeysShown);
+    const auto key = keyswitchKey (midiNoteNumber, strumKeysShown, strumKeysPlace);
 
     if (!key.has_value())
     {
@@ -200,7 +238,7 @@ void ToberinKeyboard::drawWhiteNote (
 
 void ToberinKeyboard::drawBlackNote (int midiNoteNumber, juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver, juce::Colour noteFillColour)
 {
-    const auto key = keyswitchKey (midiNoteNumber, strumKeysShown);
+    const auto key = keyswitchKey (midiNoteNumber, strumKeysShown, strumKeysPlace);
 
     if (!key.has_value())
     {

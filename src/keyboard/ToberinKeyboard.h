@@ -2,6 +2,10 @@
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
+#include "engine/Vocabulary.h"
+
+#include <array>
+
 namespace toberin
 {
 // The framework's MIDI keyboard with the keyswitch keys painted in their own
@@ -16,6 +20,16 @@ public:
     // Strum mode's keys are coloured and explained only while it is on.
     void setStrumKeysShown (bool shown);
     bool areStrumKeysShown() const { return strumKeysShown; }
+    // Which of the two places the strum keys are in; the other keys are ordinary.
+    void setStrumKeysPlace (dunmere::StrumKeys place);
+
+    // Hold: a clicked key stays down until it is clicked again or Hold is
+    // switched off, so a mouse can build a chord and strum it.
+    void setHold (bool on);
+    bool isHolding() const { return holding; }
+
+    bool mouseDownOnKey (int midiNoteNumber, const juce::MouseEvent& event) override;
+    bool mouseDraggedToKey (int midiNoteNumber, const juce::MouseEvent& event) override;
 
     void mouseMove (const juce::MouseEvent& event) override;
     void mouseExit (const juce::MouseEvent& event) override;
@@ -31,6 +45,10 @@ public:
 
 private:
     bool strumKeysShown = false;
+    dunmere::StrumKeys strumKeysPlace = dunmere::StrumKeys::low;
+    juce::MidiKeyboardState& keyState;
+    bool holding = false;
+    std::array<bool, 128> heldByClick {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ToberinKeyboard)
 };

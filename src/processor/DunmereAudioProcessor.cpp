@@ -150,6 +150,26 @@ void DunmereAudioProcessor::renderSources (StageRun& run, const PickupControls& 
         }
 }
 
+// The song's position while the host's transport runs; its tempo either way.
+SongPosition DunmereAudioProcessor::songPosition() const
+{
+    SongPosition song;
+    auto* head = getPlayHead();
+    if (head == nullptr)
+        return song;
+    const auto position = head->getPosition();
+    if (!position)
+        return song;
+    if (const auto bpm = position->getBpm())
+        song.beatsPerMinute = *bpm;
+    if (const auto quarterNotes = position->getPpqPosition(); quarterNotes && position->getIsPlaying())
+    {
+        song.transportRunning = true;
+        song.quarterNotes = *quarterNotes;
+    }
+    return song;
+}
+
 void DunmereAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
@@ -164,6 +184,7 @@ void DunmereAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     outputTrim->setTrim (playing.outputTrimDb);
     const auto pickupControls = playing.pickupControls;
     controller.beginBlock();
+    controller.followSong (songPosition(), numSamples);
 
     auto next = midi.cbegin();
     const auto end = midi.cend();
@@ -177,9 +198,14 @@ void DunmereAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     for (int i = 0; i < numSamples;)
     {
         handleEventsUpTo (next, end, i);
+        if (controller.nextPatternStepSample() <= i)
+        {
+            stringBank.placements.setTime (samplesRendered + (uint64_t)i);
+            controller.playPatternStepsAt (i);
+        }
 
         const auto nextEvent = next != end ? (*next).samplePosition : numSamples;
-        const auto length = std::min ({ nextEvent, numSamples, i + runSamples }) - i;
+        const auto length = std::min ({ nextEvent, controller.nextPatternStepSample(), numSamples, i + runSamples }) - i;
 
         // Nothing sounds, nothing rings and nothing can start before the next
         // event: the run's output is exact zeros, which the cleared buffer

@@ -110,6 +110,7 @@ private:
     void handleEventsUpTo (juce::MidiBufferIterator& next, const juce::MidiBufferIterator& end, int sampleIndex);
     bool sourcesSilent() const;
     void renderSources (StageRun& run, const PickupControls& pickupControls);
+    SongPosition songPosition() const;
 
     StringBank stringBank;
     PickScrapePlayer pickScrapePlayer;

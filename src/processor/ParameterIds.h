@@ -22,5 +22,10 @@ inline constexpr const char* strumTime = "strum_time";
 inline constexpr const char* voicing = "voicing";
 inline constexpr const char* placement = "placement";
 inline constexpr const char* programChange = "program_change";
+inline constexpr const char* strumPattern = "strum_pattern";
+inline constexpr const char* strumSwing = "strum_swing";
+inline constexpr const char* strumPatternSpeed = "strum_pattern_speed";
+inline constexpr const char* strumChordChange = "strum_chord_change";
+inline constexpr const char* strumKeys = "strum_keys";
 } // namespace ParameterIds
 } // namespace dunmere

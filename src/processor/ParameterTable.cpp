@@ -19,6 +19,16 @@ constexpr float highestOutputTrimDb = 6.0f;
 constexpr float defaultOutputTrimDb = -2.0f;
 constexpr float outputTrimStepDb = 0.1f;
 constexpr float strumTimeStepMilliseconds = 1.0f;
+constexpr float percentPerShare = 100.0f;
+
+// "Off", then the patterns in their order: a saved index is the pattern's plus one.
+std::vector<std::string> strumPatternNames()
+{
+    std::vector<std::string> names { "Off" };
+    for (const auto& pattern : strumPatternDescriptions)
+        names.emplace_back (pattern.name);
+    return names;
+}
 
 // A host can write a non-number into a parameter, and the framework stores it
 // as it is; a pickup control holding one would turn every string into NaN and,
@@ -110,6 +120,13 @@ ParameterRow choice (const char* id,
              .versionHint = firstVersionHint,
              .presetAgnostic = presetAgnostic,
              .read = read };
+}
+
+// A row added after the first release: hosts key its automation on the newer version.
+ParameterRow addedIn0_3 (ParameterRow row)
+{
+    row.versionHint = versionHintOf0_3;
+    return row;
 }
 
 std::vector<ParameterRow> makeTable()
@@ -237,15 +254,56 @@ std::vector<ParameterRow> makeTable()
                              "how notes find their strings: by each note's own cost, or as a fretting hand that shifts only when it must",
                              false,
                              [] (float v, ParameterSnapshot& s) { s.placement = isOn (v) ? PlacementMode::guitarist : PlacementMode::noteByNote; });
-    placement.versionHint = versionHintOf0_3;
-    rows.push_back (std::move (placement));
+    rows.push_back (addedIn0_3 (std::move (placement)));
     auto programChange = toggle (id::programChange,
                                  "Program Change",
                                  "a MIDI program change selects the factory preset of its number (0 the first)",
                                  [] (float v, ParameterSnapshot& s) { s.programChangeSelectsPreset = isOn (v); });
     programChange.presetAgnostic = true;
-    programChange.versionHint = versionHintOf0_3;
-    rows.push_back (std::move (programChange));
+    rows.push_back (addedIn0_3 (std::move (programChange)));
+    rows.push_back (addedIn0_3 (choice (id::strumPattern,
+                                        "Strum Pattern",
+                                        strumPatternNames(),
+                                        0,
+                                        "a rhythm the held chord plays in time with the song; Off: the strum keys play it",
+                                        false,
+                                        [] (float v, ParameterSnapshot& s) { s.pattern.pattern = indexOf (v, StrumPattern::count) - 1; })));
+    rows.push_back ({ .id = id::strumSwing,
+                      .name = "Strum Swing",
+                      .kind = ParameterKind::real,
+                      .start = (float)straightSwing * percentPerShare,
+                      .end = (float)hardestSwing * percentPerShare,
+                      .step = 1.0f,
+                      .defaultValue = (float)straightSwing * percentPerShare,
+                      .choices = {},
+                      .unit = "%",
+                      .description = "where a pattern's off-beats fall within their pair: 50 straight, 67 triplet swing",
+                      .versionHint = versionHintOf0_3,
+                      .presetAgnostic = false,
+                      .read = [] (float v, ParameterSnapshot& s) { s.pattern.swing = (double)v / (double)percentPerShare; } });
+    rows.push_back (
+        addedIn0_3 (choice (id::strumPatternSpeed,
+                            "Strum Pattern Speed",
+                            { patternSpeedNames.begin(), patternSpeedNames.end() },
+                            (int)PatternSpeed::normal,
+                            "a pattern's steps at half, the written or twice the written rate",
+                            false,
+                            [] (float v, ParameterSnapshot& s) { s.pattern.speed = (PatternSpeed)indexOf (v, (int)patternSpeedNames.size() - 1); })));
+    rows.push_back (
+        addedIn0_3 (choice (id::strumChordChange,
+                            "Strum Chord Change",
+                            { chordChangeNames.begin(), chordChangeNames.end() },
+                            (int)ChordChange::nextStep,
+                            "when a pattern takes up a newly held chord: at its next step or its next beat",
+                            false,
+                            [] (float v, ParameterSnapshot& s) { s.pattern.chordChange = isOn (v) ? ChordChange::nextBeat : ChordChange::nextStep; })));
+    rows.push_back (addedIn0_3 (choice (id::strumKeys,
+                                        "Strum Keys",
+                                        { strumKeysNames.begin(), strumKeysNames.end() },
+                                        (int)StrumKeys::low,
+                                        "where the strum keys lie: below the playing range (15-23) or above it (87-95)",
+                                        true,
+                                        [] (float v, ParameterSnapshot& s) { s.strumKeys = isOn (v) ? StrumKeys::high : StrumKeys::low; })));
     return rows;
 }
 

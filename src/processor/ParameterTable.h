@@ -2,6 +2,7 @@
 
 #include "engine/Vocabulary.h"
 #include "engine/modes/PickupControls.h"
+#include "engine/playing/StrumPatternPlayer.h"
 
 #include <string>
 #include <string_view>
@@ -28,6 +29,8 @@ struct ParameterSnapshot
     ChordVoicingMode voicing = ChordVoicingMode::asHeld;
     PlacementMode placement = PlacementMode::noteByNote;
     bool programChangeSelectsPreset = false;
+    PatternSettings pattern;
+    StrumKeys strumKeys = StrumKeys::low;
 };
 
 enum class ParameterKind

@@ -32,6 +32,8 @@ bool PerformanceController::isKeyswitch (int note) { return dunmere::isKeyswitch
 void PerformanceController::prepare (double sampleRate)
 {
     strumPlayer.prepare (sampleRate);
+    patternPlayer.prepare (sampleRate);
+    shownPatternStep.store (-1);
     currentChord.exchange (Chord::packedNoChord);
     autoSustainSeen = parameters.autoSustain();
 }
@@ -39,6 +41,8 @@ void PerformanceController::prepare (double sampleRate)
 void PerformanceController::release()
 {
     strumPlayer.reset();
+    patternPlayer.reset();
+    shownPatternStep.store (-1);
     currentChord.exchange (Chord::packedNoChord);
 }
 
@@ -102,6 +106,7 @@ void PerformanceController::followStrumSwitch()
 
     strumWasOn = on;
     strumPlayer.reset();
+    patternPlayer.reset();
     currentChord.exchange (Chord::packedNoChord);
     if (on)
         for (const auto& voice : strings.voices)
@@ -109,22 +114,46 @@ void PerformanceController::followStrumSwitch()
                 strings.noteOff (voice.note.number, parameters.block().autoSustain);
 }
 
+void PerformanceController::followSong (const SongPosition& position, int blockSamples)
+{
+    auto pattern = parameters.block().pattern;
+    if (!strumWasOn)
+        pattern.pattern = -1;
+    patternPlayer.beginBlock (pattern, position, blockSamples);
+    if (patternPlayer.currentStep() < 0)
+        shownPatternStep.store (-1);
+}
+
+void PerformanceController::playPatternStepsAt (int sample)
+{
+    if (!strumWasOn)
+        return;
+    auto settings = strumSettings;
+    settings.articulation = parameters.block().articulation;
+    patternPlayer.playDueSteps (sample, strumPlayer.keysHeld(), strumPlayer, settings, strings);
+    shownPatternStep.store (patternPlayer.currentStep());
+}
+
 // After the keyswitches, the keys of the shape and everything else in list
 // order, and the strum keys last, so a chord and a stroke at one moment strike
 // the new chord.
 void PerformanceController::handleStrumEventGroup (const juce::Array<juce::MidiMessage>& events, int articulation)
 {
+    const auto keys = parameters.block().strumKeys;
     for (const auto& event : events)
     {
         const auto isNote = event.isNoteOnOrOff();
         const auto note = isNote ? event.getNoteNumber() : -1;
-        if (isNote && strumKeyFor (note) != nullptr)
+        if (isNote && strumKeyFor (note, keys) != nullptr)
             continue;
 
         if (isSoundingNoteOn (event))
         {
             if (isStrumShapeNote (note))
+            {
                 strumPlayer.holdNote (note);
+                patternPlayer.chordKeyPressed ((int)event.getTimeStamp(), (float)event.getVelocity() * velocityScale);
+            }
             else if (!isKeyswitch (note))
                 playNoteFrom (event.getChannel(), note, (float)event.getVelocity() * velocityScale, articulation);
         }
@@ -145,13 +174,16 @@ void PerformanceController::handleStrumEventGroup (const juce::Array<juce::MidiM
     settings.articulation = parameters.block().articulation;
     for (const auto& event : events)
         if (isSoundingNoteOn (event))
-            if (const auto* key = strumKeyFor (event.getNoteNumber()))
+            if (const auto* key = strumKeyFor (event.getNoteNumber(), keys))
                 strumPlayer.stroke (key->stroke, (float)event.getVelocity() * velocityScale, settings, strings);
 }
 
 // A note that sounds a string when struck: in strum mode neither the keys of
 // the shape nor the strum keys do.
-bool PerformanceController::playsOnTheStrings (int note) const { return !strumWasOn || (!isStrumShapeNote (note) && strumKeyFor (note) == nullptr); }
+bool PerformanceController::playsOnTheStrings (int note) const
+{
+    return !strumWasOn || (!isStrumShapeNote (note) && strumKeyFor (note, parameters.block().strumKeys) == nullptr);
+}
 
 int PerformanceController::handleKeyswitchesFirst (const juce::Array<juce::MidiMessage>& events)
 {

@@ -7,6 +7,7 @@
 #include "ExpressionChannels.h"
 #include "LiveParameters.h"
 #include "engine/playing/StringBank.h"
+#include "engine/playing/StrumPatternPlayer.h"
 #include "engine/playing/StrumPlayer.h"
 #include "samples/PickScrapePlayer.h"
 #include "samples/SampleVoiceBank.h"
@@ -39,6 +40,16 @@ public:
     // All events of one sample position, in buffer order: keyswitch note-ons
     // act first, then everything else in order; a chord cannot slide.
     void handleEventGroup (const juce::Array<juce::MidiMessage>& events);
+
+    // After beginBlock: where the song is at the block's first sample, which a
+    // strum pattern follows.
+    void followSong (const SongPosition& position, int blockSamples);
+    // At the start of every run of samples, after that sample's events: the
+    // pattern's steps due there play. Runs end at nextPatternStepSample().
+    void playPatternStepsAt (int sample);
+    int nextPatternStepSample() const { return patternPlayer.nextStepSample(); }
+    // The step of the running pattern last played, -1 when none plays.
+    int patternStepShown() const { return shownPatternStep.load(); }
 
     static bool isKeyswitch (int note);
     static bool isStrumShapeNote (int note);
@@ -73,6 +84,7 @@ private:
     LiveParameters& parameters;
     ExpressionChannels channels;
     StrumPlayer strumPlayer;
+    StrumPatternPlayer patternPlayer;
 
     float wheel = 0.0f;
     float bend = 0.0f;
@@ -82,5 +94,6 @@ private:
     bool strumWasOn = false;
     StrumSettings strumSettings; // read once per block
     std::atomic<int> currentChord { Chord::packedNoChord };
+    std::atomic<int> shownPatternStep { -1 };
 };
 } // namespace dunmere

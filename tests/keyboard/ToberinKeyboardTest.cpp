@@ -361,4 +361,64 @@ TEST_F (KeyboardFixture, StrumKeysAreColouredAndExplainedOnlyWhileStrumModeIsOn)
         }
     }
 }
+
+// Moved up, the strum keys look and explain themselves exactly as below: the
+// same colour and the same tooltip text, with their own key's name; the low
+// keys are then ordinary.
+TEST_F (KeyboardFixture, HighStrumKeysAreColouredAndExplainedAsTheLowOnes)
+{
+    keyboard.setAvailableRange (12, 96);
+    keyboard.setLowestVisibleKey (12);
+    setKeyWidth (20.0f, 1100, 265); // the wider range fits the same width
+    keyboard.setStrumKeysShown (true);
+    keyboard.setStrumKeysPlace (StrumKeys::high);
+    leave();
+    const auto image = paint();
+    for (const auto& strumKey : strumKeyDescriptions)
+    {
+        const auto high = strumKey.note + highStrumKeysOffsetSemitones;
+        const auto colour = juce::Colour (textsOf (strumKey).keyColour);
+        const auto key = keyAt (high, textsOf (strumKey).keyColour, false);
+        const auto probe = fillProbe (key);
+        EXPECT_EQ (image.getPixelAt (probe.x, probe.y), colour) << "note " << high << ": " << describe (image.getPixelAt (probe.x, probe.y));
+        EXPECT_FALSE (labelInk (image, high, colour).isEmpty()) << "a label on note " << high;
+        hover (probe);
+        EXPECT_EQ (keyboard.getTooltip(), juce::String (withKeyName (textsOf (strumKey).keyTooltip, high))) << "note " << high;
+
+        const auto low = fillProbe (keyAt (strumKey.note, textsOf (strumKey).keyColour, false));
+        EXPECT_NE (image.getPixelAt (low.x, low.y), colour) << "note " << strumKey.note << " is ordinary";
+        hover (low);
+        EXPECT_EQ (keyboard.getTooltip(), juce::String()) << "note " << strumKey.note;
+    }
+}
+
+TEST_F (KeyboardFixture, HoldKeepsClickedKeysDownUntilClickedAgainOrHoldIsOff)
+{
+    auto click = [this] (int note)
+    {
+        const auto at = fillProbe (plainKey (note)).toFloat();
+        keyboard.mouseDown (mouseEventAt (keyboard, at));
+        keyboard.mouseUp (mouseEventAt (keyboard, at));
+    };
+    auto down = [this] (std::initializer_list<int> notes)
+    {
+        std::vector<int> held;
+        for (int note = 0; note < 128; ++note)
+            if (state.isNoteOn (1, note))
+                held.push_back (note);
+        return held == std::vector<int> (notes);
+    };
+
+    click (48);
+    EXPECT_TRUE (down ({})) << "without Hold a click plays and lets go";
+
+    keyboard.setHold (true);
+    for (int note : { 48, 52, 55 })
+        click (note);
+    EXPECT_TRUE (down ({ 48, 52, 55 })) << "a chord built from clicks";
+    click (52);
+    EXPECT_TRUE (down ({ 48, 55 })) << "a second click lets the key go";
+    keyboard.setHold (false);
+    EXPECT_TRUE (down ({})) << "switching Hold off lets every held key go";
+}
 } // namespace dunmere

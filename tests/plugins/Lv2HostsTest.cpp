@@ -87,9 +87,28 @@ juce::StringArray parametersAfter (const juce::String& turtle, const juce::Strin
     return ids;
 }
 
-const juce::StringArray parameterIds { "pickup", "articulation", "bridge_volume",    "bridge_tone", "neck_volume",   "neck_tone",
-                                       "output", "auto_sustain", "pitch_bend_range", "midi_mode",   "tuning",        "capo",
-                                       "strum",  "strum_time",   "voicing",          "placement",   "program_change" };
+const juce::StringArray parameterIds { "pickup",
+                                       "articulation",
+                                       "bridge_volume",
+                                       "bridge_tone",
+                                       "neck_volume",
+                                       "neck_tone",
+                                       "output",
+                                       "auto_sustain",
+                                       "pitch_bend_range",
+                                       "midi_mode",
+                                       "tuning",
+                                       "capo",
+                                       "strum",
+                                       "strum_time",
+                                       "voicing",
+                                       "placement",
+                                       "program_change",
+                                       "strum_pattern",
+                                       "strum_swing",
+                                       "strum_pattern_speed",
+                                       "strum_chord_change",
+                                       "strum_keys" };
 
 bool sameMembers (juce::StringArray a, juce::StringArray b)
 {

@@ -150,6 +150,7 @@ TEST (ParameterTable, OnlyTheControllerSetUpIsLeftAloneByPresets)
     for (const auto& row : parameterTable())
         if (row.presetAgnostic)
             agnostic.emplace_back (row.id);
-    EXPECT_EQ (agnostic, (std::vector<std::string> { ParameterIds::pitchBendRange, ParameterIds::midiMode, ParameterIds::programChange }));
+    EXPECT_EQ (agnostic,
+               (std::vector<std::string> { ParameterIds::pitchBendRange, ParameterIds::midiMode, ParameterIds::programChange, ParameterIds::strumKeys }));
 }
 } // namespace dunmere

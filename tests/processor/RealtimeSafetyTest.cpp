@@ -349,6 +349,52 @@ TEST (AudioThread, StrumModeAllocatesAndLocksNothing)
     EXPECT_EQ (counts.locks, 0);
 }
 
+namespace
+{
+// A transport that runs, jumps back like a loop and stops now and then.
+struct LoopingPlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo position;
+        position.setIsPlaying (playing);
+        position.setBpm (bpm);
+        position.setPpqPosition (quarterNotes);
+        return position;
+    }
+
+    bool playing = true;
+    double bpm = 132.0;
+    double quarterNotes = 0.0;
+};
+} // namespace
+
+TEST (AudioThread, StrumPatternsAllocateAndLockNothing)
+{
+    for (int pattern : { 1, 5, 8, 12, 14 })
+    {
+        ProcessorHarness h (48000.0, blockSize);
+        LoopingPlayHead head;
+        h.processor->setPlayHead (&head);
+        h.setRaw ("strum", 1.0f);
+        h.setRaw ("voicing", 1.0f);
+        h.setRaw ("strum_pattern", (float)pattern);
+        h.setRaw ("strum_swing", 62.0f);
+        const auto counts = playScript (h,
+                                        strumModeScript(),
+                                        [&] (int block)
+                                        {
+                                            head.quarterNotes = block % 40 == 39 ? 0.0 : head.quarterNotes + blockSize * head.bpm / (60.0 * 48000.0);
+                                            head.playing = (block / 30) % 3 != 2;
+                                            h.setRaw ("strum_pattern_speed", (float)((block / 25) % 3));
+                                            h.setRaw ("strum_chord_change", (float)((block / 35) % 2));
+                                        });
+        h.processor->setPlayHead (nullptr);
+        EXPECT_EQ (counts.allocations, 0) << pattern;
+        EXPECT_EQ (counts.locks, 0) << pattern;
+    }
+}
+
 TEST (AudioThread, RatesAndBlockSizesChangedBetweenRunsAllocateNothing)
 {
     ProcessorHarness h (48000.0, blockSize);

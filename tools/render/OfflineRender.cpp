@@ -222,6 +222,7 @@ bool readMidiPart (const void* data, size_t size, double sampleRate, MidiPart& p
     part = {};
     part.lengthSeconds = std::max (0.0, file.getLastTimestamp());
     part.barStarts = barStartsOf (fileInTicks, part.lengthSeconds);
+    part.tempoMap = tempoMapOf (fileInTicks);
     for (const auto* holder : merged)
     {
         const auto& message = holder->message;
@@ -311,6 +312,8 @@ RenderResult renderMidiFile (const RenderOptions& options, const std::function<b
     stream.release(); // the writer owns the stream now
 
     processor->setRateAndBufferSizeDetails (options.sampleRate, options.blockSize);
+    SongClock songClock (part.tempoMap);
+    processor->setPlayHead (&songClock);
     processor->prepareToPlay (options.sampleRate, options.blockSize);
 
     juce::AudioBuffer<float> buffer (options.channels, options.blockSize);
@@ -331,6 +334,7 @@ RenderResult renderMidiFile (const RenderOptions& options, const std::function<b
         const auto length = (int)std::min<juce::int64> (options.blockSize, totalFrames - start);
         buffer.setSize (options.channels, length, false, false, true);
         fillBlockMidi (part, nextEvent, start, length, midi);
+        songClock.moveTo ((double)start / options.sampleRate);
         processor->processBlock (buffer, midi);
         meter.add (buffer, length);
         if (instrument != nullptr)
@@ -350,6 +354,7 @@ RenderResult renderMidiFile (const RenderOptions& options, const std::function<b
         tablature.collect (instrument->placements());
     }
     processor->releaseResources();
+    processor->setPlayHead (nullptr);
     writer.reset();
 
     if ((options.tabFile || options.tabTextFile) && instrument != nullptr)

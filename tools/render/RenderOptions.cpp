@@ -2,6 +2,7 @@
 
 #include "processor/ParameterTable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -84,8 +85,10 @@ juce::String parameterListing()
     for (const auto& row : parameterTable())
     {
         const auto unit = *row.unit != 0 ? juce::String (" ") + row.unit : juce::String();
-        listing << juce::String (row.id).paddedRight (' ', idColumnWidth) << describeValues (row) << unit << " (default " << numberText (row.defaultValue)
-                << ")\n";
+        // A longer id keeps a space before its values.
+        const juce::String id (row.id);
+        listing << id.paddedRight (' ', std::max (idColumnWidth, id.length() + 1)) << describeValues (row) << unit << " (default "
+                << numberText (row.defaultValue) << ")\n";
         listing << juce::String().paddedRight (' ', idColumnWidth) << row.description << (row.presetAgnostic ? "; presets leave it as it is" : "") << "\n";
     }
     return listing;

@@ -91,6 +91,11 @@ void StrumPlayer::releaseNote (int note)
 
 void StrumPlayer::releaseAllNotes() { heldCount.fill (0); }
 
+bool StrumPlayer::keysHeld() const
+{
+    return std::any_of (heldCount.begin(), heldCount.end(), [] (uint8_t count) { return count > 0; });
+}
+
 float StrumPlayer::nextRandom()
 {
     humanState ^= humanState << 13;
@@ -167,17 +172,24 @@ void StrumPlayer::stroke (StrumStroke stroke, float velocity, const StrumSetting
     if (!hasShape())
         return;
 
-    const auto& strokeVoicing = currentVoicing (settings);
+    strikeVoicing (stroke, velocity, currentVoicing (settings), settings, bank);
+}
 
-    // A new stroke takes over from one still under way, and the fretting hand
-    // stops every string whose note the chord does not keep.
-    bank.cancelScheduledPicks();
+void StrumPlayer::fretVoicing (const ChordVoicing& strokeVoicing, StringBank& bank)
+{
     for (int s = 0; s < stringCount; ++s)
     {
         const auto& voice = bank.voices[(size_t)s];
         if (voice.note.active && voice.note.number != strokeVoicing.noteOn (s))
             bank.dampString (s);
     }
+}
+
+void StrumPlayer::strikeVoicing (StrumStroke stroke, float velocity, const ChordVoicing& strokeVoicing, const StrumSettings& settings, StringBank& bank)
+{
+    // A new stroke takes over from one still under way.
+    bank.cancelScheduledPicks();
+    fretVoicing (strokeVoicing, bank);
 
     const auto plan = planStroke (stroke, velocity, strokeVoicing, settings);
     for (int i = 0; i < plan.count; ++i)
@@ -185,5 +197,16 @@ void StrumPlayer::stroke (StrumStroke stroke, float velocity, const StrumSetting
         const auto& string = plan.strings[(size_t)i];
         bank.schedulePick (string.stringIndex, string.note, string.velocity, plan.articulation, plan.pickSign, string.delaySamples);
     }
+}
+
+// Strings picked one at a time ring on under the next, as in an arpeggio.
+void StrumPlayer::pickString (int stringIndex, float velocity, const ChordVoicing& strokeVoicing, const StrumSettings& settings, StringBank& bank)
+{
+    if (stringIndex < 0 || stringIndex >= stringCount || !strokeVoicing.strikes (stringIndex))
+        return;
+
+    fretVoicing (strokeVoicing, bank);
+    const auto v = std::clamp (std::clamp (velocity, 0.0f, 1.0f) * (1.0f + nextRandom() * stringVelocitySpread), softestString, 1.0f);
+    bank.schedulePick (stringIndex, strokeVoicing.noteOn (stringIndex), v, strokeArticulation (settings.articulation), downStroke, 0);
 }
 } // namespace dunmere

@@ -57,8 +57,14 @@ public:
     // The chord the shape names (no chord for one note or an unnamed set).
     const Chord& chord() const { return shapeChord; }
     bool hasShape() const { return shapeCount > 0; }
+    // Some key of the shape is down.
+    bool keysHeld() const;
 
     void stroke (StrumStroke stroke, float velocity, const StrumSettings& settings, StringBank& bank);
+    // A stroke across a voicing the hand keeps (a pattern waiting for the
+    // beat to change chord), and one string of it picked alone.
+    void strikeVoicing (StrumStroke stroke, float velocity, const ChordVoicing& voicing, const StrumSettings& settings, StringBank& bank);
+    void pickString (int stringIndex, float velocity, const ChordVoicing& voicing, const StrumSettings& settings, StringBank& bank);
 
     // The strings a stroke would strike with this voicing, when and how hard.
     StrokePlan planStroke (StrumStroke stroke, float velocity, const ChordVoicing& voicing, const StrumSettings& settings);
@@ -71,6 +77,8 @@ public:
 
 private:
     float nextRandom(); // deterministic, in [-1, 1)
+    // The fretting hand stops every string whose note the voicing does not keep.
+    static void fretVoicing (const ChordVoicing& voicing, StringBank& bank);
 
     double sampleRate = 44100.0;
     std::array<uint8_t, midiNoteCount> heldCount {};
