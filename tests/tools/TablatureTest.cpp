@@ -102,13 +102,17 @@ TEST_F (TabRender, KnownPhraseGivesItsExactTable)
 
     const juce::String text = "Tuning: Drop D\n"
                               "\n"
+                              "   D5\n"
                               "E|----------|-5---|\n"
                               "B|---1/3-/5-|-----|\n"
                               "G|----------|-2\\0-|\n"
                               "D|-0--------|-----|\n"
                               "A|-0--------|-----|\n"
                               "D|-0--------|-----|\n"
-                              "\n";
+                              "\n"
+                              "Signs:\n"
+                              "  /    slide up\n"
+                              "  \\    slide down, or off the note\n";
     EXPECT_EQ (folder.getChildFile ("tab.txt").loadFileAsString(), text);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RenderOptions.h"
+#include "Tablature.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -23,6 +24,7 @@ struct MidiPart
     std::vector<TimedMidiEvent> events;
     double lengthSeconds = 0.0;    // time of the file's last event
     std::vector<double> barStarts; // seconds, from the file's time signatures and tempi
+    std::vector<Bar> bars;
 };
 
 struct ChannelLevels

@@ -23,9 +23,10 @@ struct RenderOptions
     std::optional<juce::File> stateFile;
     std::vector<std::pair<juce::String, float>> parameterSettings; // ID, raw value within its range, in command-line order
     std::optional<juce::File> saveStateFile;
-    std::optional<juce::File> tabFile;     // the notes as a table, one row each
-    std::optional<juce::File> tabTextFile; // the notes as plain-text tablature
-    bool listParameters = false;           // print the parameters instead of rendering
+    std::optional<juce::File> tabFile;      // the notes as a table, one row each
+    std::optional<juce::File> tabTextFile;  // the notes as plain-text tablature
+    std::optional<juce::File> musicXmlFile; // the notes as a MusicXML score on a tablature staff
+    bool listParameters = false;            // print the parameters instead of rendering
 };
 
 struct ParsedRenderOptions
@@ -36,7 +37,7 @@ struct ParsedRenderOptions
 
 inline constexpr const char* renderUsage = "usage: dunmere-render IN.mid OUT.wav [--rate HZ] [--block N] [--channels 1|2] [--tail SECONDS]"
                                            " [--bits 16|24|32] [--state FILE] [--set ID=VALUE]... [--save-state FILE]"
-                                           " [--tab FILE.csv] [--tab-text FILE.txt] [--max-seconds SECONDS] [--progress],"
+                                           " [--tab FILE.csv] [--tab-text FILE.txt] [--musicxml FILE.musicxml] [--max-seconds SECONDS] [--progress],"
                                            " or dunmere-render --list-parameters";
 
 // Every --set is checked against the parameter table here: an unknown ID or a
