@@ -318,7 +318,7 @@ juce::String tablatureText (const std::vector<PlacedNote>& notes, const std::vec
         {
             const auto down = lowest->onsetSample < highest->onsetSample; // a down stroke meets the low strings first
             used.insert (down ? Sign::downStroke : Sign::upStroke);
-            column.stroke = down ? downArrow : upArrow;
+            column.stroke = juce::String (juce::CharPointer_UTF8 (down ? downArrow : upArrow));
         }
         if (held.size() >= 2)
         {
