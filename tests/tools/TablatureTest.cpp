@@ -185,6 +185,19 @@ TEST_F (TabRender, StrummedBarsWrapOnlyAtBarLines)
     EXPECT_GT (systems, 1);
 }
 
+TEST_F (TabRender, UnwritableScoreFailsTheRenderAndLeavesNoTablatureEither)
+{
+    RenderOptions options;
+    options.input = midi;
+    options.output = folder.getChildFile ("out.wav");
+    options.tabFile = folder.getChildFile ("tab.csv");
+    options.musicXmlFile = folder.getChildFile ("missing/score.musicxml");
+    const auto result = renderMidiFile (options);
+    EXPECT_FALSE (result.ok);
+    EXPECT_TRUE (result.error.contains ("score.musicxml"));
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 1); // the MIDI file alone
+}
+
 TEST (Tablature, FretTextShowsGlidesAndSlackenedStrings)
 {
     auto row = [] (int start, int end, NoteStart::Index how) { return PlacedNote { 0, 0, 60, 0, start, end, 0.5f, 0, how }; };
