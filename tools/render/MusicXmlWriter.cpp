@@ -151,7 +151,8 @@ juce::String musicXmlOf (const std::vector<PlacedNote>& notes, const std::vector
         }
         if (b == 0 || std::abs (bar.secondsPerQuarter - bars[b - 1].secondsPerQuarter) > 1e-9)
         {
-            const auto perMinute = juce::String (60.0 / bar.secondsPerQuarter, 2);
+            const auto hundredthsPerMinute = juce::roundToInt (6000.0 / bar.secondsPerQuarter);
+            const auto perMinute = hundredthsPerMinute % 100 == 0 ? juce::String (hundredthsPerMinute / 100) : juce::String (hundredthsPerMinute / 100.0, 2);
             auto* direction = measure->createNewChildElement ("direction");
             direction->setAttribute ("placement", "above");
             auto* metronome = direction->createNewChildElement ("direction-type")->createNewChildElement ("metronome");
