@@ -183,6 +183,9 @@ TEST_F (TabRender, StrummedBarsWrapOnlyAtBarLines)
     }
     EXPECT_EQ (barsSeen, bars);
     EXPECT_GT (systems, 1);
+    // Up strokes that miss the low strings change the bass, not the chord:
+    // its name is written once, over the first stroke.
+    EXPECT_EQ (lines[2], "   E");
 }
 
 TEST_F (TabRender, UnwritableScoreFailsTheRenderAndLeavesNoTablatureEither)

@@ -293,7 +293,9 @@ juce::String tablatureText (const std::vector<PlacedNote>& notes, const std::vec
         columns.back().notes.push_back (&n);
     }
 
-    juce::String lastChord;
+    // A stroke that misses the low strings changes a chord's bass, not the
+    // chord: a name is written when the root or the quality changes.
+    Chord lastChord;
     for (auto& column : columns)
     {
         std::vector<int> held;
@@ -322,11 +324,11 @@ juce::String tablatureText (const std::vector<PlacedNote>& notes, const std::vec
         }
         if (held.size() >= 2)
         {
-            const auto name = juce::String (Chord::recognise (held.data(), (int)held.size()).name().data());
-            if (name.isNotEmpty() && name != lastChord)
-                column.chordName = name;
-            if (name.isNotEmpty())
-                lastChord = name;
+            const auto chord = Chord::recognise (held.data(), (int)held.size());
+            if (chord.isChord() && (!lastChord.isChord() || chord.rootPitchClass() != lastChord.rootPitchClass() || chord.quality() != lastChord.quality()))
+                column.chordName = juce::String (chord.name().data());
+            if (chord.isChord())
+                lastChord = chord;
         }
     }
 
