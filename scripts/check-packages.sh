@@ -27,7 +27,7 @@ PROGRAMS=(
     cmake make cc c++ clang clang++ ccache pkg-config dpkg-source git
     xvfb-run Xvfb xauth xdotool xwininfo import convert
     lv2ls lv2info jalv jalv.gtk3 jackd jack_connect jack_lsp jack_midiseq jack_rec jack_wait
-    ardour7-lua ardour7-export python3 dask
+    ardour7-lua ardour7-export musescore3 python3 dask
     aarch64-linux-gnu-gcc aarch64-linux-gnu-g++ qemu-aarch64 x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-g++-posix
 )
 

@@ -29,7 +29,7 @@ SYSTEM_PACKAGES=(
     g++-aarch64-linux-gnu qemu-user g++-mingw-w64-x86-64
     xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core
     lilv-utils jalv jackd2 lv2-dev
-    ardour python3
+    ardour musescore3 python3
     python3-distributed python3-numpy python3-mido python3-soundfile
 )
 

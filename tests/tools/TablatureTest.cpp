@@ -105,13 +105,17 @@ TEST_F (TabRender, KnownPhraseGivesItsExactTable)
 
     const juce::String text = "Tuning: Drop D\n"
                               "\n"
+                              "   D5\n"
                               "E|----------|-5---|\n"
                               "B|---1/3-/5-|-----|\n"
                               "G|----------|-2\\0-|\n"
                               "D|-0--------|-----|\n"
                               "A|-0--------|-----|\n"
                               "D|-0--------|-----|\n"
-                              "\n";
+                              "\n"
+                              "Signs:\n"
+                              "  /    slide up\n"
+                              "  \\    slide down, or off the note\n";
     EXPECT_EQ (folder.getChildFile ("tab.txt").loadFileAsString(), text);
 }
 
@@ -131,6 +135,72 @@ TEST_F (TabRender, UnwritableTablatureFailsTheRenderAndLeavesNoFiles)
     const auto result = render ({}, "missing/tab.csv");
     EXPECT_FALSE (result.ok);
     EXPECT_TRUE (result.error.contains ("tab.csv"));
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 1); // the MIDI file alone
+}
+
+// Sixteen bars of 4/4 at 240 bpm, six strokes of open E in each, down and up
+// by turns: every system holds whole bars, six strokes to a bar.
+TEST_F (TabRender, StrummedBarsWrapOnlyAtBarLines)
+{
+    constexpr int strumDown = 16, strumUp = 17, bars = 16, strokesPerBar = 6;
+    juce::MidiMessageSequence meta, played;
+    meta.addEvent (juce::MidiMessage::tempoMetaEvent (250000), 0);
+    meta.addEvent (juce::MidiMessage::timeSignatureMetaEvent (4, 4), 0);
+    for (auto note : { 40, 47, 52, 56, 59, 64 })
+        played.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8)90), 0);
+    const auto barTicks = 4 * ticksPerQuarter;
+    for (int stroke = 0; stroke < bars * strokesPerBar; ++stroke)
+    {
+        const auto tick = stroke / strokesPerBar * barTicks + stroke % strokesPerBar * barTicks / strokesPerBar + 10;
+        const auto key = stroke % 2 == 0 ? strumDown : strumUp;
+        played.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8)100), tick);
+        played.addEvent (juce::MidiMessage::noteOff (1, key), tick + 40);
+    }
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (ticksPerQuarter);
+    file.addTrack (meta);
+    file.addTrack (played);
+    juce::MemoryOutputStream out;
+    file.writeTo (out);
+    midi.replaceWithData (out.getData(), out.getDataSize());
+
+    ASSERT_TRUE (render ({ "strum=1" }).ok);
+    const auto lines = juce::StringArray::fromLines (folder.getChildFile ("tab.txt").loadFileAsString());
+    auto barsSeen = 0;
+    auto systems = 0;
+    for (const auto& line : lines)
+    {
+        if (!line.startsWith ("e|")) // the high string, which strokes both ways reach
+            continue;
+        ++systems;
+        EXPECT_LE (line.length(), 78);
+        auto segments = juce::StringArray::fromTokens (line.fromFirstOccurrenceOf ("|", false, false), "|", "");
+        segments.removeEmptyStrings();
+        for (const auto& bar : segments)
+        {
+            ++barsSeen;
+            auto strokes = juce::StringArray::fromTokens (bar, "-", "");
+            strokes.removeEmptyStrings();
+            EXPECT_EQ (strokes.size(), strokesPerBar) << bar;
+        }
+    }
+    EXPECT_EQ (barsSeen, bars);
+    EXPECT_GT (systems, 1);
+    // Up strokes that miss the low strings change the bass, not the chord:
+    // its name is written once, over the first stroke.
+    EXPECT_EQ (lines[2], "   E");
+}
+
+TEST_F (TabRender, UnwritableScoreFailsTheRenderAndLeavesNoTablatureEither)
+{
+    RenderOptions options;
+    options.input = midi;
+    options.output = folder.getChildFile ("out.wav");
+    options.tabFile = folder.getChildFile ("tab.csv");
+    options.musicXmlFile = folder.getChildFile ("missing/score.musicxml");
+    const auto result = renderMidiFile (options);
+    EXPECT_FALSE (result.ok);
+    EXPECT_TRUE (result.error.contains ("score.musicxml"));
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 1); // the MIDI file alone
 }
 
@@ -202,5 +272,79 @@ TEST_F (TabRender, PlannedFingeringIsWhatTheTablatureShowsAndThePerformancePlays
     ASSERT_TRUE (parsed.options.has_value()) << parsed.error;
     EXPECT_TRUE (parsed.options->planFingering);
     EXPECT_EQ (parsed.options->sampleRate, 44100.0);
+}
+} // namespace dunmere
+
+namespace dunmere
+{
+namespace
+{
+constexpr double signRate = 1000.0; // samples are milliseconds
+
+PlacedNote placed (uint64_t onset, uint64_t end, int stringIndex, int startFret, int endFret, int articulation, NoteStart::Index how = NoteStart::picked)
+{
+    const std::array<int, stringCount> standard { 40, 45, 50, 55, 59, 64 };
+    return { onset, end, standard[(size_t)stringIndex] + endFret, stringIndex, startFret, endFret, 0.8f, articulation, how };
+}
+} // namespace
+
+// Three bars of two seconds: legato, slides and a slackened string; a bend,
+// vibrato, a dead note and a harmonic; palm mutes and a down and an up
+// stroke of E minor.
+TEST (Tablature, EverySignOfThePlayingIsWrittenWithItsLegend)
+{
+    std::vector<PlacedNote> notes {
+        placed (0, 250, 3, 5, 5, Articulation::sustain),
+        placed (250, 500, 3, 5, 7, Articulation::sustain, NoteStart::legatoGlide),
+        placed (500, 750, 3, 7, 5, Articulation::sustain, NoteStart::legatoGlide),
+        placed (750, 1000, 3, 5, 7, Articulation::slideUp),
+        placed (1000, 1500, 3, 7, 5, Articulation::sustain),
+        placed (1500, 2000, 5, -2, -2, Articulation::sustain),
+        placed (2000, 2500, 4, 7, 7, Articulation::sustain),
+        placed (2500, 3000, 4, 7, 7, Articulation::vibrato),
+        placed (3000, 3250, 0, 0, 0, Articulation::deadNote),
+        placed (3250, 3500, 0, 12, 12, Articulation::naturalHarmonics),
+        placed (4000, 4250, 0, 0, 0, Articulation::palmMute),
+        placed (4250, 4500, 0, 3, 3, Articulation::palmMute),
+    };
+    const std::array<int, stringCount> emFrets { 0, 2, 2, 0, 0, 0 };
+    for (int s = 0; s < stringCount; ++s)
+        notes.push_back (placed (5000 + (uint64_t)s * 5, 5500, s, emFrets[(size_t)s], emFrets[(size_t)s], Articulation::sustain, NoteStart::strummed));
+    for (int s = stringCount; --s >= 0;)
+        notes.push_back (
+            placed (5500 + (uint64_t)(stringCount - 1 - s) * 5, 6000, s, emFrets[(size_t)s], emFrets[(size_t)s], Articulation::sustain, NoteStart::strummed));
+    std::stable_sort (notes.begin(), notes.end(), [] (const PlacedNote& a, const PlacedNote& b) { return a.onsetSample < b.onsetSample; });
+
+    TablatureSetting setting;
+    setting.sampleRate = signRate;
+    setting.wheelSemitones = { { 0, 0.0 }, { 2100, 1.0 }, { 2200, 2.0 }, { 2400, 0.0 } };
+
+    const juce::String expected = juce::CharPointer_UTF8 ("Tuning: Standard\n"
+                                                          "\n"
+                                                          "                                                Em\n"
+                                                          "                                                \xe2\x86\x93 \xe2\x86\x91\n"
+                                                          "                                            PM--\n"
+                                                          "e|-----------------(-2)-|-----------------|-----0-0-|\n"
+                                                          "B|----------------------|-7b9r7-7~--------|-----0-0-|\n"
+                                                          "G|-5-h7-p5-5/7-7\\5------|-----------------|-----0-0-|\n"
+                                                          "D|----------------------|-----------------|-----2-2-|\n"
+                                                          "A|----------------------|-----------------|-----2-2-|\n"
+                                                          "E|----------------------|----------x-<12>-|-0-3-0-0-|\n"
+                                                          "\n"
+                                                          "Signs:\n"
+                                                          "  h    hammer-on: the next fret sounds without a new stroke\n"
+                                                          "  p    pull-off: a lower fret sounds without a new stroke\n"
+                                                          "  /    slide up\n"
+                                                          "  \\    slide down, or off the note\n"
+                                                          "  b    bend: 7b9 is fret 7 bent up to sound as fret 9\n"
+                                                          "  r    release of a bend back to the fret after it\n"
+                                                          "  ~    vibrato\n"
+                                                          "  x    dead note\n"
+                                                          "  <>   natural harmonic over the fret: <12>\n"
+                                                          "  ()   string let down below its tuning, by that many frets\n"
+                                                          "  PM   palm mute, over the notes it lasts for\n"
+                                                          "  \xe2\x86\x93    down stroke, from the low string\n"
+                                                          "  \xe2\x86\x91    up stroke, from the high string\n");
+    EXPECT_EQ (tablatureText (notes, { 0.0, 2.0, 4.0 }, setting), expected);
 }
 } // namespace dunmere

@@ -4,6 +4,7 @@
 
 #include "AppendMidiEvent.h"
 #include "MidiFileReader.h"
+#include "MusicXmlWriter.h"
 #include "RenderPresets.h"
 #include "Tablature.h"
 #include "processor/DunmereAudioProcessor.h"
@@ -113,10 +114,15 @@ struct LevelMeter
     juce::int64 frames = 0;
 };
 
-TablatureSetting tablatureSettingOf (DunmereAudioProcessor& instrument, double sampleRate)
+TablatureSetting tablatureSettingOf (DunmereAudioProcessor& instrument, const MidiPart& part, double sampleRate)
 {
     TablatureSetting setting;
     setting.sampleRate = sampleRate;
+    constexpr double wheelCentre = 8192.0;
+    for (const auto& event : part.events)
+        if (event.message.isPitchWheel())
+            setting.wheelSemitones.emplace_back ((uint64_t)std::max<juce::int64> (0, event.sample),
+                                                 (event.message.getPitchWheelValue() - wheelCentre) / wheelCentre * instrument.pitchBendRangeSemitones());
     const auto tuning = instrument.liveParameters().tuning();
     setting.nutNotes = describe (tuning).openNotes;
     setting.tuningName = describe (tuning).name;
@@ -221,7 +227,9 @@ bool readMidiPart (const void* data, size_t size, double sampleRate, MidiPart& p
 
     part = {};
     part.lengthSeconds = std::max (0.0, file.getLastTimestamp());
-    part.barStarts = barStartsOf (fileInTicks, part.lengthSeconds);
+    part.bars = barsOf (fileInTicks, part.lengthSeconds);
+    for (const auto& bar : part.bars)
+        part.barStarts.push_back (bar.startSeconds);
     part.tempoMap = tempoMapOf (fileInTicks);
     for (const auto* holder : merged)
     {
@@ -357,17 +365,19 @@ RenderResult renderMidiFile (const RenderOptions& options, const std::function<b
     processor->setPlayHead (nullptr);
     writer.reset();
 
-    if ((options.tabFile || options.tabTextFile) && instrument != nullptr)
+    if ((options.tabFile || options.tabTextFile || options.musicXmlFile) && instrument != nullptr)
     {
         if (!tablature.isComplete())
             return failure ("too many notes at once to write their tablature");
-        const auto setting = tablatureSettingOf (*instrument, options.sampleRate);
+        const auto setting = tablatureSettingOf (*instrument, part, options.sampleRate);
         const auto notes = tablature.notes();
         std::vector<std::pair<juce::File, juce::String>> texts;
         if (options.tabFile)
             texts.emplace_back (*options.tabFile, tablatureCsv (notes, setting));
         if (options.tabTextFile)
             texts.emplace_back (*options.tabTextFile, tablatureText (notes, part.barStarts, setting));
+        if (options.musicXmlFile)
+            texts.emplace_back (*options.musicXmlFile, musicXmlOf (notes, part.bars, setting));
         if (juce::String failedPath; !writeTexts (texts, failedPath))
             return failure ("cannot write tablature file " + failedPath);
     }

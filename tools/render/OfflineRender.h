@@ -2,6 +2,7 @@
 
 #include "RenderOptions.h"
 #include "SongClock.h"
+#include "Tablature.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -25,6 +26,7 @@ struct MidiPart
     double lengthSeconds = 0.0;    // time of the file's last event
     std::vector<double> barStarts; // seconds, from the file's time signatures and tempi
     std::vector<TempoChange> tempoMap;
+    std::vector<Bar> bars;
 };
 
 struct ChannelLevels

@@ -200,6 +200,10 @@ ParsedRenderOptions parseRenderOptions (const juce::StringArray& args)
         {
             options.tabTextFile = juce::File::getCurrentWorkingDirectory().getChildFile (value);
         }
+        else if (arg == "--musicxml")
+        {
+            options.musicXmlFile = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        }
         else if (arg == "--set")
         {
             if (!value.containsChar ('='))

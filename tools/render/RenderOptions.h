@@ -23,12 +23,13 @@ struct RenderOptions
     std::optional<juce::File> stateFile;
     std::vector<std::pair<juce::String, float>> parameterSettings; // ID, raw value within its range, in command-line order
     std::optional<juce::File> saveStateFile;
-    std::optional<juce::File> tabFile;     // the notes as a table, one row each
-    std::optional<juce::File> tabTextFile; // the notes as plain-text tablature
-    bool listParameters = false;           // print the parameters instead of rendering
-    bool planFingering = false;            // choose the whole file's fingering before playing it
-    std::optional<juce::String> preset;    // a factory or user preset's name, or a preset file's path
-    bool listPresets = false;              // print the presets instead of rendering
+    std::optional<juce::File> tabFile;      // the notes as a table, one row each
+    std::optional<juce::File> tabTextFile;  // the notes as plain-text tablature
+    std::optional<juce::File> musicXmlFile; // the notes as a MusicXML score on a tablature staff
+    bool listParameters = false;            // print the parameters instead of rendering
+    bool planFingering = false;             // choose the whole file's fingering before playing it
+    std::optional<juce::String> preset;     // a factory or user preset's name, or a preset file's path
+    bool listPresets = false;               // print the presets instead of rendering
 };
 
 struct ParsedRenderOptions
@@ -39,8 +40,8 @@ struct ParsedRenderOptions
 
 inline constexpr const char* renderUsage = "usage: dunmere-render IN.mid OUT.wav [--rate HZ] [--block N] [--channels 1|2] [--tail SECONDS]"
                                            " [--bits 16|24|32] [--state FILE] [--set ID=VALUE]... [--save-state FILE]"
-                                           " [--preset NAME|FILE] [--tab FILE.csv] [--tab-text FILE.txt] [--plan-fingering] [--max-seconds SECONDS]"
-                                           " [--progress], or dunmere-render --list-parameters or --list-presets";
+                                           " [--preset NAME|FILE] [--tab FILE.csv] [--tab-text FILE.txt] [--musicxml FILE.musicxml] [--plan-fingering]"
+                                           " [--max-seconds SECONDS] [--progress], or dunmere-render --list-parameters or --list-presets";
 
 // Every --set is checked against the parameter table here: an unknown ID or a
 // value outside its parameter's range is an error before anything is read.

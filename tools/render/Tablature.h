@@ -18,6 +18,9 @@ struct TablatureSetting
     int capoFret = 0;
     juce::String tuningName = "Standard";
     juce::StringArray articulationNames;
+    // The pitch wheel through the render, every channel alike: bends are
+    // read from it, in semitones at a sample.
+    std::vector<std::pair<uint64_t, double>> wheelSemitones;
 };
 
 // Collects the bank's finished notes block by block.
@@ -42,9 +45,32 @@ juce::String fretText (const PlacedNote& note);
 
 juce::String tablatureCsv (const std::vector<PlacedNote>& notes, const TablatureSetting& setting);
 
-// Bar starts in seconds from a MIDI file's time signatures and tempi, up to
-// its end (none for files timed in SMPTE frames).
+// One bar of a MIDI file: where it starts, its time signature and the tempo
+// at its start.
+struct Bar
+{
+    double startSeconds = 0.0;
+    int beats = 4;
+    int beatUnit = 4;
+    double secondsPerQuarter = 0.5;
+};
+
+// The bars of a MIDI file from its time signatures and tempi, up to its end
+// (none for files timed in SMPTE frames).
+std::vector<Bar> barsOf (const juce::MidiFile& fileInTicks, double lengthSeconds);
 std::vector<double> barStartsOf (const juce::MidiFile& fileInTicks, double lengthSeconds);
 
+// A bend the pitch wheel gave a note: the fret it sounds as at its height,
+// and whether the wheel let it back down before the note ended.
+struct NoteBend
+{
+    bool bent = false;
+    int targetFret = 0;
+    bool released = false;
+};
+NoteBend bendOf (const PlacedNote& note, const TablatureSetting& setting);
+
+// Wraps only at bar lines; writes the signs of the playing over and on the
+// staff and a legend of the signs it used.
 juce::String tablatureText (const std::vector<PlacedNote>& notes, const std::vector<double>& barStarts, const TablatureSetting& setting);
 } // namespace dunmere
