@@ -30,7 +30,8 @@ DunmereAudioProcessorEditor::DunmereAudioProcessorEditor (DunmereAudioProcessor&
     settings (owner.parameters, owner.liveParameters()),
     status (owner.liveParameters()),
     keyboard (owner.keyboardState),
-    tooltips (this, tooltipDelayMs)
+    tooltips (this, tooltipDelayMs),
+    clip (owner.blocksOverFullScaleSoFar())
 {
     setLookAndFeel (&look);
 
@@ -97,6 +98,9 @@ void DunmereAudioProcessorEditor::pollProcessorState()
     const auto sustain = live.autoSustain();
     const auto strumOn = audioProcessor.isStrumOn();
     const auto chord = strumOn ? audioProcessor.performance().chordShown() : Chord::packedNoChord;
+
+    if (clip.follow (audioProcessor.blocksOverFullScaleSoFar(), juce::Time::getMillisecondCounterHiRes()))
+        status.showClip (clip.lit());
 
     if (pickup != lastPickup || articulation != lastArticulation || sustain != lastAutoSustain || strumOn != lastStrumOn || chord != lastChord)
     {

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ClipLight.h"
 #include "ControlPanel.h"
 #include "GuitarPicture.h"
 #include "GuitarSetupPanel.h"
@@ -33,7 +34,7 @@ public:
     void paint (juce::Graphics& g) override;
 
     // Every 16 ms: the settings icon's spin, and what the processor's playing
-    // changed (keyswitches, strum chords, fingering) shown.
+    // changed (keyswitches, strum chords, fingering, overs) shown.
     void timerCallback() override;
 
     Theme& theme() { return look; }
@@ -73,6 +74,7 @@ private:
     bool lastAutoSustain = false;
     bool lastStrumOn = false;
     int lastChord = -1; // packed, as the processor publishes it
+    ClipLight clip;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DunmereAudioProcessorEditor)
 };

@@ -112,7 +112,7 @@ void PerformanceController::followStrumSwitch()
 // After the keyswitches, the keys of the shape and everything else in list
 // order, and the strum keys last, so a chord and a stroke at one moment strike
 // the new chord.
-void PerformanceController::handleStrumEventGroup (const juce::Array<juce::MidiMessage>& events, int articulation)
+void PerformanceController::handleStrumEventGroup (const EventGroup& events, int articulation)
 {
     for (const auto& event : events)
     {
@@ -153,7 +153,7 @@ void PerformanceController::handleStrumEventGroup (const juce::Array<juce::MidiM
 // the shape nor the strum keys do.
 bool PerformanceController::playsOnTheStrings (int note) const { return !strumWasOn || (!isStrumShapeNote (note) && strumKeyFor (note) == nullptr); }
 
-int PerformanceController::handleKeyswitchesFirst (const juce::Array<juce::MidiMessage>& events)
+int PerformanceController::handleKeyswitchesFirst (const EventGroup& events)
 {
     int playedNotes = 0;
     for (const auto& event : events)
@@ -171,7 +171,7 @@ int PerformanceController::handleKeyswitchesFirst (const juce::Array<juce::MidiM
     return articulation == Articulation::legatoSlide && playedNotes > 1 ? Articulation::sustain : articulation; // a chord cannot slide
 }
 
-void PerformanceController::handleEventGroup (const juce::Array<juce::MidiMessage>& events)
+void PerformanceController::handleEventGroup (const EventGroup& events)
 {
     const auto articulation = handleKeyswitchesFirst (events);
     if (strumWasOn)
