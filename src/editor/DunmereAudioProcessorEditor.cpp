@@ -31,7 +31,8 @@ DunmereAudioProcessorEditor::DunmereAudioProcessorEditor (DunmereAudioProcessor&
     fretboard (owner),
     status (owner.liveParameters()),
     keyboard (owner.keyboardState),
-    tooltips (this, tooltipDelayMs)
+    tooltips (this, tooltipDelayMs),
+    clip (owner.blocksOverFullScaleSoFar())
 {
     setLookAndFeel (&look);
 
@@ -106,6 +107,9 @@ void DunmereAudioProcessorEditor::pollProcessorState()
     const auto strumOn = audioProcessor.isStrumOn();
     const auto chord = strumOn ? audioProcessor.performance().chordShown() : Chord::packedNoChord;
     const auto strumKeys = live.now().strumKeys;
+
+    if (clip.follow (audioProcessor.blocksOverFullScaleSoFar(), juce::Time::getMillisecondCounterHiRes()))
+        status.showClip (clip.lit());
 
     if (pickup != lastPickup || articulation != lastArticulation || sustain != lastAutoSustain || strumOn != lastStrumOn || chord != lastChord ||
         strumKeys != lastStrumKeys)

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ClipLight.h"
 #include "ControlPanel.h"
 #include "FretboardButton.h"
 #include "FretboardView.h"
@@ -36,7 +37,7 @@ public:
     void paint (juce::Graphics& g) override;
 
     // Every 16 ms: the settings icon's spin, and what the processor's playing
-    // changed (keyswitches, strum chords, fingering) shown.
+    // changed (keyswitches, strum chords, fingering, overs) shown.
     void timerCallback() override;
 
     Theme& theme() { return look; }
@@ -84,6 +85,7 @@ private:
     bool lastStrumOn = false;
     StrumKeys lastStrumKeys = StrumKeys::low;
     int lastChord = -1; // packed, as the processor publishes it
+    ClipLight clip;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DunmereAudioProcessorEditor)
 };

@@ -26,6 +26,12 @@ void StatusBar::showStrum (bool on, int packedChord)
     chord = packedChord;
 }
 
+void StatusBar::showClip (bool lit)
+{
+    clipLit = lit;
+    repaint();
+}
+
 juce::String StatusBar::text() const
 {
     auto shown =
@@ -49,5 +55,18 @@ void StatusBar::paint (juce::Graphics& g)
     g.setFont (Theme::boldFont (10.5f * fontScale));
     const juce::Rectangle<int> textArea { textInset, 0, juce::jmax (0, getWidth() - 2 * textInset), getHeight() };
     g.drawText (text(), textArea, juce::Justification::centredLeft, false);
+
+    if (clipLit)
+    {
+        constexpr float lampHeightShare = 0.6f; // of the bar's height
+        constexpr float lampAspect = 2.5f;      // width over height, room for the word
+        const auto lampHeight = (float)getHeight() * lampHeightShare;
+        const auto lampWidth = lampHeight * lampAspect;
+        const juce::Rectangle<float> lamp { (float)(getWidth() - textInset) - lampWidth, ((float)getHeight() - lampHeight) * 0.5f, lampWidth, lampHeight };
+        g.setColour (Theme::clipLight);
+        g.fillRoundedRectangle (lamp, lampHeight * 0.25f);
+        g.setColour (Theme::text);
+        g.drawText ("CLIP", lamp, juce::Justification::centred, false);
+    }
 }
 } // namespace dunmere

@@ -9,7 +9,8 @@ namespace dunmere
 class LiveParameters;
 
 // The bar between the picture and the keyboard: the pickup and articulation
-// being played and, in strum mode, the chord held.
+// being played, in strum mode the chord held, and at its right end a clip
+// light while the output has lately gone over 0 dBFS (nothing while not).
 class StatusBar : public juce::Component
 {
 public:
@@ -22,6 +23,9 @@ public:
 
     juce::String text() const;
 
+    void showClip (bool lit);
+    bool clipShown() const { return clipLit; }
+
     void paint (juce::Graphics& g) override;
 
 private:
@@ -29,6 +33,7 @@ private:
     float fontScale = 1.0f;
     bool strumOn = false;
     int chord = 0;
+    bool clipLit = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StatusBar)
 };

@@ -23,6 +23,7 @@ public:
     // Accents.
     static inline const juce::Colour selectedCellFill { 0xFFD78448 };
     static inline const juce::Colour pickScrapeHint { 0xFFC9A4DF };
+    static inline const juce::Colour clipLight { 0xFFE8413A };      // the status bar's light for output over 0 dBFS
     static inline const juce::Colour controlOutline { 0xFF7C553A }; // box outlines, slider tracks, a switch's empty tick
     static inline const juce::Colour controlMark { 0xFFF0D3B1 };    // box arrows, slider thumbs, a switch's tick
     static inline const juce::Colour tooltipOutline { 0xFFD07D48 };

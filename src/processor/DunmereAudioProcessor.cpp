@@ -12,13 +12,16 @@ namespace dunmere
 {
 namespace
 {
-constexpr int reservedEventsPerSample = 32;
 // The longest a source sounds: a string voice ends by itself 45 s after its
 // note started; recordings and pick scrapes end sooner.
 constexpr double sourcesTailSeconds = 45.0;
-constexpr int maxChannelMessageBytes = 3;
 constexpr int runSamples = 256; // the longest run the sources render into buffers on the stack
+// While the pickup knobs glide, the strings take them in steps this long: a
+// knob's step at the end of a 256-frame run is still several times what a
+// sustained note moves from one frame to the next; at 8 frames it is lost in it.
+constexpr int glidingRunSamples = 8;
 constexpr int writeBackPollMs = 10;
+constexpr float fullScale = 1.0f; // 0 dBFS
 
 // Raw parameter values, looked up once so the audio thread never searches by ID.
 LiveParameters::Sources rawValuesOf (juce::AudioProcessorValueTreeState& tree)
@@ -35,8 +38,6 @@ DunmereAudioProcessor::DunmereAudioProcessor() :
     parameters (*this, &undoManager, "DunmereState", createParameterLayout()),
     live (rawValuesOf (parameters))
 {
-    pendingEvents.ensureStorageAllocated (reservedEventsPerSample);
-
     chain.add<DcBlocker>();
     outputTrim = &chain.add<OutputTrim>();
 
@@ -80,6 +81,7 @@ void DunmereAudioProcessor::prepareToPlay (double sampleRate, int)
     sampleVoiceBank.prepare (sampleRate);
     chain.prepare (sampleRate, runSamples);
     controller.prepare (sampleRate);
+    pickupGlide.reset();
     samplesRendered = 0;
     fingering.clear();
 }
@@ -91,6 +93,7 @@ void DunmereAudioProcessor::releaseResources()
     pickScrapePlayer.reset();
     sampleVoiceBank.stopAll();
     chain.reset();
+    pickupGlide.reset();
 }
 
 // Hands every event stamped at or before sampleIndex to the controller, one
@@ -100,25 +103,30 @@ void DunmereAudioProcessor::handleEventsUpTo (juce::MidiBufferIterator& next, co
     while (next != end && (*next).samplePosition <= sampleIndex)
     {
         const auto groupPosition = (*next).samplePosition;
-        pendingEvents.clearQuick();
         stringBank.placements.setTime (samplesRendered + (uint64_t)std::max (0, groupPosition));
 
+        const auto first = next;
         while (next != end && (*next).samplePosition == groupPosition)
         {
-            // Longer messages (system exclusive) play no part, and copying one
-            // would allocate on the audio thread.
-            if ((*next).numBytes <= maxChannelMessageBytes)
-            {
-                const auto message = (*next).getMessage();
-                if (message.isProgramChange() && live.block().programChangeSelectsPreset)
+            // A program change may ask the message thread for a factory preset.
+            if ((*next).numBytes <= EventGroup::longestChannelMessageBytes && live.block().programChangeSelectsPreset)
+                if (const auto message = (*next).getMessage(); message.isProgramChange())
                     requestedProgram.store (message.getProgramChangeNumber());
-                pendingEvents.add (message);
-            }
             ++next;
         }
 
-        controller.handleEventGroup (pendingEvents);
+        controller.handleEventGroup (EventGroup (first, next));
     }
+}
+
+void DunmereAudioProcessor::noteOvers (const juce::AudioBuffer<float>& buffer)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        if (buffer.getMagnitude (c, 0, buffer.getNumSamples()) > fullScale)
+        {
+            blocksOverFullScale.fetch_add (1, std::memory_order_relaxed);
+            return;
+        }
 }
 
 bool DunmereAudioProcessor::sourcesSilent() const { return stringBank.isSilent() && !sampleVoiceBank.isPlaying() && !pickScrapePlayer.isPlaying(); }
@@ -181,8 +189,8 @@ void DunmereAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     keyboardState.processNextMidiBuffer (midi, 0, numSamples, true);
 
     const auto& playing = live.readBlock();
-    outputTrim->setTrim (playing.outputTrimDb);
-    const auto pickupControls = playing.pickupControls;
+    outputTrim->setTrim (playing.outputTrimDb, numSamples);
+    pickupGlide.beginBlock (playing.pickupControls, numSamples);
     controller.beginBlock();
     controller.followSong (songPosition(), numSamples);
 
@@ -205,7 +213,8 @@ void DunmereAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         }
 
         const auto nextEvent = next != end ? (*next).samplePosition : numSamples;
-        const auto length = std::min ({ nextEvent, controller.nextPatternStepSample(), numSamples, i + runSamples }) - i;
+        const auto longestRun = pickupGlide.gliding() ? glidingRunSamples : runSamples;
+        const auto length = std::min ({ nextEvent, controller.nextPatternStepSample(), numSamples, i + longestRun }) - i;
 
         // Nothing sounds, nothing rings and nothing can start before the next
         // event: the run's output is exact zeros, which the cleared buffer
@@ -217,7 +226,7 @@ void DunmereAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         }
 
         StageRun run { .mono = mono, .left = left, .right = right, .length = length, .stereoSounding = false };
-        renderSources (run, pickupControls);
+        renderSources (run, pickupGlide.at (i + length));
         chain.process (run);
         HostOutput::write (buffer, i, run);
         i += length;
@@ -225,5 +234,6 @@ void DunmereAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     samplesRendered += (uint64_t)numSamples;
     fingering.publish (stringBank);
+    noteOvers (buffer);
 }
 } // namespace dunmere

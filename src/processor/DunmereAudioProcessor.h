@@ -10,6 +10,7 @@
 #include "PublishedFingering.h"
 #include "UndoHistory.h"
 #include "engine/Engine.h"
+#include "engine/modes/PickupControlsGlide.h"
 #include "samples/Samples.h"
 
 namespace dunmere
@@ -86,6 +87,9 @@ public:
     const PickScrapePlayer& pickScrapes() const { return pickScrapePlayer; }
     const PerformanceController& performance() const { return controller; }
     const NotePlacementLog& placements() const { return stringBank.placements; }
+    // How many blocks so far had a sample over 0 dBFS on any channel: a
+    // change tells the editor's clip light to go on (any thread).
+    uint32_t blocksOverFullScaleSoFar() const { return blocksOverFullScale.load (std::memory_order_relaxed); }
 
     // Ends every note in the placement record at the given time in samples
     // since preparation (a render's end).
@@ -111,6 +115,7 @@ private:
     bool sourcesSilent() const;
     void renderSources (StageRun& run, const PickupControls& pickupControls);
     SongPosition songPosition() const;
+    void noteOvers (const juce::AudioBuffer<float>& buffer);
 
     StringBank stringBank;
     PickScrapePlayer pickScrapePlayer;
@@ -121,7 +126,9 @@ private:
     // After the sources, in signal order; built once by the constructor.
     StageChain chain;
     OutputTrim* outputTrim = nullptr;
-    juce::Array<juce::MidiMessage> pendingEvents;
+    PickupControlsGlide pickupGlide;
+    // Blocks whose output went over 0 dBFS, counted since construction.
+    std::atomic<uint32_t> blocksOverFullScale { 0 };
     // Samples rendered since prepareToPlay: the clock of the bank's placement record.
     uint64_t samplesRendered = 0;
     // The factory preset last chosen as a program.

@@ -137,7 +137,7 @@ void PerformanceController::playPatternStepsAt (int sample)
 // After the keyswitches, the keys of the shape and everything else in list
 // order, and the strum keys last, so a chord and a stroke at one moment strike
 // the new chord.
-void PerformanceController::handleStrumEventGroup (const juce::Array<juce::MidiMessage>& events, int articulation)
+void PerformanceController::handleStrumEventGroup (const EventGroup& events, int articulation)
 {
     const auto keys = parameters.block().strumKeys;
     for (const auto& event : events)
@@ -185,7 +185,7 @@ bool PerformanceController::playsOnTheStrings (int note) const
     return !strumWasOn || (!isStrumShapeNote (note) && strumKeyFor (note, parameters.block().strumKeys) == nullptr);
 }
 
-int PerformanceController::handleKeyswitchesFirst (const juce::Array<juce::MidiMessage>& events)
+int PerformanceController::handleKeyswitchesFirst (const EventGroup& events)
 {
     int playedNotes = 0;
     for (const auto& event : events)
@@ -203,7 +203,7 @@ int PerformanceController::handleKeyswitchesFirst (const juce::Array<juce::MidiM
     return articulation == Articulation::legatoSlide && playedNotes > 1 ? Articulation::sustain : articulation; // a chord cannot slide
 }
 
-void PerformanceController::handleEventGroup (const juce::Array<juce::MidiMessage>& events)
+void PerformanceController::handleEventGroup (const EventGroup& events)
 {
     const auto articulation = handleKeyswitchesFirst (events);
     if (strumWasOn)

@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "EventGroup.h"
 #include "ExpressionChannels.h"
 #include "LiveParameters.h"
 #include "engine/playing/StringBank.h"
@@ -39,7 +40,7 @@ public:
 
     // All events of one sample position, in buffer order: keyswitch note-ons
     // act first, then everything else in order; a chord cannot slide.
-    void handleEventGroup (const juce::Array<juce::MidiMessage>& events);
+    void handleEventGroup (const EventGroup& events);
 
     // After beginBlock: where the song is at the block's first sample, which a
     // strum pattern follows.
@@ -66,7 +67,7 @@ public:
 
 private:
     // Keyswitch note-ons act; the articulation the group's other notes play.
-    int handleKeyswitchesFirst (const juce::Array<juce::MidiMessage>& events);
+    int handleKeyswitchesFirst (const EventGroup& events);
     bool playsOnTheStrings (int note) const;
     void handleEvent (const juce::MidiMessage& event);
     void playNoteFrom (int channel, int note, float velocity, int articulation);
@@ -74,7 +75,7 @@ private:
     int playNote (int note, float velocity, int articulation);
     void applyStringSetup();
     // Strum mode: held notes make the chord shape and the strum keys play it.
-    void handleStrumEventGroup (const juce::Array<juce::MidiMessage>& events, int articulation);
+    void handleStrumEventGroup (const EventGroup& events, int articulation);
     StrumSettings readStrumSettings() const;
     void followStrumSwitch();
 

@@ -305,10 +305,10 @@ struct StandaloneController
 
     void play (std::initializer_list<juce::MidiMessage> group)
     {
-        juce::Array<juce::MidiMessage> events;
+        juce::MidiBuffer events;
         for (const auto& m : group)
-            events.add (m);
-        controller.handleEventGroup (events);
+            events.addEvent (m, 0);
+        controller.handleEventGroup (EventGroup (events.cbegin(), events.cend()));
     }
 
     // Every parameter but the bend range reads as its default.

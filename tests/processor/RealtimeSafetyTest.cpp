@@ -234,6 +234,28 @@ TEST (AudioThread, TheBenchmarkWorkloadsAllocateAndLockNothing)
     }
 }
 
+// A flood at one sample position: far more events than any chord, with a
+// keyswitch at the group's end that the notes before it must already follow,
+// in both playing modes.
+TEST (AudioThread, TwoThousandNoteOnsAtOneSamplePositionAllocateNothing)
+{
+    BlockScript script (8);
+    for (int i = 0; i < 2000; ++i)
+        script[0].push_back ({ on (40 + i % 40, 1 + i % 127), 17 });
+    script[0].push_back ({ on (26), 17 });
+    for (int note = 40; note < 80; ++note)
+        script[4].push_back ({ off (note), 0 });
+
+    for (const auto strum : { 0.0f, 1.0f })
+    {
+        ProcessorHarness h (48000.0, blockSize);
+        h.setRaw ("strum", strum);
+        const auto counts = playScript (h, script);
+        EXPECT_EQ (counts.allocations, 0) << "strum " << strum;
+        EXPECT_EQ (counts.locks, 0) << "strum " << strum;
+    }
+}
+
 TEST (AudioThread, GuitaristPlacementOfChordsAndMelodiesAllocatesAndLocksNothing)
 {
     for (const auto& workload : { chordWorkload (48000.0), leadWorkload (48000.0) })

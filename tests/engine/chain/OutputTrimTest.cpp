@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace dunmere
 {
 TEST (OutputTrim, TrimGain)
@@ -38,5 +40,39 @@ TEST (OutputTrim, ScalesTheMonoSignalAndASoundingPairEachOnItsOwn)
 
     EXPECT_TRUE (trim.atRest());
     EXPECT_DOUBLE_EQ (trim.tailSeconds(), 0.0);
+}
+} // namespace dunmere
+
+namespace dunmere
+{
+// A new trim ramps in gain across the frames given, over as many runs as
+// they take, and ends exactly on the new gain; an unchanged trim is one gain.
+TEST (OutputTrim, RampsToANewTrimAcrossTheBlockAndHoldsAnUnchangedOne)
+{
+    OutputTrim trim;
+    trim.prepare (48000.0, 256);
+    trim.setTrim (0.0f, 8);
+
+    std::vector<float> ones (8, 1.0f);
+    StageRun first { .mono = ones.data(), .length = 8 };
+    trim.process (first);
+    EXPECT_EQ (ones, std::vector<float> (8, 1.0f)) << "the first trim after prepare holds from the first frame";
+
+    trim.setTrim (6.0f, 8);
+    const auto to = OutputTrim::gainForTrim (6.0f);
+    std::vector<float> ramp (8, 1.0f);
+    StageRun firstHalf { .mono = ramp.data(), .length = 3 };
+    StageRun secondHalf { .mono = ramp.data() + 3, .length = 5 };
+    trim.process (firstHalf);
+    trim.process (secondHalf);
+    for (size_t k = 0; k < ramp.size(); ++k)
+        EXPECT_NEAR (ramp[k], 1.0f + (to - 1.0f) * (float)(k + 1) / 8.0f, 1e-6f) << k;
+    EXPECT_EQ (ramp.back(), to);
+
+    trim.setTrim (6.0f, 8);
+    std::vector<float> held (4, 0.5f);
+    StageRun still { .mono = held.data(), .length = 4 };
+    trim.process (still);
+    EXPECT_EQ (held, std::vector<float> (4, 0.5f * to));
 }
 } // namespace dunmere
