@@ -2,6 +2,7 @@
 
 #include "engine/Vocabulary.h"
 #include "engine/modes/PickupControls.h"
+#include "processor/rig/RigSettings.h"
 
 #include <string>
 #include <string_view>
@@ -27,6 +28,9 @@ struct ParameterSnapshot
     float strumMilliseconds = defaultStrumMilliseconds;
     ChordVoicingMode voicing = ChordVoicingMode::asHeld;
     PlacementMode placement = PlacementMode::noteByNote;
+    bool rigOn = false;
+    RigSettings rig; // the host's tempo is filled in by the block loop
+    int cabinet = 0; // a built-in response, then off, then the user's file
 };
 
 enum class ParameterKind
