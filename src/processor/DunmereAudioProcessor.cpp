@@ -39,6 +39,9 @@ DunmereAudioProcessor::DunmereAudioProcessor() :
 
     chain.add<DcBlocker>();
     outputTrim = &chain.add<OutputTrim>();
+    // Last, so that its input is the instrument's output with the rig off:
+    // playing live and re-amping a render of the direct input sound alike.
+    rigStage = &chain.add<RigStage>();
 
     startTimer (writeBackPollMs);
 }
@@ -83,7 +86,9 @@ void DunmereAudioProcessor::prepareToPlay (double sampleRate, int)
     stringBank.prepare (sampleRate);
     pickScrapePlayer.prepare (sampleRate);
     sampleVoiceBank.prepare (sampleRate);
+    chooseCabinet (live.now().cabinet); // built now, before the first block needs it
     chain.prepare (sampleRate, runSamples);
+    setLatencySamples (live.now().rigOn ? rigStage->latencySamples() : 0);
     controller.prepare (sampleRate);
     samplesRendered = 0;
     fingering.clear();
@@ -150,6 +155,36 @@ void DunmereAudioProcessor::renderSources (StageRun& run, const PickupControls& 
         }
 }
 
+void DunmereAudioProcessor::chooseCabinet (int choice)
+{
+    chosenCabinet = choice;
+    if (choice == Cabinet::offChoice)
+        rigStage->cabinet().chooseOff();
+    else // the user's file is chosen through the editor; until then the first built-in plays
+        rigStage->cabinet().chooseBuiltIn (choice < Cabinet::builtInCount ? choice : 0);
+}
+
+void DunmereAudioProcessor::followRigChoices()
+{
+    const auto now = live.now();
+    if (now.cabinet != chosenCabinet)
+        chooseCabinet (now.cabinet);
+    if (const auto latency = now.rigOn ? rigStage->latencySamples() : 0; latency != getLatencySamples())
+        setLatencySamples (latency);
+}
+
+// The block's rig settings, with the host's tempo for the synced delay when
+// the host gives one.
+RigSettings DunmereAudioProcessor::rigSettingsOf (const ParameterSnapshot& playing)
+{
+    auto settings = playing.rig;
+    if (auto* host = getPlayHead())
+        if (const auto position = host->getPosition())
+            if (const auto bpm = position->getBpm(); bpm && std::isfinite (*bpm) && *bpm > 0.0)
+                settings.tempoBpm = *bpm;
+    return settings;
+}
+
 void DunmereAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
@@ -162,6 +197,7 @@ void DunmereAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     const auto& playing = live.readBlock();
     outputTrim->setTrim (playing.outputTrimDb);
+    rigStage->setBlock (playing.rigOn, rigSettingsOf (playing));
     const auto pickupControls = playing.pickupControls;
     controller.beginBlock();
 

@@ -9,6 +9,7 @@
 #include "PerformanceController.h"
 #include "PublishedFingering.h"
 #include "engine/Engine.h"
+#include "processor/rig/RigStage.h"
 #include "samples/Samples.h"
 
 namespace dunmere
@@ -50,6 +51,9 @@ public:
 
     // Writes the choices keyswitches made into their parameters (message thread).
     void writeBackKeyswitchChoices();
+    // Message thread: gives the rig the cabinet its parameter chooses, and
+    // the host the rig's latency while the rig is on.
+    void followRigChoices();
 
     // The editor's articulation grid: it wins over a keyswitch's choice still
     // waiting to be written.
@@ -100,6 +104,8 @@ private:
     void handleEventsUpTo (juce::MidiBufferIterator& next, const juce::MidiBufferIterator& end, int sampleIndex);
     bool sourcesSilent() const;
     void renderSources (StageRun& run, const PickupControls& pickupControls);
+    void chooseCabinet (int choice);
+    RigSettings rigSettingsOf (const ParameterSnapshot& playing);
 
     StringBank stringBank;
     PickScrapePlayer pickScrapePlayer;
@@ -109,6 +115,8 @@ private:
     // After the sources, in signal order; built once by the constructor.
     StageChain chain;
     OutputTrim* outputTrim = nullptr;
+    RigStage* rigStage = nullptr;
+    int chosenCabinet = -1; // the cabinet choice the rig was last given, message thread
     juce::Array<juce::MidiMessage> pendingEvents;
     // Samples rendered since prepareToPlay: the clock of the bank's placement record.
     uint64_t samplesRendered = 0;

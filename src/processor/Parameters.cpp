@@ -67,7 +67,11 @@ void DunmereAudioProcessor::selectArticulation (int index)
     writeChoiceParameter (ParameterIds::articulation, index);
 }
 
-void DunmereAudioProcessor::timerCallback() { writeBackKeyswitchChoices(); }
+void DunmereAudioProcessor::timerCallback()
+{
+    writeBackKeyswitchChoices();
+    followRigChoices();
+}
 
 void DunmereAudioProcessor::writeBackKeyswitchChoices()
 {
