@@ -29,6 +29,7 @@ DunmereAudioProcessorEditor::DunmereAudioProcessorEditor (DunmereAudioProcessor&
     strum (owner.parameters),
     settings (owner.parameters, owner.liveParameters()),
     status (owner.liveParameters()),
+    amp (owner.parameters),
     keyboard (owner.keyboardState),
     tooltips (this, tooltipDelayMs)
 {
@@ -42,12 +43,20 @@ DunmereAudioProcessorEditor::DunmereAudioProcessorEditor (DunmereAudioProcessor&
     };
     settingsGear.setIcon (Theme::decodePicture (BinaryData::settings_icon_png, BinaryData::settings_icon_pngSize));
     settingsGear.onClick = [this] { toggleSettings(); };
+    ampPageButton.setTooltip ("The amp rig: drive pedal, amp, cabinet, delay and reverb");
+    ampPageButton.setColour (juce::TextButton::buttonColourId, Theme::controlFill);
+    ampPageButton.setColour (juce::TextButton::textColourOffId, Theme::controlMark);
+    ampPageButton.onClick = [this] { toggleAmpPage(); };
 
     // Later panels lie over earlier ones; the settings panel shows only while open.
     for (juce::Component* child :
          std::initializer_list<juce::Component*> { &picture, &panel, &knobs, &setup, &strum, &settings, &status, &settingsGear, &keyboard })
         addAndMakeVisible (child);
     settings.setVisible (false);
+    // The amp page lies over the picture and the panels, under the buttons.
+    addChildComponent (amp);
+    amp.toBehind (&status);
+    addAndMakeVisible (ampPageButton);
 
     setResizable (true, true);
     setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
@@ -77,6 +86,9 @@ void DunmereAudioProcessorEditor::resized()
     strum.place (window);
     settings.place (window);
     settingsGear.setBounds (W - window.pixels (18) - window.pixels (52), window.pixels (18), window.pixels (52), window.pixels (52));
+    amp.place (window);
+    // Beside the gear, leaving room for more buttons further left.
+    ampPageButton.setBounds (settingsGear.getX() - window.pixels (12) - window.pixels (64), window.pixels (28), window.pixels (64), window.pixels (32));
 }
 
 void DunmereAudioProcessorEditor::paint (juce::Graphics& g) { g.fillAll (Theme::windowFill); }
@@ -115,6 +127,15 @@ void DunmereAudioProcessorEditor::pollProcessorState()
 void DunmereAudioProcessorEditor::toggleSettings()
 {
     settings.setVisible (!settings.isVisible());
+    amp.setVisible (false);
+    repaint();
+}
+
+// The amp page covers the guitar's controls, so the settings panel closes with it.
+void DunmereAudioProcessorEditor::toggleAmpPage()
+{
+    amp.setVisible (!amp.isVisible());
+    settings.setVisible (false);
     repaint();
 }
 } // namespace dunmere

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "AmpPanel.h"
 #include "ControlPanel.h"
 #include "GuitarPicture.h"
 #include "GuitarSetupPanel.h"
@@ -45,13 +46,17 @@ public:
     SettingsPanel& settingsPanel() { return settings; }
     StatusBar& statusBar() { return status; }
     SettingsButton& settingsButton() { return settingsGear; }
+    AmpPanel& ampPanel() { return amp; }
+    juce::Button& ampButton() { return ampPageButton; }
     KeyboardHost& keyboardHost() { return keyboard; }
     juce::TooltipWindow& tooltipWindow() { return tooltips; }
 
     bool isSettingsOpen() const { return settings.isVisible(); }
+    bool isAmpPageOpen() const { return amp.isVisible(); }
 
 private:
     void toggleSettings();
+    void toggleAmpPage();
     void pollProcessorState();
 
     DunmereAudioProcessor& audioProcessor;
@@ -65,6 +70,8 @@ private:
     SettingsPanel settings;
     StatusBar status;
     SettingsButton settingsGear;
+    AmpPanel amp;
+    juce::TextButton ampPageButton { "AMP" };
     KeyboardHost keyboard;
     juce::TooltipWindow tooltips;
 
