@@ -19,6 +19,8 @@ constexpr double sourcesTailSeconds = 45.0;
 constexpr int maxChannelMessageBytes = 3;
 constexpr int runSamples = 256; // the longest run the sources render into buffers on the stack
 constexpr int writeBackPollMs = 10;
+constexpr int userFileChoice = Cabinet::offChoice + 1;
+const juce::Identifier userImpulseResponseProperty ("userImpulseResponse"); // a path, kept beside the parameters
 
 // Raw parameter values, looked up once so the audio thread never searches by ID.
 LiveParameters::Sources rawValuesOf (juce::AudioProcessorValueTreeState& tree)
@@ -158,11 +160,40 @@ void DunmereAudioProcessor::renderSources (StageRun& run, const PickupControls& 
 void DunmereAudioProcessor::chooseCabinet (int choice)
 {
     chosenCabinet = choice;
+    cabinetFallbackNote = {};
     if (choice == Cabinet::offChoice)
         rigStage->cabinet().chooseOff();
-    else // the user's file is chosen through the editor; until then the first built-in plays
-        rigStage->cabinet().chooseBuiltIn (choice < Cabinet::builtInCount ? choice : 0);
+    else if (choice < Cabinet::builtInCount)
+        rigStage->cabinet().chooseBuiltIn (choice);
+    else if (const auto path = userImpulseResponsePath(); path.isEmpty())
+    {
+        cabinetFallbackNote = juce::String ("No impulse response file is chosen; playing ") + Cabinet::builtInName (0) + " instead.";
+        rigStage->cabinet().chooseBuiltIn (0);
+    }
+    else if (const auto read = rigStage->cabinet().chooseUserFile (juce::File (path)); read.failed())
+    {
+        cabinetFallbackNote = read.getErrorMessage() + "; playing " + Cabinet::builtInName (0) + " instead.";
+        rigStage->cabinet().chooseBuiltIn (0);
+    }
 }
+
+juce::Result DunmereAudioProcessor::chooseUserImpulseResponse (const juce::File& file)
+{
+    if (const auto read = rigStage->cabinet().chooseUserFile (file); read.failed())
+        return read;
+    parameters.state.setProperty (userImpulseResponseProperty, file.getFullPathName(), nullptr);
+    chosenCabinet = userFileChoice;
+    cabinetFallbackNote = {};
+    if (auto* cabinet = parameters.getParameter (ParameterIds::cabinet))
+    {
+        cabinet->beginChangeGesture();
+        cabinet->setValueNotifyingHost (cabinet->convertTo0to1 ((float)userFileChoice));
+        cabinet->endChangeGesture();
+    }
+    return juce::Result::ok();
+}
+
+juce::String DunmereAudioProcessor::userImpulseResponsePath() const { return parameters.state.getProperty (userImpulseResponseProperty).toString(); }
 
 void DunmereAudioProcessor::followRigChoices()
 {

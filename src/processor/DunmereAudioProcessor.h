@@ -54,6 +54,14 @@ public:
     // Message thread: gives the rig the cabinet its parameter chooses, and
     // the host the rig's latency while the rig is on.
     void followRigChoices();
+    // Message thread: the cabinet's own impulse response, read through the one
+    // checked path. A file that cannot be used is refused and nothing
+    // changes; one that can becomes the "User file" cabinet, kept in the
+    // saved state by its path.
+    juce::Result chooseUserImpulseResponse (const juce::File& file);
+    juce::String userImpulseResponsePath() const;
+    // Why the cabinet plays something else than its choice, or empty.
+    juce::String cabinetNote() const { return cabinetFallbackNote; }
 
     // The editor's articulation grid: it wins over a keyswitch's choice still
     // waiting to be written.
@@ -116,7 +124,8 @@ private:
     StageChain chain;
     OutputTrim* outputTrim = nullptr;
     RigStage* rigStage = nullptr;
-    int chosenCabinet = -1; // the cabinet choice the rig was last given, message thread
+    std::atomic<int> chosenCabinet { -1 }; // the cabinet choice the rig was last given; -1 asks for it again
+    juce::String cabinetFallbackNote;      // message thread
     juce::Array<juce::MidiMessage> pendingEvents;
     // Samples rendered since prepareToPlay: the clock of the bank's placement record.
     uint64_t samplesRendered = 0;

@@ -2,6 +2,7 @@
 // direct input, silent and untouched while switched off, and kept running by
 // the block loop until its tail has rung out.
 #include "processor/rig/Rig.h"
+#include "samples/WavFixtures.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -198,5 +199,53 @@ TEST (RigInTheInstrument, DelayAndReverbTailsRingOutToSilence)
             EXPECT_TRUE (levels[i - 1] < peak * 1.0e-5 || levels[i] < levels[i - 1] * 1.001) << "half second " << i;
         EXPECT_LT (decibels (levels.back() / peak), -100.0);
     }
+}
+
+TEST (RigInTheInstrument, TheUsersImpulseResponseIsCheckedKeptInTheStateAndMissedAloud)
+{
+    wavfixtures::TemporaryFolder folder;
+    using namespace wavfixtures;
+    const auto room = folder.child ("room.wav");
+    ASSERT_TRUE (
+        writeFile (room, riffWave ({ chunk ("fmt ", fmtBody ({ 1, 2, 48000, 16 })), chunk ("data", samples16 ({ 12000, 9000, 3000, 2000, -800, 400 })) })));
+    const auto notAudio = folder.child ("notes.wav");
+    ASSERT_TRUE (notAudio.replaceWithText ("not audio at all"));
+
+    ProcessorHarness h (rate, blockSize);
+    h.setRaw ("cab", 2.0f);
+    for (const auto& refused : { notAudio, folder.child ("missing.wav") })
+    {
+        const auto chosen = h.processor->chooseUserImpulseResponse (refused);
+        EXPECT_TRUE (chosen.failed()) << refused.getFileName();
+        EXPECT_FALSE (chosen.getErrorMessage().isEmpty());
+        EXPECT_FLOAT_EQ (h.raw ("cab"), 2.0f) << "nothing changes";
+        EXPECT_TRUE (h.processor->userImpulseResponsePath().isEmpty());
+    }
+
+    ASSERT_TRUE (h.processor->chooseUserImpulseResponse (room).wasOk());
+    EXPECT_FLOAT_EQ (h.raw ("cab"), 5.0f);
+    EXPECT_EQ (h.processor->userImpulseResponsePath(), room.getFullPathName());
+    EXPECT_TRUE (h.processor->cabinetNote().isEmpty());
+    juce::MemoryBlock state;
+    h.processor->getStateInformation (state);
+
+    // Restored elsewhere: the file is read again; once it is gone, the first
+    // built-in cabinet plays and the processor says why.
+    ProcessorHarness restored (rate, blockSize);
+    restored.processor->setStateInformation (state.getData(), (int)state.getSize());
+    restored.processor->followRigChoices();
+    EXPECT_EQ (restored.processor->userImpulseResponsePath(), room.getFullPathName());
+    EXPECT_TRUE (restored.processor->cabinetNote().isEmpty()) << restored.processor->cabinetNote();
+
+    ASSERT_TRUE (room.deleteFile());
+    ProcessorHarness missing (rate, blockSize);
+    missing.processor->setStateInformation (state.getData(), (int)state.getSize());
+    missing.processor->followRigChoices();
+    EXPECT_FLOAT_EQ (missing.raw ("cab"), 5.0f) << "the choice is kept for when the file is back";
+    EXPECT_TRUE (missing.processor->cabinetNote().contains ("room.wav")) << missing.processor->cabinetNote();
+    EXPECT_TRUE (missing.processor->cabinetNote().contains ("Tweed 1x12 Open")) << missing.processor->cabinetNote();
+    missing.setRaw ("rig", 1.0f);
+    const auto out = play (missing, { { on (52, 110), 10 } }, 48000);
+    EXPECT_GT (peakOf (out[0]), 0.01f) << "the fallback cabinet plays";
 }
 } // namespace dunmere
