@@ -115,10 +115,23 @@ AmpPanel::AmpPanel (juce::AudioProcessorValueTreeState& parameters)
         controls.push_back (std::move (c));
     };
 
+    loadImpulseResponse.setTooltip ("A mono or stereo WAV impulse response for the cabinet");
+    loadImpulseResponse.setColour (juce::TextButton::buttonColourId, Theme::controlFill);
+    loadImpulseResponse.setColour (juce::TextButton::textColourOffId, Theme::controlMark);
+    addAndMakeVisible (loadImpulseResponse);
+
     add (ParameterIds::rig, "RIG");
     for (const auto& strip : strips())
         for (const auto* parameterId : strip.parameterIds)
             add (parameterId, shortName (parameterId, strip.title));
+}
+
+void AmpPanel::showImpulseResponse (const juce::String& text)
+{
+    if (text == impulseResponseLine)
+        return;
+    impulseResponseLine = text;
+    repaint();
 }
 
 juce::Component* AmpPanel::control (const char* parameterId) const
@@ -163,6 +176,11 @@ void AmpPanel::place (const DesignScale& windowScale)
                 next->component->setBounds (design.rect (x, y + 38, width, 30));
             x += width + controlGap;
         }
+        if (juce::String (strip.parameterIds.front()) == ParameterIds::cabinet)
+        {
+            loadImpulseResponse.setBounds (design.rect (x, y + 38, 150, 30));
+            impulseResponseArea = window.rect (x + 150 + controlGap * 2, y + 30, 1040 - (x + 150 + controlGap * 2), 46);
+        }
         y += stripStep;
     }
 }
@@ -199,5 +217,9 @@ void AmpPanel::paint (juce::Graphics& g)
     for (const auto& c : controls)
         if (!c.labelArea.isEmpty())
             g.drawFittedText (c.name, c.labelArea, juce::Justification::centred, 1);
+
+    g.setColour (Theme::whiteAt (166));
+    g.setFont (Theme::plainFont (11.5f * s));
+    g.drawFittedText (impulseResponseLine, impulseResponseArea, left, 2);
 }
 } // namespace dunmere

@@ -26,6 +26,12 @@ public:
     // The control bound to a parameter of the rig, or nullptr.
     juce::Component* control (const char* parameterId) const;
 
+    // The cabinet strip's file button, and the line beside it: the user's
+    // file, or why it is not what plays.
+    juce::Button& impulseResponseButton() { return loadImpulseResponse; }
+    void showImpulseResponse (const juce::String& text);
+    const juce::String& impulseResponseText() const { return impulseResponseLine; }
+
     void paint (juce::Graphics& g) override;
 
 private:
@@ -47,6 +53,9 @@ private:
     juce::Rectangle<int> frameInWindow;
     std::vector<Control> controls;                 // in strip order, each strip's switch first
     std::vector<juce::Rectangle<int>> stripTitles; // in the window's pixels
+    juce::TextButton loadImpulseResponse { "LOAD IR FILE..." };
+    juce::String impulseResponseLine;
+    juce::Rectangle<int> impulseResponseArea; // in the window's pixels
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AmpPanel)
 };

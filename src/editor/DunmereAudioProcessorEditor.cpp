@@ -47,6 +47,7 @@ DunmereAudioProcessorEditor::DunmereAudioProcessorEditor (DunmereAudioProcessor&
     ampPageButton.setColour (juce::TextButton::buttonColourId, Theme::controlFill);
     ampPageButton.setColour (juce::TextButton::textColourOffId, Theme::controlMark);
     ampPageButton.onClick = [this] { toggleAmpPage(); };
+    amp.impulseResponseButton().onClick = [this] { chooseImpulseResponseFile(); };
 
     // Later panels lie over earlier ones; the settings panel shows only while open.
     for (juce::Component* child :
@@ -97,6 +98,7 @@ void DunmereAudioProcessorEditor::timerCallback()
 {
     settingsGear.advanceSpin();
     pollProcessorState();
+    showImpulseResponse();
     picture.pollFingering();
 }
 
@@ -129,6 +131,32 @@ void DunmereAudioProcessorEditor::toggleSettings()
     settings.setVisible (!settings.isVisible());
     amp.setVisible (false);
     repaint();
+}
+
+void DunmereAudioProcessorEditor::showImpulseResponse()
+{
+    const auto note = audioProcessor.cabinetNote();
+    const auto path = audioProcessor.userImpulseResponsePath();
+    amp.showImpulseResponse (impulseResponseRefusal.isNotEmpty() ? impulseResponseRefusal
+                             : note.isNotEmpty()                 ? note
+                             : juce::File::isAbsolutePath (path) ? juce::File (path).getFileName()
+                                                                 : path);
+}
+
+// The chosen file is read on the message thread; a refusal is shown in its place.
+void DunmereAudioProcessorEditor::chooseImpulseResponseFile()
+{
+    impulseResponseChooser = std::make_unique<juce::FileChooser> ("Choose an impulse response", juce::File(), "*.wav");
+    impulseResponseChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                         [this] (const juce::FileChooser& chooser)
+                                         {
+                                             const auto file = chooser.getResult();
+                                             if (file == juce::File())
+                                                 return;
+                                             const auto chosen = audioProcessor.chooseUserImpulseResponse (file);
+                                             impulseResponseRefusal = chosen.failed() ? chosen.getErrorMessage() : juce::String();
+                                             showImpulseResponse();
+                                         });
 }
 
 // The amp page covers the guitar's controls, so the settings panel closes with it.

@@ -57,6 +57,8 @@ public:
 private:
     void toggleSettings();
     void toggleAmpPage();
+    void chooseImpulseResponseFile();
+    void showImpulseResponse();
     void pollProcessorState();
 
     DunmereAudioProcessor& audioProcessor;
@@ -72,6 +74,8 @@ private:
     SettingsButton settingsGear;
     AmpPanel amp;
     juce::TextButton ampPageButton { "AMP" };
+    std::unique_ptr<juce::FileChooser> impulseResponseChooser;
+    juce::String impulseResponseRefusal; // why the last file chosen was refused, until one is taken
     KeyboardHost keyboard;
     juce::TooltipWindow tooltips;
 

@@ -170,7 +170,9 @@ void DunmereAudioProcessor::chooseCabinet (int choice)
         cabinetFallbackNote = juce::String ("No impulse response file is chosen; playing ") + Cabinet::builtInName (0) + " instead.";
         rigStage->cabinet().chooseBuiltIn (0);
     }
-    else if (const auto read = rigStage->cabinet().chooseUserFile (juce::File (path)); read.failed())
+    else if (const auto read =
+                 juce::File::isAbsolutePath (path) ? rigStage->cabinet().chooseUserFile (juce::File (path)) : juce::Result::fail (path + ": not a full path");
+             read.failed())
     {
         cabinetFallbackNote = read.getErrorMessage() + "; playing " + Cabinet::builtInName (0) + " instead.";
         rigStage->cabinet().chooseBuiltIn (0);

@@ -43,6 +43,7 @@ TEST_F (EditorFixture, EveryRigControlSitsOnTheAmpPageApartFromTheOthers)
             EXPECT_TRUE (visibleInEditor (*editor, *control)) << id;
             areas.push_back ({ id, boundsInEditor (*editor, *control) });
         }
+        areas.push_back ({ "impulse response file", boundsInEditor (*editor, editor->ampPanel().impulseResponseButton()) });
         for (const auto& [id, area] : areas)
         {
             EXPECT_TRUE (frame.contains (area)) << id << " at " << scale;
@@ -82,5 +83,34 @@ TEST_F (EditorFixture, TheAmpPagesControlsSetTheirParameters)
     out->setPosition (0);
     out->truncate();
     EXPECT_TRUE (juce::PNGImageFormat().writeImageToStream (shot, *out));
+}
+
+TEST_F (EditorFixture, TheAmpPageNamesTheUsersImpulseResponseOrWhyItIsNotPlaying)
+{
+    const auto folder = juce::File::createTempFile ("").getSiblingFile ("dunmere-amp-page-ir");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto room = folder.getChildFile ("small room.wav");
+    juce::AudioBuffer<float> response (1, 64);
+    response.clear();
+    response.setSample (0, 0, 0.8f);
+    response.setSample (0, 9, -0.3f);
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (room.createOutputStream().release(), 48000.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (response, 0, 64));
+    }
+    editor->ampButton().onClick();
+    ASSERT_TRUE (processor.chooseUserImpulseResponse (room).wasOk());
+    editor->timerCallback();
+    EXPECT_EQ (editor->ampPanel().impulseResponseText(), "small room.wav");
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    ASSERT_TRUE (folder.deleteRecursively());
+    processor.setStateInformation (state.getData(), (int)state.getSize());
+    processor.followRigChoices();
+    editor->timerCallback();
+    EXPECT_TRUE (editor->ampPanel().impulseResponseText().contains ("Tweed 1x12 Open")) << editor->ampPanel().impulseResponseText();
 }
 } // namespace dunmere
