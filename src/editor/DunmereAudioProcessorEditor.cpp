@@ -30,6 +30,7 @@ DunmereAudioProcessorEditor::DunmereAudioProcessorEditor (DunmereAudioProcessor&
     settings (owner.parameters, owner.liveParameters()),
     fretboard (owner),
     status (owner.liveParameters()),
+    amp (owner.parameters),
     keyboard (owner.keyboardState),
     tooltips (this, tooltipDelayMs),
     clip (owner.blocksOverFullScaleSoFar())
@@ -45,6 +46,11 @@ DunmereAudioProcessorEditor::DunmereAudioProcessorEditor (DunmereAudioProcessor&
     settingsGear.setIcon (Theme::decodePicture (BinaryData::settings_icon_png, BinaryData::settings_icon_pngSize));
     settingsGear.onClick = [this] { toggleSettings(); };
     fretboardToggle.onClick = [this] { toggleFretboard(); };
+    ampPageButton.setTooltip ("The amp rig: drive pedal, amp, cabinet, delay and reverb");
+    ampPageButton.setColour (juce::TextButton::buttonColourId, Theme::controlFill);
+    ampPageButton.setColour (juce::TextButton::textColourOffId, Theme::controlMark);
+    ampPageButton.onClick = [this] { toggleAmpPage(); };
+    amp.impulseResponseButton().onClick = [this] { chooseImpulseResponseFile(); };
 
     // Later panels lie over earlier ones; the settings panel shows only while open.
     for (juce::Component* child : std::initializer_list<juce::Component*> {
@@ -52,6 +58,10 @@ DunmereAudioProcessorEditor::DunmereAudioProcessorEditor (DunmereAudioProcessor&
         addAndMakeVisible (child);
     settings.setVisible (false);
     fretboard.setVisible (false);
+    // The amp page lies over the picture and the panels, under the buttons.
+    addChildComponent (amp);
+    amp.toBehind (&status);
+    addAndMakeVisible (ampPageButton);
 
     setResizable (true, true);
     setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
@@ -85,6 +95,9 @@ void DunmereAudioProcessorEditor::resized()
     presetBar.setBounds (
         window.pixels (380), window.pixels (24), window.pixels (440), window.pixels (32)); // the free strip between the title and the guitar's head
     fretboardToggle.setBounds (settingsGear.getX() - window.pixels (12) - window.pixels (52), window.pixels (18), window.pixels (52), window.pixels (52));
+    amp.place (window);
+    // Left of the fretboard button, in the gap between it and the guitar's neck.
+    ampPageButton.setBounds (fretboardToggle.getX() - window.pixels (4) - window.pixels (52), window.pixels (28), window.pixels (52), window.pixels (32));
 }
 
 void DunmereAudioProcessorEditor::paint (juce::Graphics& g) { g.fillAll (Theme::windowFill); }
@@ -93,6 +106,7 @@ void DunmereAudioProcessorEditor::timerCallback()
 {
     settingsGear.advanceSpin();
     pollProcessorState();
+    showImpulseResponse();
     picture.pollFingering();
     fretboard.poll();
 }
@@ -128,12 +142,14 @@ void DunmereAudioProcessorEditor::pollProcessorState()
 }
 
 // The knobs stay usable while the panel is open: the two never overlap.
-// The settings panel and the fretboard view share the picture: one at a time.
+// The settings panel, the fretboard view and the amp page share the picture:
+// one at a time.
 void DunmereAudioProcessorEditor::toggleSettings()
 {
     settings.setVisible (!settings.isVisible());
     fretboard.setVisible (false);
     fretboardToggle.setToggleState (false, juce::dontSendNotification);
+    amp.setVisible (false);
     repaint();
 }
 
@@ -145,8 +161,45 @@ void DunmereAudioProcessorEditor::toggleFretboard()
     if (show)
     {
         settings.setVisible (false);
+        amp.setVisible (false);
         fretboard.poll();
     }
+    repaint();
+}
+
+void DunmereAudioProcessorEditor::showImpulseResponse()
+{
+    const auto note = audioProcessor.cabinetNote();
+    const auto path = audioProcessor.userImpulseResponsePath();
+    amp.showImpulseResponse (impulseResponseRefusal.isNotEmpty() ? impulseResponseRefusal
+                             : note.isNotEmpty()                 ? note
+                             : juce::File::isAbsolutePath (path) ? juce::File (path).getFileName()
+                                                                 : path);
+}
+
+// The chosen file is read on the message thread; a refusal is shown in its place.
+void DunmereAudioProcessorEditor::chooseImpulseResponseFile()
+{
+    impulseResponseChooser = std::make_unique<juce::FileChooser> ("Choose an impulse response", juce::File(), "*.wav");
+    impulseResponseChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                         [this] (const juce::FileChooser& chooser)
+                                         {
+                                             const auto file = chooser.getResult();
+                                             if (file == juce::File())
+                                                 return;
+                                             const auto chosen = audioProcessor.chooseUserImpulseResponse (file);
+                                             impulseResponseRefusal = chosen.failed() ? chosen.getErrorMessage() : juce::String();
+                                             showImpulseResponse();
+                                         });
+}
+
+// The amp page covers the guitar's controls, so the settings panel closes with it.
+void DunmereAudioProcessorEditor::toggleAmpPage()
+{
+    amp.setVisible (!amp.isVisible());
+    settings.setVisible (false);
+    fretboard.setVisible (false);
+    fretboardToggle.setToggleState (false, juce::dontSendNotification);
     repaint();
 }
 } // namespace dunmere

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "AmpPanel.h"
 #include "ClipLight.h"
 #include "ControlPanel.h"
 #include "FretboardButton.h"
@@ -51,15 +52,21 @@ public:
     SettingsButton& settingsButton() { return settingsGear; }
     FretboardView& fretboardView() { return fretboard; }
     FretboardButton& fretboardButton() { return fretboardToggle; }
+    AmpPanel& ampPanel() { return amp; }
+    juce::Button& ampButton() { return ampPageButton; }
     KeyboardHost& keyboardHost() { return keyboard; }
     juce::TooltipWindow& tooltipWindow() { return tooltips; }
 
     bool isSettingsOpen() const { return settings.isVisible(); }
     bool isFretboardShown() const { return fretboard.isVisible(); }
+    bool isAmpPageOpen() const { return amp.isVisible(); }
 
 private:
     void toggleSettings();
     void toggleFretboard();
+    void toggleAmpPage();
+    void chooseImpulseResponseFile();
+    void showImpulseResponse();
     void pollProcessorState();
 
     DunmereAudioProcessor& audioProcessor;
@@ -75,6 +82,10 @@ private:
     StatusBar status;
     SettingsButton settingsGear;
     FretboardButton fretboardToggle;
+    AmpPanel amp;
+    juce::TextButton ampPageButton { "AMP" };
+    std::unique_ptr<juce::FileChooser> impulseResponseChooser;
+    juce::String impulseResponseRefusal; // why the last file chosen was refused, until one is taken
     KeyboardHost keyboard;
     PresetBar presetBar { audioProcessor, PresetManager (PresetManager::defaultFolder()) };
     juce::TooltipWindow tooltips;

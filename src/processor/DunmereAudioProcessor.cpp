@@ -22,6 +22,8 @@ constexpr int runSamples = 256; // the longest run the sources render into buffe
 constexpr int glidingRunSamples = 8;
 constexpr int writeBackPollMs = 10;
 constexpr float fullScale = 1.0f; // 0 dBFS
+constexpr int userFileChoice = Cabinet::offChoice + 1;
+const juce::Identifier userImpulseResponseProperty ("userImpulseResponse"); // a path, kept beside the parameters
 
 // Raw parameter values, looked up once so the audio thread never searches by ID.
 LiveParameters::Sources rawValuesOf (juce::AudioProcessorValueTreeState& tree)
@@ -40,6 +42,9 @@ DunmereAudioProcessor::DunmereAudioProcessor() :
 {
     chain.add<DcBlocker>();
     outputTrim = &chain.add<OutputTrim>();
+    // Last, so that its input is the instrument's output with the rig off:
+    // playing live and re-amping a render of the direct input sound alike.
+    rigStage = &chain.add<RigStage>();
 
     startTimer (writeBackPollMs);
 }
@@ -79,7 +84,9 @@ void DunmereAudioProcessor::prepareToPlay (double sampleRate, int)
     stringBank.prepare (sampleRate);
     pickScrapePlayer.prepare (sampleRate);
     sampleVoiceBank.prepare (sampleRate);
+    chooseCabinet (live.now().cabinet); // built now, before the first block needs it
     chain.prepare (sampleRate, runSamples);
+    setLatencySamples (live.now().rigOn ? rigStage->latencySamples() : 0);
     controller.prepare (sampleRate);
     pickupGlide.reset();
     samplesRendered = 0;
@@ -178,6 +185,67 @@ SongPosition DunmereAudioProcessor::songPosition() const
     return song;
 }
 
+void DunmereAudioProcessor::chooseCabinet (int choice)
+{
+    chosenCabinet = choice;
+    cabinetFallbackNote = {};
+    if (choice == Cabinet::offChoice)
+        rigStage->cabinet().chooseOff();
+    else if (choice < Cabinet::builtInCount)
+        rigStage->cabinet().chooseBuiltIn (choice);
+    else if (const auto path = userImpulseResponsePath(); path.isEmpty())
+    {
+        cabinetFallbackNote = juce::String ("No impulse response file is chosen; playing ") + Cabinet::builtInName (0) + " instead.";
+        rigStage->cabinet().chooseBuiltIn (0);
+    }
+    else if (const auto read =
+                 juce::File::isAbsolutePath (path) ? rigStage->cabinet().chooseUserFile (juce::File (path)) : juce::Result::fail (path + ": not a full path");
+             read.failed())
+    {
+        cabinetFallbackNote = read.getErrorMessage() + "; playing " + Cabinet::builtInName (0) + " instead.";
+        rigStage->cabinet().chooseBuiltIn (0);
+    }
+}
+
+juce::Result DunmereAudioProcessor::chooseUserImpulseResponse (const juce::File& file)
+{
+    if (const auto read = rigStage->cabinet().chooseUserFile (file); read.failed())
+        return read;
+    parameters.state.setProperty (userImpulseResponseProperty, file.getFullPathName(), nullptr);
+    chosenCabinet = userFileChoice;
+    cabinetFallbackNote = {};
+    if (auto* cabinet = parameters.getParameter (ParameterIds::cabinet))
+    {
+        cabinet->beginChangeGesture();
+        cabinet->setValueNotifyingHost (cabinet->convertTo0to1 ((float)userFileChoice));
+        cabinet->endChangeGesture();
+    }
+    return juce::Result::ok();
+}
+
+juce::String DunmereAudioProcessor::userImpulseResponsePath() const { return parameters.state.getProperty (userImpulseResponseProperty).toString(); }
+
+void DunmereAudioProcessor::followRigChoices()
+{
+    const auto now = live.now();
+    if (now.cabinet != chosenCabinet)
+        chooseCabinet (now.cabinet);
+    if (const auto latency = now.rigOn ? rigStage->latencySamples() : 0; latency != getLatencySamples())
+        setLatencySamples (latency);
+}
+
+// The block's rig settings, with the host's tempo for the synced delay when
+// the host gives one.
+RigSettings DunmereAudioProcessor::rigSettingsOf (const ParameterSnapshot& playing)
+{
+    auto settings = playing.rig;
+    if (auto* host = getPlayHead())
+        if (const auto position = host->getPosition())
+            if (const auto bpm = position->getBpm(); bpm && std::isfinite (*bpm) && *bpm > 0.0)
+                settings.tempoBpm = *bpm;
+    return settings;
+}
+
 void DunmereAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
@@ -191,6 +259,7 @@ void DunmereAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const auto& playing = live.readBlock();
     outputTrim->setTrim (playing.outputTrimDb, numSamples);
     pickupGlide.beginBlock (playing.pickupControls, numSamples);
+    rigStage->setBlock (playing.rigOn, rigSettingsOf (playing));
     controller.beginBlock();
     controller.followSong (songPosition(), numSamples);
 

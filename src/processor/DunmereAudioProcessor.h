@@ -11,6 +11,7 @@
 #include "UndoHistory.h"
 #include "engine/Engine.h"
 #include "engine/modes/PickupControlsGlide.h"
+#include "processor/rig/RigStage.h"
 #include "samples/Samples.h"
 
 namespace dunmere
@@ -52,6 +53,17 @@ public:
 
     // Writes the choices keyswitches made into their parameters (message thread).
     void writeBackKeyswitchChoices();
+    // Message thread: gives the rig the cabinet its parameter chooses, and
+    // the host the rig's latency while the rig is on.
+    void followRigChoices();
+    // Message thread: the cabinet's own impulse response, read through the one
+    // checked path. A file that cannot be used is refused and nothing
+    // changes; one that can becomes the "User file" cabinet, kept in the
+    // saved state by its path.
+    juce::Result chooseUserImpulseResponse (const juce::File& file);
+    juce::String userImpulseResponsePath() const;
+    // Why the cabinet plays something else than its choice, or empty.
+    juce::String cabinetNote() const { return cabinetFallbackNote; }
 
     // The editor's articulation grid: it wins over a keyswitch's choice still
     // waiting to be written.
@@ -116,6 +128,8 @@ private:
     void renderSources (StageRun& run, const PickupControls& pickupControls);
     SongPosition songPosition() const;
     void noteOvers (const juce::AudioBuffer<float>& buffer);
+    void chooseCabinet (int choice);
+    RigSettings rigSettingsOf (const ParameterSnapshot& playing);
 
     StringBank stringBank;
     PickScrapePlayer pickScrapePlayer;
@@ -129,6 +143,9 @@ private:
     PickupControlsGlide pickupGlide;
     // Blocks whose output went over 0 dBFS, counted since construction.
     std::atomic<uint32_t> blocksOverFullScale { 0 };
+    RigStage* rigStage = nullptr;
+    std::atomic<int> chosenCabinet { -1 }; // the cabinet choice the rig was last given; -1 asks for it again
+    juce::String cabinetFallbackNote;      // message thread
     // Samples rendered since prepareToPlay: the clock of the bank's placement record.
     uint64_t samplesRendered = 0;
     // The factory preset last chosen as a program.

@@ -1,6 +1,7 @@
 #include "ParameterTable.h"
 
 #include "ParameterIds.h"
+#include "processor/rig/Cabinet.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +30,26 @@ std::vector<std::string> strumPatternNames()
         names.emplace_back (pattern.name);
     return names;
 }
+
+constexpr RigSettings rigDefaults {};
+constexpr float shortestDelayMilliseconds = 1.0f;
+constexpr float longestDelayMilliseconds = 2000.0f;
+constexpr float delayTimeStepMilliseconds = 1.0f;
+constexpr float highestDelayFeedback = 0.95f; // keeps the repeats dying away
+constexpr float shareStep = 0.01f;
+
+// The synced delay's note values, as beats of the host's tempo.
+struct DelayNote
+{
+    const char* name;
+    float beats;
+};
+constexpr DelayNote delayNotes[] {
+    { "1/16", 0.25f }, { "1/8 triplet", 1.0f / 3.0f }, { "1/8", 0.5f }, { "1/8 dotted", 0.75f },  { "1/4 triplet", 2.0f / 3.0f },
+    { "1/4", 1.0f },   { "1/4 dotted", 1.5f },         { "1/2", 2.0f }, { "1 bar of 4/4", 4.0f },
+};
+constexpr int defaultDelayNote = 3;
+static_assert (delayNotes[defaultDelayNote].beats >= rigDefaults.delayBeats && delayNotes[defaultDelayNote].beats <= rigDefaults.delayBeats);
 
 // A host can write a non-number into a parameter, and the framework stores it
 // as it is; a pickup control holding one would turn every string into NaN and,
@@ -127,6 +148,175 @@ ParameterRow addedIn0_3 (ParameterRow row)
 {
     row.versionHint = versionHintOf0_3;
     return row;
+}
+
+// A host may write a non-number; the rig then plays that control at its
+// default instead of turning its filters' memories into NaN for good.
+float playable (float rawValue, float fallback) { return std::isfinite (rawValue) ? rawValue : fallback; }
+
+std::vector<std::string> cabinetNames()
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < Cabinet::builtInCount; ++i)
+        names.emplace_back (Cabinet::builtInName (i));
+    names.emplace_back ("Off");
+    names.emplace_back ("User file");
+    return names;
+}
+
+ParameterRow share (const char* id, const char* name, float highest, float defaultValue, const char* description, void (*read) (float, ParameterSnapshot&))
+{
+    return { .id = id,
+             .name = name,
+             .kind = ParameterKind::real,
+             .start = 0.0f,
+             .end = highest,
+             .step = shareStep,
+             .defaultValue = defaultValue,
+             .choices = {},
+             .unit = "",
+             .description = description,
+             .versionHint = versionHintOf0_3,
+             .presetAgnostic = false,
+             .read = read };
+}
+
+// The amp rig's controls, added together in version 0.3. Tone knobs run 0 to
+// 10 as on the amps; times are in milliseconds, feedback and mixes 0 to 1.
+void appendRigRows (std::vector<ParameterRow>& rows)
+{
+    namespace id = ParameterIds;
+    const auto start = rows.size();
+    rows.push_back (toggle (id::rig,
+                            "Rig",
+                            "the amp rig after the guitar: drive pedal, amp, cabinet, delay and reverb",
+                            [] (float v, ParameterSnapshot& s) { s.rigOn = isOn (v); }));
+    rows.push_back (toggle (id::driveOn, "Drive Pedal", "the drive pedal before the amp", [] (float v, ParameterSnapshot& s) { s.rig.driveOn = isOn (v); }));
+    auto rigKnob = [&rows] (const char* knobId, const char* name, float defaultValue, const char* description, void (*read) (float, ParameterSnapshot&))
+    {
+        auto row = knob (knobId, name, description, read);
+        row.defaultValue = defaultValue;
+        rows.push_back (std::move (row));
+    };
+    rigKnob (id::drive,
+             "Drive",
+             rigDefaults.drive,
+             "how hard the drive pedal clips",
+             [] (float v, ParameterSnapshot& s) { s.rig.drive = playable (v, rigDefaults.drive); });
+    rigKnob (id::driveTone,
+             "Drive Tone",
+             rigDefaults.driveTone,
+             "the drive pedal's tone control, 10 brightest",
+             [] (float v, ParameterSnapshot& s) { s.rig.driveTone = playable (v, rigDefaults.driveTone); });
+    rigKnob (id::driveLevel,
+             "Drive Level",
+             rigDefaults.driveLevel,
+             "the drive pedal's output level",
+             [] (float v, ParameterSnapshot& s) { s.rig.driveLevel = playable (v, rigDefaults.driveLevel); });
+    rows.push_back (choice (id::ampVoicing,
+                            "Amp Voicing",
+                            { "Tweed", "British", "American Clean" },
+                            (int)rigDefaults.voicing,
+                            "the amp's gain structure and tone stack",
+                            false,
+                            [] (float v, ParameterSnapshot& s) { s.rig.voicing = (AmpVoicing)indexOf (v, ampVoicingCount - 1); }));
+    rigKnob (
+        id::ampGain, "Amp Gain", rigDefaults.gain, "the preamp's gain", [] (float v, ParameterSnapshot& s) { s.rig.gain = playable (v, rigDefaults.gain); });
+    rigKnob (id::ampBass,
+             "Amp Bass",
+             rigDefaults.bass,
+             "the tone stack's bass control",
+             [] (float v, ParameterSnapshot& s) { s.rig.bass = playable (v, rigDefaults.bass); });
+    rigKnob (id::ampMiddle,
+             "Amp Middle",
+             rigDefaults.middle,
+             "the tone stack's middle control",
+             [] (float v, ParameterSnapshot& s) { s.rig.middle = playable (v, rigDefaults.middle); });
+    rigKnob (id::ampTreble,
+             "Amp Treble",
+             rigDefaults.treble,
+             "the tone stack's treble control",
+             [] (float v, ParameterSnapshot& s) { s.rig.treble = playable (v, rigDefaults.treble); });
+    rigKnob (id::ampPresence,
+             "Amp Presence",
+             rigDefaults.presence,
+             "the power amp's treble lift",
+             [] (float v, ParameterSnapshot& s) { s.rig.presence = playable (v, rigDefaults.presence); });
+    rigKnob (id::ampMaster,
+             "Amp Master",
+             rigDefaults.master,
+             "the master volume into the power stage",
+             [] (float v, ParameterSnapshot& s) { s.rig.master = playable (v, rigDefaults.master); });
+    rows.push_back (
+        toggle (id::ampBright, "Amp Bright", "the bright capacitor across the gain control", [] (float v, ParameterSnapshot& s) { s.rig.bright = isOn (v); }));
+    rows.push_back (choice (id::cabinet,
+                            "Cabinet",
+                            cabinetNames(),
+                            0,
+                            "the speaker cabinet's impulse response; the user's file is chosen in the editor or the saved state",
+                            false,
+                            [] (float v, ParameterSnapshot& s) { s.cabinet = indexOf (v, Cabinet::builtInCount + 1); }));
+    rows.push_back (toggle (id::delayOn, "Delay", "the echo after the cabinet", [] (float v, ParameterSnapshot& s) { s.rig.delayOn = isOn (v); }));
+    rows.push_back ({ .id = id::delayTime,
+                      .name = "Delay Time",
+                      .kind = ParameterKind::real,
+                      .start = shortestDelayMilliseconds,
+                      .end = longestDelayMilliseconds,
+                      .step = delayTimeStepMilliseconds,
+                      .defaultValue = rigDefaults.delayMs,
+                      .choices = {},
+                      .unit = "ms",
+                      .description = "the time between repeats while the delay is not synced",
+                      .versionHint = versionHintOf0_3,
+                      .presetAgnostic = false,
+                      .read = [] (float v, ParameterSnapshot& s) { s.rig.delayMs = playable (v, rigDefaults.delayMs); } });
+    rows.push_back (toggle (
+        id::delaySync, "Delay Sync", "the time between repeats follows the host's tempo", [] (float v, ParameterSnapshot& s) { s.rig.delaySync = isOn (v); }));
+    std::vector<std::string> noteNames;
+    for (const auto& note : delayNotes)
+        noteNames.emplace_back (note.name);
+    rows.push_back (choice (id::delayNote,
+                            "Delay Note",
+                            std::move (noteNames),
+                            defaultDelayNote,
+                            "the time between repeats while synced, as a note value",
+                            false,
+                            [] (float v, ParameterSnapshot& s) { s.rig.delayBeats = delayNotes[indexOf (v, (int)std::size (delayNotes) - 1)].beats; }));
+    rows.push_back (share (id::delayFeedback,
+                           "Delay Feedback",
+                           highestDelayFeedback,
+                           rigDefaults.delayFeedback,
+                           "how much of each repeat comes back",
+                           [] (float v, ParameterSnapshot& s) { s.rig.delayFeedback = playable (v, rigDefaults.delayFeedback); }));
+    rows.push_back (share (id::delayMix,
+                           "Delay Mix",
+                           1.0f,
+                           rigDefaults.delayMix,
+                           "the repeats' share of the sound",
+                           [] (float v, ParameterSnapshot& s) { s.rig.delayMix = playable (v, rigDefaults.delayMix); }));
+    auto reverbOn = toggle (id::reverbOn, "Reverb", "the room after the delay", [] (float v, ParameterSnapshot& s) { s.rig.reverbOn = isOn (v); });
+    reverbOn.defaultValue = rigDefaults.reverbOn ? 1.0f : 0.0f;
+    rows.push_back (std::move (reverbOn));
+    rows.push_back (share (id::reverbSize,
+                           "Reverb Size",
+                           1.0f,
+                           rigDefaults.reverbSize,
+                           "how large the room is, and how long it rings",
+                           [] (float v, ParameterSnapshot& s) { s.rig.reverbSize = playable (v, rigDefaults.reverbSize); }));
+    rows.push_back (share (id::reverbDamping,
+                           "Reverb Damping",
+                           1.0f,
+                           rigDefaults.reverbDamping,
+                           "how quickly the room's treble dies",
+                           [] (float v, ParameterSnapshot& s) { s.rig.reverbDamping = playable (v, rigDefaults.reverbDamping); }));
+    rows.push_back (share (id::reverbMix,
+                           "Reverb Mix",
+                           1.0f,
+                           rigDefaults.reverbMix,
+                           "the room's share of the sound",
+                           [] (float v, ParameterSnapshot& s) { s.rig.reverbMix = playable (v, rigDefaults.reverbMix); }));
+    for (auto i = start; i < rows.size(); ++i)
+        rows[i].versionHint = versionHintOf0_3;
 }
 
 std::vector<ParameterRow> makeTable()
@@ -304,6 +494,7 @@ std::vector<ParameterRow> makeTable()
                                         "where the strum keys lie: below the playing range (15-23) or above it (87-95)",
                                         true,
                                         [] (float v, ParameterSnapshot& s) { s.strumKeys = isOn (v) ? StrumKeys::high : StrumKeys::low; })));
+    appendRigRows (rows);
     return rows;
 }
 

@@ -3,6 +3,7 @@
 #include "engine/Vocabulary.h"
 #include "engine/modes/PickupControls.h"
 #include "engine/playing/StrumPatternPlayer.h"
+#include "processor/rig/RigSettings.h"
 
 #include <string>
 #include <string_view>
@@ -31,6 +32,9 @@ struct ParameterSnapshot
     bool programChangeSelectsPreset = false;
     PatternSettings pattern;
     StrumKeys strumKeys = StrumKeys::low;
+    bool rigOn = false;
+    RigSettings rig; // the host's tempo is filled in by the block loop
+    int cabinet = 0; // a built-in response, then off, then the user's file
 };
 
 enum class ParameterKind

@@ -71,6 +71,7 @@ void DunmereAudioProcessor::timerCallback()
 {
     writeBackKeyswitchChoices();
     loadRequestedProgram();
+    followRigChoices();
 }
 
 void DunmereAudioProcessor::writeBackKeyswitchChoices()
@@ -90,6 +91,7 @@ void DunmereAudioProcessor::setStateInformation (const void* data, int sizeInByt
         live.dropKeyswitchChoice (LiveParameters::KeyswitchChoice::pickup);
         live.dropKeyswitchChoice (LiveParameters::KeyswitchChoice::articulation);
         parameters.replaceState (*read.state);
+        chosenCabinet = -1; // the saved impulse response file, if any, is read again
     }
 }
 } // namespace dunmere

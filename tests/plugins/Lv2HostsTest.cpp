@@ -108,7 +108,32 @@ const juce::StringArray parameterIds { "pickup",
                                        "strum_swing",
                                        "strum_pattern_speed",
                                        "strum_chord_change",
-                                       "strum_keys" };
+                                       "strum_keys",
+
+                                       "rig",
+                                       "drive_on",
+                                       "drive",
+                                       "drive_tone",
+                                       "drive_level",
+                                       "amp_voicing",
+                                       "amp_gain",
+                                       "amp_bass",
+                                       "amp_middle",
+                                       "amp_treble",
+                                       "amp_presence",
+                                       "amp_master",
+                                       "amp_bright",
+                                       "cab",
+                                       "delay_on",
+                                       "delay_time",
+                                       "delay_sync",
+                                       "delay_note",
+                                       "delay_feedback",
+                                       "delay_mix",
+                                       "reverb_on",
+                                       "reverb_size",
+                                       "reverb_damping",
+                                       "reverb_mix" };
 
 bool sameMembers (juce::StringArray a, juce::StringArray b)
 {

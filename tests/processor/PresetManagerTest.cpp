@@ -159,7 +159,7 @@ TEST (PresetManager, RefusesBadFilesWithTheirReasonAndChangesNothing)
         { "Too Short", juce::MemoryBlock ("VC2!", 4), "shorter than the 8-byte header" },
         { "Not A State", juce::MemoryBlock ("RIFF....WAVEfmt ", 16), "magic number" },
         { "From The Future", blobOf ("<DunmereState revision=\"99\"><PARAM id=\"pickup\" value=\"1\"/></DunmereState>"), "revision '99'" },
-        { "Unknown Parameter", blobOf ("<DunmereState revision=\"1\"><PARAM id=\"reverb_mix\" value=\"1\"/></DunmereState>"), "'reverb_mix'" },
+        { "Unknown Parameter", blobOf ("<DunmereState revision=\"1\"><PARAM id=\"chorus_depth\" value=\"1\"/></DunmereState>"), "'chorus_depth'" },
         { "Out Of Range", blobOf ("<DunmereState revision=\"1\"><PARAM id=\"bridge_volume\" value=\"12\"/></DunmereState>"), "12 for bridge_volume" },
         { "Another Root", blobOf ("<PluginState revision=\"1\"><PARAM id=\"pickup\" value=\"1\"/></PluginState>"), "root element" },
     };

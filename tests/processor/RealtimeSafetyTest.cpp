@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace dunmere
@@ -442,6 +444,40 @@ TEST (AudioThread, AStageRingingAfterTheLastNoteAllocatesAndLocksNothing)
         auto script = performanceScript();
         script.resize (script.size() + 400);
         const auto counts = playScript (h, script);
+        EXPECT_EQ (counts.allocations, 0) << channels;
+        EXPECT_EQ (counts.locks, 0) << channels;
+        EXPECT_EQ (counts.fileSystemCalls, 0) << channels;
+    }
+}
+
+// The amp rig with every stage on, its settings turned and its cabinet
+// swapped between blocks (on the message thread, as the editor does), and
+// its tail after the last note.
+TEST (AudioThread, TheRigWithEveryStageOnAndCabinetSwapsAllocatesLocksAndTouchesNoFile)
+{
+    for (int channels : { 1, 2 })
+    {
+        ProcessorHarness h (48000.0, blockSize, channels);
+        for (const char* id : { "rig", "drive_on", "amp_bright", "delay_on", "reverb_on" })
+            h.setRaw (id, 1.0f);
+        h.processor->followRigChoices();
+        auto script = performanceScript();
+        script.resize (script.size() + 400);
+        const auto counts = playScript (h,
+                                        script,
+                                        [&] (int block)
+                                        {
+                                            if (block % 97 == 40)
+                                            {
+                                                h.setRaw ("cab", (float)((block / 97) % 5));
+                                                h.processor->followRigChoices();
+                                            }
+                                            h.setRaw ("amp_voicing", (float)((block / 50) % 3));
+                                            h.setRaw ("amp_gain", (float)(block % 11));
+                                            h.setRaw ("delay_sync", (float)((block / 120) % 2));
+                                            h.setRaw ("delay_time", 50.0f + (float)(block % 9) * 40.0f);
+                                            std::this_thread::sleep_for (std::chrono::microseconds (100)); // lets new cabinets be built
+                                        });
         EXPECT_EQ (counts.allocations, 0) << channels;
         EXPECT_EQ (counts.locks, 0) << channels;
         EXPECT_EQ (counts.fileSystemCalls, 0) << channels;

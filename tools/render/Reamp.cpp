@@ -1,5 +1,7 @@
 #include "Reamp.h"
 
+#include "processor/ParameterIds.h"
+#include "processor/ParameterTable.h"
 #include "processor/rig/Rig.h"
 #include "samples/RiffChunks.h"
 
@@ -8,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -25,49 +26,24 @@ constexpr double highestRate = 384000.0;
 constexpr double longestSeconds = 4.0 * 3600.0;
 constexpr int outputBits = 32;
 
-// A rig setting by name: its range and where it goes.
-struct RigControl
-{
-    const char* name;
-    float lowest, highest;
-    std::function<void (RigSettings&, float)> apply;
-};
+constexpr float lowestTempoBpm = 20.0f;
+constexpr float highestTempoBpm = 400.0f;
+constexpr const char* tempoSetting = "tempo";           // the synced delay's tempo: no host gives one here
+constexpr const char* userResponseSetting = "cab_file"; // a WAV impulse response instead of a built-in cabinet
 
-const std::vector<RigControl>& rigControls()
+// The parameter table's rig rows, read as the instrument reads them; the
+// master switch plays no part, the rig being all there is here.
+bool isRigSetting (const juce::String& name)
 {
-    static const std::vector<RigControl> controls {
-        { "drive_on", 0, 1, [] (RigSettings& s, float v) { s.driveOn = v >= 0.5f; } },
-        { "drive", 0, 10, [] (RigSettings& s, float v) { s.drive = v; } },
-        { "drive_tone", 0, 10, [] (RigSettings& s, float v) { s.driveTone = v; } },
-        { "drive_level", 0, 10, [] (RigSettings& s, float v) { s.driveLevel = v; } },
-        { "amp_voicing", 0, ampVoicingCount - 1, [] (RigSettings& s, float v) { s.voicing = (AmpVoicing)juce::roundToInt (v); } },
-        { "amp_gain", 0, 10, [] (RigSettings& s, float v) { s.gain = v; } },
-        { "amp_bass", 0, 10, [] (RigSettings& s, float v) { s.bass = v; } },
-        { "amp_middle", 0, 10, [] (RigSettings& s, float v) { s.middle = v; } },
-        { "amp_treble", 0, 10, [] (RigSettings& s, float v) { s.treble = v; } },
-        { "amp_presence", 0, 10, [] (RigSettings& s, float v) { s.presence = v; } },
-        { "amp_master", 0, 10, [] (RigSettings& s, float v) { s.master = v; } },
-        { "amp_bright", 0, 1, [] (RigSettings& s, float v) { s.bright = v >= 0.5f; } },
-        { "delay_on", 0, 1, [] (RigSettings& s, float v) { s.delayOn = v >= 0.5f; } },
-        { "delay_time", 1, 2000, [] (RigSettings& s, float v) { s.delayMs = v; } },
-        { "delay_sync", 0, 1, [] (RigSettings& s, float v) { s.delaySync = v >= 0.5f; } },
-        { "delay_beats", 0.0625f, 4, [] (RigSettings& s, float v) { s.delayBeats = v; } },
-        { "tempo", 20, 400, [] (RigSettings& s, float v) { s.tempoBpm = v; } },
-        { "delay_feedback", 0, 0.95f, [] (RigSettings& s, float v) { s.delayFeedback = v; } },
-        { "delay_mix", 0, 1, [] (RigSettings& s, float v) { s.delayMix = v; } },
-        { "reverb_on", 0, 1, [] (RigSettings& s, float v) { s.reverbOn = v >= 0.5f; } },
-        { "reverb_size", 0, 1, [] (RigSettings& s, float v) { s.reverbSize = v; } },
-        { "reverb_damping", 0, 1, [] (RigSettings& s, float v) { s.reverbDamping = v; } },
-        { "reverb_mix", 0, 1, [] (RigSettings& s, float v) { s.reverbMix = v; } },
-    };
-    return controls;
+    return std::any_of (std::begin (ParameterIds::rigControls),
+                        std::end (ParameterIds::rigControls),
+                        [&name] (const char* id) { return name == id && name != ParameterIds::rig; });
 }
 
 struct ReampOptions
 {
     juce::File input, output;
-    RigSettings settings;
-    int cabinet = 0; // a built-in response, or Cabinet::offChoice
+    ParameterSnapshot settings; // the rig's settings and cabinet, as the block loop reads them
     std::optional<juce::File> userImpulseResponse;
 };
 
@@ -86,7 +62,7 @@ juce::Result parse (const juce::StringArray& args, ReampOptions& options)
         const auto name = setting.upToFirstOccurrenceOf ("=", false, false);
         const auto text = setting.fromFirstOccurrenceOf ("=", false, false);
 
-        if (name == "cab_file")
+        if (name == userResponseSetting)
         {
             options.userImpulseResponse = juce::File::getCurrentWorkingDirectory().getChildFile (text);
             continue;
@@ -94,22 +70,23 @@ juce::Result parse (const juce::StringArray& args, ReampOptions& options)
         if (!text.containsOnly ("0123456789.-+eE") || text.isEmpty())
             return juce::Result::fail ("--set " + name + ": " + text + " is not a number");
         const auto value = text.getFloatValue();
-        if (name == "cab")
+        if (name == tempoSetting)
         {
-            if (value < 0.0f || value > (float)Cabinet::offChoice || std::floor (value) < value)
-                return juce::Result::fail ("--set cab: 0 to " + juce::String (Cabinet::builtInCount - 1) + " for a built-in cabinet, " +
-                                           juce::String (Cabinet::offChoice) + " for none");
-            options.cabinet = (int)value;
+            if (!(value >= lowestTempoBpm && value <= highestTempoBpm))
+                return juce::Result::fail ("--set tempo: " + text + " is outside 20 to 400 beats per minute");
+            options.settings.rig.tempoBpm = value;
             continue;
         }
-        const auto& controls = rigControls();
-        const auto control = std::find_if (controls.begin(), controls.end(), [&name] (const RigControl& c) { return name == c.name; });
-        if (control == controls.end())
+        const auto* row = isRigSetting (name) ? findParameterRow (name.toStdString()) : nullptr;
+        if (row == nullptr)
             return juce::Result::fail ("--set: no rig setting named " + name);
-        if (!(value >= control->lowest && value <= control->highest))
-            return juce::Result::fail ("--set " + name + ": " + text + " is outside " + juce::String (control->lowest) + " to " +
-                                       juce::String (control->highest));
-        control->apply (options.settings, value);
+        const auto whole = row->kind != ParameterKind::real;
+        if (name == ParameterIds::cabinet && (!(value >= row->start && value < row->end) || std::floor (value) < value))
+            return juce::Result::fail ("--set cab: 0 to " + juce::String (Cabinet::builtInCount - 1) + " for a built-in cabinet, " +
+                                       juce::String (Cabinet::offChoice) + " for none, or name the file with --set cab_file=FILE");
+        if (!(value >= row->start && value <= row->end) || (whole && std::floor (value) < value))
+            return juce::Result::fail ("--set " + name + ": " + text + " is outside " + juce::String (describeValues (*row)));
+        row->read (value, options.settings);
     }
     return juce::Result::ok();
 }
@@ -167,14 +144,14 @@ int runReamp (const juce::StringArray& args)
             return badInputExitCode;
         }
     }
-    else if (options.cabinet == Cabinet::offChoice)
+    else if (options.settings.cabinet == Cabinet::offChoice)
         rig.cabinet().chooseOff();
     else
-        rig.cabinet().chooseBuiltIn (options.cabinet);
+        rig.cabinet().chooseBuiltIn (options.settings.cabinet);
 
     const auto rate = reader->sampleRate;
     rig.prepare (rate, chunkFrames); // builds the chosen cabinet's engine before the first run
-    rig.setSettings (options.settings);
+    rig.setSettings (options.settings.rig);
 
     juce::TemporaryFile temporary (options.output);
     auto stream = temporary.getFile().createOutputStream();
