@@ -106,6 +106,7 @@ void DunmereAudioProcessorEditor::pollProcessorState()
     const auto strumOn = audioProcessor.isStrumOn();
     const auto chord = strumOn ? audioProcessor.performance().chordShown() : Chord::packedNoChord;
     const auto strumKeys = live.now().strumKeys;
+    strum.showStrumState (strumOn, audioProcessor.performance().patternStepShown());
 
     if (pickup != lastPickup || articulation != lastArticulation || sustain != lastAutoSustain || strumOn != lastStrumOn || chord != lastChord ||
         strumKeys != lastStrumKeys)
