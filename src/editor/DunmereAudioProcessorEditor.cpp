@@ -118,8 +118,7 @@ void DunmereAudioProcessorEditor::pollProcessorState()
         lastChord = chord;
         lastStrumKeys = strumKeys;
         status.showStrum (strumOn, chord);
-        keyboard.keyboard().setStrumKeysShown (strumOn);
-        keyboard.keyboard().setStrumKeysPlace (strumKeys);
+        keyboard.showStrumKeys (strumOn, strumKeys);
         repaint();
     }
 }
