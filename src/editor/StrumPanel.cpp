@@ -110,10 +110,10 @@ void StrumPanel::place (const DesignScale& window)
 
     patternControls.setBounds (design.rect (50, 682, 482, 27));
     const auto row = window.within (patternControls.getBounds() + getPosition());
-    pattern.setBounds (row.rect (54, 684, 124, 23));
-    speed.setBounds (row.rect (182, 684, 70, 23));
-    chordChange.setBounds (row.rect (256, 684, 62, 23));
-    swing.setBounds (row.rect (322, 684, 60, 23));
-    steps.setBounds (row.rect (386, 684, 142, 23));
+    pattern.setBounds (row.rect (54, 684, 128, 23));
+    speed.setBounds (row.rect (186, 684, 82, 23));
+    chordChange.setBounds (row.rect (272, 684, 62, 23));
+    swing.setBounds (row.rect (338, 684, 50, 23));
+    steps.setBounds (row.rect (392, 684, 136, 23));
 }
 } // namespace dunmere

@@ -106,6 +106,21 @@ TEST_F (StrumFromTheKeyboard, KeyboardReachesTheHighStrumKeysOnlyWhenTheyAreChos
         EXPECT_TRUE (host().getLocalBounds().contains (side->getBounds()));
     }
 
+    {
+        // For a person to look at: the high strum keys, Hold and the computer keys' octave.
+        setRaw (ParameterIds::strum, 1.0f);
+        processor.processBlock (buffer, midi);
+        editor->timerCallback();
+        const auto shot = editor->createComponentSnapshot (host().getBounds().withLeft (host().getRight() - 360));
+        const auto folder = juce::File (DUNMERE_ARTEFACTS_DIR).getChildFile ("editor");
+        folder.createDirectory();
+        auto out = folder.getChildFile ("keyboard-high-strum-keys-and-hold.png").createOutputStream();
+        ASSERT_NE (out, nullptr);
+        out->setPosition (0);
+        out->truncate();
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (shot, *out));
+    }
+
     setRaw (ParameterIds::strumKeys, 0.0f);
     processor.processBlock (buffer, midi);
     editor->timerCallback();

@@ -24,6 +24,18 @@ struct StrumPanelFixture : EditorFixture
         processor.prepareToPlay (sampleRate, blockSize);
     }
 
+    // For a person to look at, as the README shows it.
+    void saveScreenshot (const juce::Image& shot, const char* name)
+    {
+        const auto folder = juce::File (DUNMERE_ARTEFACTS_DIR).getChildFile ("editor");
+        folder.createDirectory();
+        auto out = folder.getChildFile (name).createOutputStream();
+        ASSERT_NE (out, nullptr);
+        out->setPosition (0);
+        out->truncate();
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (shot, *out));
+    }
+
     void render (juce::MidiBuffer midi = {})
     {
         juce::AudioBuffer<float> buffer (2, blockSize);
@@ -117,6 +129,7 @@ TEST_F (StrumPanelFixture, StepsLightTheStepTheProcessorPlays)
     EXPECT_TRUE (coloursClose (shot.getPixelAt (litCorner.x, litCorner.y), Theme::selectedCellFill, 2))
         << describe (shot.getPixelAt (litCorner.x, litCorner.y));
     EXPECT_FALSE (coloursClose (shot.getPixelAt (otherCorner.x, otherCorner.y), Theme::selectedCellFill, 40));
+    saveScreenshot (snapshot().getClippedImage (panel().getBounds().expanded (12).getIntersection (editor->getLocalBounds())), "strum-panel-pattern.png");
 
     // Released, the pattern stops and so does the light.
     juce::MidiBuffer release;
