@@ -30,7 +30,8 @@ StrumPanel::StrumPanel (juce::AudioProcessorValueTreeState& parameters)
     strum.setColour (juce::ToggleButton::textColourId, Theme::text);
     strum.setColour (juce::ToggleButton::tickColourId, Theme::controlMark);
     strum.setColour (juce::ToggleButton::tickDisabledColourId, Theme::controlOutline);
-    strum.setTooltip ("Strum mode: hold a chord, strum it with the keys below C0 (E-1 down, F-1 up, A-1 and B-1 muted, D#-1 damp)");
+    strum.setTooltip ("Strum mode: hold a chord, strum it with the keys below C0 (E-1 down, F-1 up, A-1 and B-1 muted, D#-1 damp), "
+                      "or with Strum Keys set to High the same five from D#6 up; or choose a pattern below");
     addAndMakeVisible (strum);
 
     addItems (voicing, chordVoicingModeNames);
