@@ -149,7 +149,9 @@ ToberinKeyboard::ToberinKeyboard (juce::MidiKeyboardState& keyboardState, Orient
 {
 }
 
-ToberinKeyboard::~ToberinKeyboard() = default;
+// The state outlives the keyboard (a host closes the editor while the
+// instrument plays on): keys held by clicks must not stay down for good.
+ToberinKeyboard::~ToberinKeyboard() { setHold (false); }
 
 void ToberinKeyboard::setStrumKeysShown (bool shown)
 {

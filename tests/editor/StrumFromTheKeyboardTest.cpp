@@ -34,7 +34,7 @@ struct StrumFromTheKeyboard : EditorFixture
 
     void TearDown() override
     {
-        if (editor->isOnDesktop())
+        if (editor != nullptr && editor->isOnDesktop())
             editor->removeFromDesktop();
     }
 
@@ -78,6 +78,18 @@ TEST_F (StrumFromTheKeyboard, HoldBuildsAChordFromClicksThatTheStrumKeyStrums)
     EXPECT_GT (peakOfNextQuarterSecond(), 1.0e-2f) << "the strum key strums the held chord";
 
     host().holdButton().setToggleState (false, juce::sendNotificationSync);
+    for (int note = 0; note < 128; ++note)
+        EXPECT_FALSE (processor.keyboardState.isNoteOn (1, note)) << note;
+}
+
+TEST_F (StrumFromTheKeyboard, ClosingTheEditorLetsGoOfTheKeysHoldKeptDown)
+{
+    host().holdButton().setToggleState (true, juce::sendNotificationSync);
+    for (const auto note : { 48, 52, 55 })
+        click (note);
+    ASSERT_TRUE (processor.keyboardState.isNoteOn (1, 52));
+    editor->removeFromDesktop();
+    editor.reset();
     for (int note = 0; note < 128; ++note)
         EXPECT_FALSE (processor.keyboardState.isNoteOn (1, note)) << note;
 }
