@@ -121,6 +121,7 @@ void DunmereAudioProcessorEditor::pollProcessorState()
     const auto strumOn = audioProcessor.isStrumOn();
     const auto chord = strumOn ? audioProcessor.performance().chordShown() : Chord::packedNoChord;
     const auto strumKeys = live.now().strumKeys;
+    strum.showStrumState (strumOn, audioProcessor.performance().patternStepShown());
 
     if (clip.follow (audioProcessor.blocksOverFullScaleSoFar(), juce::Time::getMillisecondCounterHiRes()))
         status.showClip (clip.lit());
@@ -135,8 +136,7 @@ void DunmereAudioProcessorEditor::pollProcessorState()
         lastChord = chord;
         lastStrumKeys = strumKeys;
         status.showStrum (strumOn, chord);
-        keyboard.keyboard().setStrumKeysShown (strumOn);
-        keyboard.keyboard().setStrumKeysPlace (strumKeys);
+        keyboard.showStrumKeys (strumOn, strumKeys);
         repaint();
     }
 }

@@ -51,6 +51,8 @@ std::optional<KeyswitchKey> keyswitchKey (int note, bool strumKeysShown, dunmere
     return std::nullopt;
 }
 
+constexpr int keyPressNoteSpan = 16; // semitones from the lowest computer key's note to the highest
+
 constexpr int firstPlayingNote = dunmere::highestKeyswitchNote + 1; // just above the keyswitch zone
 
 struct Brightening
@@ -147,7 +149,9 @@ ToberinKeyboard::ToberinKeyboard (juce::MidiKeyboardState& keyboardState, Orient
 {
 }
 
-ToberinKeyboard::~ToberinKeyboard() = default;
+// The state outlives the keyboard (a host closes the editor while the
+// instrument plays on): keys held by clicks must not stay down for good.
+ToberinKeyboard::~ToberinKeyboard() { setHold (false); }
 
 void ToberinKeyboard::setStrumKeysShown (bool shown)
 {
@@ -189,6 +193,35 @@ bool ToberinKeyboard::mouseDownOnKey (int midiNoteNumber, const juce::MouseEvent
     else
         keyState.noteOff (getMidiChannel(), midiNoteNumber, 0.0f);
     return false;
+}
+
+void ToberinKeyboard::setKeyPressOctave (int octave)
+{
+    const auto clamped = juce::jlimit (lowestKeyPressOctave, highestKeyPressOctave, octave);
+    if (clamped == keyOctave)
+        return;
+    // The framework lets go of the keys the computer keyboard holds when it
+    // loses focus; a key held across the shift would otherwise never be let go.
+    juce::MidiKeyboardComponent::focusLost (juce::Component::focusChangedDirectly);
+    keyOctave = clamped;
+    setKeyPressBaseOctave (keyOctave);
+    if (onKeyPressOctaveChange)
+        onKeyPressOctaveChange();
+}
+
+int ToberinKeyboard::lowestKeyPressNote() const { return 12 * keyOctave; }
+
+int ToberinKeyboard::highestKeyPressNote() const { return 12 * keyOctave + keyPressNoteSpan; }
+
+bool ToberinKeyboard::keyPressed (const juce::KeyPress& key)
+{
+    const auto character = juce::CharacterFunctions::toLowerCase (key.getTextCharacter());
+    if (!key.getModifiers().isAnyModifierKeyDown() && (character == 'z' || character == 'x'))
+    {
+        setKeyPressOctave (keyOctave + (character == 'x' ? 1 : -1));
+        return true;
+    }
+    return juce::MidiKeyboardComponent::keyPressed (key);
 }
 
 // While holding, dragging across the keys plays nothing: each key is clicked on its own.

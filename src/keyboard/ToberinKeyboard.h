@@ -5,6 +5,7 @@
 #include "engine/Vocabulary.h"
 
 #include <array>
+#include <functional>
 
 namespace toberin
 {
@@ -28,6 +29,22 @@ public:
     void setHold (bool on);
     bool isHolding() const { return holding; }
 
+    // The computer keys that play notes, A W S E D F T G Y H U J K O L P ;
+    // from the C of this octave (note 12 x octave) up; Z and X shift them an
+    // octave down and up. Shifting lets go of the keys they hold.
+    static constexpr const char* noteKeys = "A W S E D F T G Y H U J K O L P ;";
+    static constexpr int defaultKeyPressOctave = 6;
+    static constexpr int lowestKeyPressOctave = 0;
+    static constexpr int highestKeyPressOctave = 9; // its top key, 124, still a MIDI note
+    void setKeyPressOctave (int octave);
+    int keyPressOctave() const { return keyOctave; }
+    // The lowest and highest notes the computer keys play.
+    int lowestKeyPressNote() const;
+    int highestKeyPressNote() const;
+    std::function<void()> onKeyPressOctaveChange;
+
+    bool keyPressed (const juce::KeyPress& key) override;
+
     bool mouseDownOnKey (int midiNoteNumber, const juce::MouseEvent& event) override;
     bool mouseDraggedToKey (int midiNoteNumber, const juce::MouseEvent& event) override;
 
@@ -49,6 +66,7 @@ private:
     juce::MidiKeyboardState& keyState;
     bool holding = false;
     std::array<bool, 128> heldByClick {};
+    int keyOctave = defaultKeyPressOctave;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ToberinKeyboard)
 };
