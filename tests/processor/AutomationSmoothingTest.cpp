@@ -93,4 +93,27 @@ TEST (AutomationSmoothing, SweptTrimAndPickupKnobsLeaveNoStepAtLargeBlockBoundar
         EXPECT_GT (*std::max_element (samples.begin(), samples.end()), 0.01f) << ramp.id << ": the note must sound";
     }
 }
+
+// A host that sets its values while nothing sounds (a session being opened
+// before the first note) must be heard with them from the first note on: a
+// change made in silence is not carried on to the next sound.
+TEST (AutomationSmoothing, ValuesSetInSilenceSoundWholeFromTheNextNote)
+{
+    const auto noteAfterSilence = [] (bool changedInSilence)
+    {
+        ProcessorHarness h (sampleRate, blockSize);
+        h.setRaw (ParameterIds::output, changedInSilence ? -2.0f : -12.0f);
+        h.setRaw (ParameterIds::bridgeTone, changedInSilence ? 10.0f : 3.0f);
+        h.render (juce::MidiBuffer {}, blockSize);
+        h.setRaw (ParameterIds::output, -12.0f);
+        h.setRaw (ParameterIds::bridgeTone, 3.0f);
+        h.render (juce::MidiBuffer {}, blockSize); // the change lands in a silent block
+        h.render (juce::MidiBuffer {}, blockSize);
+        const auto& block = h.render (midiAt ({ { juce::MidiMessage::noteOn (1, 57, (juce::uint8)100), 100 } }), blockSize);
+        return std::vector<float> (block.getReadPointer (0), block.getReadPointer (0) + blockSize);
+    };
+    const auto set = noteAfterSilence (false);
+    EXPECT_EQ (noteAfterSilence (true), set);
+    EXPECT_GT (*std::max_element (set.begin(), set.end()), 0.001f) << "the note must sound";
+}
 } // namespace dunmere

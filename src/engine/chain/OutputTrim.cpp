@@ -19,9 +19,15 @@ void OutputTrim::setTrim (float trimDb, int rampFrames)
         settled = true;
         return;
     }
-    // A ramp the last block left unfinished (its last runs were silent and
-    // skipped) goes on from where it stands.
-    if (std::bit_cast<uint32_t> (newGain) == std::bit_cast<uint32_t> (targetGain) && rampFramesLeft == 0)
+    // A ramp spans its own block. One the last block left unfinished had its
+    // last runs skipped as silence, so it ended there, unheard: a block that
+    // starts in silence must not carry a gain change on to the next sound.
+    if (rampFramesLeft > 0)
+    {
+        gain = targetGain;
+        rampFramesLeft = 0;
+    }
+    if (std::bit_cast<uint32_t> (newGain) == std::bit_cast<uint32_t> (targetGain))
         return;
     targetGain = newGain;
     rampFramesLeft = rampFrames;
