@@ -85,6 +85,8 @@ public:
     const SampleVoiceBank& sampleVoices() const { return sampleVoiceBank; }
     const PickScrapePlayer& pickScrapes() const { return pickScrapePlayer; }
     const PerformanceController& performance() const { return controller; }
+    // The MIDI controllers mapped to parameters (saved in the state, kept by preset loads).
+    MidiMap& midiMap() { return controller.midiMap(); }
     const NotePlacementLog& placements() const { return stringBank.placements; }
 
     // Ends every note in the placement record at the given time in samples

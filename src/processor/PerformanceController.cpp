@@ -307,7 +307,12 @@ void PerformanceController::handleEvent (const juce::MidiMessage& event)
         strings.reset();
         pickScrapes.reset();
         sampleVoices.stopAll();
+        return;
     }
+
+    if (event.isController())
+        if (const auto move = map.handle (event.getControllerNumber(), event.getControllerValue()))
+            parameters.moveByController (move->parameterIndex, move->share);
 }
 
 int PerformanceController::playNote (int note, float velocity, int articulation)

@@ -6,6 +6,7 @@
 
 #include "ExpressionChannels.h"
 #include "LiveParameters.h"
+#include "MidiMap.h"
 #include "engine/playing/StringBank.h"
 #include "engine/playing/StrumPatternPlayer.h"
 #include "engine/playing/StrumPlayer.h"
@@ -61,6 +62,11 @@ public:
     // How MIDI channels map onto the strings in the current MIDI mode.
     const ExpressionChannels& expression() const { return channels; }
 
+    // The controllers mapped to parameters: a mapped controller's move plays
+    // at once and its parameter follows on the message thread.
+    MidiMap& midiMap() { return map; }
+    const MidiMap& midiMap() const { return map; }
+
     // The chord the strum shape names, packed, for the status bar.
     int chordShown() const { return currentChord.load(); }
 
@@ -83,6 +89,7 @@ private:
     PickScrapePlayer& pickScrapes;
     LiveParameters& parameters;
     ExpressionChannels channels;
+    MidiMap map;
     StrumPlayer strumPlayer;
     StrumPatternPlayer patternPlayer;
 
