@@ -575,7 +575,9 @@ TEST_F (RenderTool, ALearnedControllerInTheFileMovesItsParameter)
     for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
     {
         if (child->getStringAttribute ("id") == "bridge_tone")
+        {
             EXPECT_EQ (child->getDoubleAttribute ("value"), 0.0);
+        }
     }
     const auto* map = xml->getChildByName ("MidiMap");
     ASSERT_NE (map, nullptr);
