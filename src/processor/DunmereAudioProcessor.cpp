@@ -216,6 +216,7 @@ void DunmereAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
             continue;
         }
 
+        outputTrim->setExpression (controller.expressionGain());
         StageRun run { .mono = mono, .left = left, .right = right, .length = length, .stereoSounding = false };
         renderSources (run, pickupControls);
         chain.process (run);

@@ -22,7 +22,34 @@ const juce::Identifier numberProperty ("number");
 const juce::Identifier parameterProperty ("parameter");
 const juce::Identifier fineProperty ("fine");
 
-bool isParameterIndex (int index) { return index >= 0 && index < (int)parameterTable().size(); }
+constexpr int modulationWheel = 1;
+constexpr int expressionController = 11;
+constexpr int sustainPedal = 64;
+constexpr const char* fingerVibratoName = "finger_vibrato";
+constexpr const char* expressionName = "expression";
+
+bool isTarget (int index) { return (index >= 0 && index < (int)parameterTable().size()) || index == MidiMap::fingerVibrato || index == MidiMap::expression; }
+
+juce::String nameOf (int target)
+{
+    if (target == MidiMap::fingerVibrato)
+        return fingerVibratoName;
+    if (target == MidiMap::expression)
+        return expressionName;
+    return parameterTable()[(size_t)target].id;
+}
+
+// A parameter's ID or a playing control's name as saved: its target, or none.
+std::optional<int> targetNamed (const juce::String& name)
+{
+    if (name == fingerVibratoName)
+        return MidiMap::fingerVibrato;
+    if (name == expressionName)
+        return MidiMap::expression;
+    if (const auto* row = findParameterRow (name.toStdString()))
+        return (int)(row - parameterTable().data());
+    return std::nullopt;
+}
 
 // A controller number as saved: a whole number 0-127 written as digits.
 std::optional<int> controllerNumber (const juce::var& value)
@@ -55,7 +82,7 @@ std::optional<MidiMap::Mapping> MidiMap::decode (int controller, int entry)
 
 bool MidiMap::assign (int controller, int parameterIndex, bool fine)
 {
-    if (!isLearnable (controller) || !isParameterIndex (parameterIndex))
+    if (!isLearnable (controller) || !isTarget (parameterIndex))
         return false;
     // A 14-bit pair needs its partner to be free of any other meaning.
     const auto pairs = fine && controller <= lastCoarseController && isLearnable (controller + fineOffset);
@@ -102,7 +129,15 @@ bool MidiMap::isEmpty() const
     return true;
 }
 
-void MidiMap::learn (int parameterIndex) { learning.store (isParameterIndex (parameterIndex) ? parameterIndex : notLearning); }
+void MidiMap::useStandardMap()
+{
+    assign (modulationWheel, fingerVibrato);
+    assign (expressionController, expression);
+    if (const auto* row = findParameterRow ("auto_sustain"))
+        assign (sustainPedal, (int)(row - parameterTable().data()));
+}
+
+void MidiMap::learn (int parameterIndex) { learning.store (isTarget (parameterIndex) ? parameterIndex : notLearning); }
 
 std::optional<MidiMap::Move> MidiMap::handle (int controller, int value)
 {
@@ -155,7 +190,7 @@ juce::ValueTree MidiMap::toTree() const
         {
             juce::ValueTree child (controllerType);
             child.setProperty (numberProperty, controller, nullptr);
-            child.setProperty (parameterProperty, juce::String (parameterTable()[(size_t)mapping->parameterIndex].id), nullptr);
+            child.setProperty (parameterProperty, nameOf (mapping->parameterIndex), nullptr);
             child.setProperty (fineProperty, mapping->fine ? 1 : 0, nullptr);
             tree.appendChild (child, nullptr);
         }
@@ -168,16 +203,14 @@ void MidiMap::restore (const juce::ValueTree& tree)
     if (!tree.hasType (treeType))
         return;
 
-    const auto& table = parameterTable();
     for (const auto& child : tree)
     {
         if (!child.hasType (controllerType))
             continue;
         const auto controller = controllerNumber (child[numberProperty]);
-        const auto* row = findParameterRow (child[parameterProperty].toString().toStdString());
-        if (!controller || row == nullptr)
-            continue;
-        assign (*controller, (int)(row - table.data()), child[fineProperty].toString().trim() == "1");
+        const auto target = targetNamed (child[parameterProperty].toString());
+        if (controller && target)
+            assign (*controller, *target, child[fineProperty].toString().trim() == "1");
     }
 }
 } // namespace dunmere

@@ -9,7 +9,8 @@
 namespace dunmere
 {
 // Which MIDI controllers move which parameters: a controller number (0-127)
-// to a row of the parameter table, 7-bit or, for controllers 0-31 whose
+// to a row of the parameter table (or to one of the two playing controls that
+// are no parameter: finger vibrato on every string, expression), 7-bit or, for controllers 0-31 whose
 // partner n+32 was seen right after learning, 14-bit. Empty by default, so
 // every controller the instrument ignores stays ignored. Controllers with a
 // fixed meaning (bank select, data entry, the parameter-number controllers,
@@ -25,7 +26,7 @@ public:
     struct Mapping
     {
         int controller;
-        int parameterIndex; // a row of the parameter table
+        int parameterIndex; // a row of the parameter table, or a playing control below
         bool fine;          // 14-bit: the controller and its partner n+32
     };
 
@@ -36,7 +37,16 @@ public:
         float share;
     };
 
+    // The playing controls a controller can move besides the parameters.
+    static constexpr int fingerVibrato = 1000; // finger vibrato on every string, as pressure gives one
+    static constexpr int expression = 1001;    // a volume after everything else
+
     static bool isLearnable (int controller);
+
+    // Message thread: the map players expect: the modulation wheel (1) to
+    // finger vibrato, expression (11) to the expression volume, the sustain
+    // pedal (64) to auto sustain. Other mappings stay.
+    void useStandardMap();
 
     // Any thread. False (and nothing changes) for a controller that cannot be
     // learned or a parameter the table does not have. A controller mapped

@@ -66,6 +66,8 @@ public:
     // at once and its parameter follows on the message thread.
     MidiMap& midiMap() { return map; }
     const MidiMap& midiMap() const { return map; }
+    // The expression volume a mapped controller set, as a gain (1 unless one did).
+    float expressionGain() const { return expressionVolume; }
 
     // The chord the strum shape names, packed, for the status bar.
     int chordShown() const { return currentChord.load(); }
@@ -75,6 +77,7 @@ private:
     int handleKeyswitchesFirst (const juce::Array<juce::MidiMessage>& events);
     bool playsOnTheStrings (int note) const;
     void handleEvent (const juce::MidiMessage& event);
+    void applyControllerMove (const MidiMap::Move& move);
     void playNoteFrom (int channel, int note, float velocity, int articulation);
     // The string that sounds the note, -1 for a recording or none.
     int playNote (int note, float velocity, int articulation);
@@ -94,6 +97,7 @@ private:
     StrumPatternPlayer patternPlayer;
 
     float wheel = 0.0f;
+    float expressionVolume = 1.0f; // a gain
     float bend = 0.0f;
     bool autoSustainSeen = false;
     Tuning::Index appliedTuning = Tuning::standard;

@@ -189,9 +189,9 @@ TEST (MidiMap, EntriesThatAreNotALearnableControllerOnAKnownParameterAreDropped)
         bool kept;
     };
     const Case cases[] {
-        { "20", "bridge_tone", true }, { "200", "bridge_tone", false }, { "-1", "bridge_tone", false }, { "2x", "bridge_tone", false },
-        { "", "bridge_tone", false },  { "123", "bridge_tone", false }, { "6", "bridge_tone", false },  { "21", "no_such_knob", false },
-        { "21", "", false },           { "1e1", "bridge_tone", false },
+        { "20", "bridge_tone", true }, { "200", "bridge_tone", false }, { "-1", "bridge_tone", false },  { "2x", "bridge_tone", false },
+        { "", "bridge_tone", false },  { "123", "bridge_tone", false }, { "6", "bridge_tone", false },   { "21", "no_such_knob", false },
+        { "21", "", false },           { "1e1", "bridge_tone", false }, { "1", "finger_vibrato", true }, { "11", "expression", true },
     };
     for (const auto& c : cases)
     {
@@ -206,5 +206,82 @@ TEST (MidiMap, EntriesThatAreNotALearnableControllerOnAKnownParameterAreDropped)
         EXPECT_EQ (!map.isEmpty(), c.kept) << c.number << " " << c.parameter;
         EXPECT_FALSE (map.mappingOf (30).has_value()); // restoring replaces the whole map
     }
+}
+TEST (MidiMap, TheStandardMapTakesTheModulationWheelExpressionAndTheSustainPedal)
+{
+    MidiMap map;
+    map.assign (20, rowOf ("bridge_tone"));
+    map.assign (11, rowOf ("neck_tone"));
+    map.useStandardMap();
+    EXPECT_EQ (map.mappingOf (1)->parameterIndex, MidiMap::fingerVibrato);
+    EXPECT_EQ (map.mappingOf (11)->parameterIndex, MidiMap::expression);
+    EXPECT_EQ (map.mappingOf (64)->parameterIndex, rowOf ("auto_sustain"));
+    EXPECT_EQ (map.mappingOf (20)->parameterIndex, rowOf ("bridge_tone"));
+
+    juce::MemoryBlock saved;
+    ProcessorHarness h;
+    h.processor->midiMap().useStandardMap();
+    h.processor->getStateInformation (saved);
+    ProcessorHarness restored;
+    restored.processor->setStateInformation (saved.getData(), (int)saved.getSize());
+    EXPECT_EQ (restored.processor->midiMap().mappingOf (1)->parameterIndex, MidiMap::fingerVibrato);
+    EXPECT_EQ (restored.processor->midiMap().mappingOf (11)->parameterIndex, MidiMap::expression);
+}
+
+// Expression scales the whole output, after everything else, by its share squared.
+TEST (MidiMap, ExpressionIsAVolumeAfterEverything)
+{
+    ProcessorHarness plain, half, none;
+    half.processor->midiMap().useStandardMap();
+    none.processor->midiMap().useStandardMap();
+    const auto reference = renderNote (plain, {});
+    const auto halfway = renderNote (half, { cc (11, 64) });
+    const auto silent = renderNote (none, { cc (11, 0) });
+
+    const auto gain = (64.0f / 127.0f) * (64.0f / 127.0f);
+    double largestError = 0.0, peak = 0.0;
+    for (size_t i = 0; i < reference.size(); ++i)
+    {
+        largestError = std::max (largestError, (double)std::abs (halfway[i] - gain * reference[i]));
+        peak = std::max (peak, (double)std::abs (silent[i]));
+    }
+    EXPECT_LT (largestError, 1.0e-6);
+    EXPECT_EQ (peak, 0.0);
+}
+
+// Held, the pedal lets released keys ring; the modulation wheel sets a
+// finger vibrato on the sounding strings.
+TEST (MidiMap, ThePedalSustainsAndTheWheelBendsTheStringsInTime)
+{
+    const auto releasedEnergy = [] (bool pedal)
+    {
+        ProcessorHarness h;
+        h.processor->midiMap().useStandardMap();
+        juce::MidiBuffer midi;
+        if (pedal)
+            midi.addEvent (cc (64, 127), 0);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 52, (juce::uint8)100), 1);
+        h.render (midi, blockSize);
+        for (int b = 0; b < 8; ++b)
+            h.render (blockSize);
+        juce::MidiBuffer release;
+        release.addEvent (juce::MidiMessage::noteOff (1, 52), 0);
+        h.render (release, blockSize);
+        double energy = 0.0;
+        for (int b = 0; b < 20; ++b)
+        {
+            const auto& buffer = h.render (blockSize);
+            for (int i = 0; i < blockSize; ++i)
+                energy += (double)buffer.getSample (0, i) * buffer.getSample (0, i);
+        }
+        return energy;
+    };
+    EXPECT_GT (releasedEnergy (true), 10.0 * releasedEnergy (false));
+
+    ProcessorHarness still, wobbling;
+    wobbling.processor->midiMap().useStandardMap();
+    const auto plain = renderNote (still, {});
+    const auto vibrato = renderNote (wobbling, { cc (1, 127) });
+    EXPECT_NE (plain, vibrato);
 }
 } // namespace dunmere

@@ -12,14 +12,15 @@ void OutputTrim::reset() {}
 
 void OutputTrim::process (StageRun& run)
 {
+    const auto runGain = gain * expression;
     for (int k = 0; k < run.length; ++k)
-        run.mono[k] *= gain;
+        run.mono[k] *= runGain;
     if (!run.stereoSounding)
         return;
     for (int k = 0; k < run.length; ++k)
     {
-        run.left[k] *= gain;
-        run.right[k] *= gain;
+        run.left[k] *= runGain;
+        run.right[k] *= runGain;
     }
 }
 } // namespace dunmere

@@ -5,7 +5,8 @@
 namespace dunmere
 {
 // The output trim: scales the mono signal and the stereo pair, each on its
-// own, by one gain per block.
+// own, by one gain per block, and by the expression volume a controller sets
+// (full, a gain of exactly 1, unless a controller moves it).
 class OutputTrim final : public Stage
 {
 public:
@@ -14,6 +15,8 @@ public:
     static float gainForTrim (float trimDb);
 
     void setTrim (float trimDb) { gain = gainForTrim (trimDb); }
+    // The expression volume as a gain, 0..1, for the runs from now on.
+    void setExpression (float expressionGain) { expression = expressionGain; }
 
     void prepare (double sampleRate, int maxRunFrames) override;
     void reset() override;
@@ -24,5 +27,6 @@ public:
 
 private:
     float gain = 1.0f;
+    float expression = 1.0f;
 };
 } // namespace dunmere
