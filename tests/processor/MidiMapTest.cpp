@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 namespace dunmere
 {
@@ -278,10 +279,36 @@ TEST (MidiMap, ThePedalSustainsAndTheWheelBendsTheStringsInTime)
     };
     EXPECT_GT (releasedEnergy (true), 10.0 * releasedEnergy (false));
 
+    // The pitch, window by window, from the autocorrelation's peak near the
+    // open E's period: the wheel up swings it by tens of cents.
+    const auto pitchSwingCents = [] (const std::vector<float>& x)
+    {
+        constexpr int window = 2048, hop = 512, shortestLag = 200, longestLag = 400;
+        double lowest = 1.0e9, highest = 0.0;
+        for (size_t start = 4096; start + window + longestLag < x.size(); start += hop)
+        {
+            std::vector<double> r (longestLag + 2, 0.0);
+            for (int lag = shortestLag - 1; lag <= longestLag + 1; ++lag)
+                for (int i = 0; i < window; ++i)
+                    r[(size_t)lag] += (double)x[start + (size_t)i] * x[start + (size_t)(i + lag)];
+            int best = shortestLag;
+            for (int lag = shortestLag; lag <= longestLag; ++lag)
+                if (r[(size_t)lag] > r[(size_t)best])
+                    best = lag;
+            const auto a = r[(size_t)best - 1], b = r[(size_t)best], c = r[(size_t)best + 1];
+            const auto period = best + 0.5 * (a - c) / (a - 2.0 * b + c);
+            lowest = std::min (lowest, period);
+            highest = std::max (highest, period);
+        }
+        return 1200.0 * std::log2 (highest / lowest);
+    };
     ProcessorHarness still, wobbling;
     wobbling.processor->midiMap().useStandardMap();
-    const auto plain = renderNote (still, {});
-    const auto vibrato = renderNote (wobbling, { cc (1, 127) });
-    EXPECT_NE (plain, vibrato);
+    const auto plainSwing = pitchSwingCents (renderNote (still, {}));
+    const auto vibratoSwing = pitchSwingCents (renderNote (wobbling, { cc (1, 127) }));
+    std::printf ("pitch swing: %.1f cents still, %.1f cents with the wheel up\n", plainSwing, vibratoSwing);
+    // The deepest finger vibrato swings 0.3 semitones either way: 60 cents from low to high.
+    EXPECT_LT (plainSwing, 10.0);
+    EXPECT_NEAR (vibratoSwing, 60.0, 12.0);
 }
 } // namespace dunmere
