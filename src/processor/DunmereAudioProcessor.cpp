@@ -281,6 +281,7 @@ void DunmereAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
             controller.playPatternStepsAt (i);
         }
 
+        pickupGlide.retarget (live.block().pickupControls, i);
         const auto nextEvent = next != end ? (*next).samplePosition : numSamples;
         const auto longestRun = pickupGlide.gliding() ? glidingRunSamples : runSamples;
         const auto length = std::min ({ nextEvent, controller.nextPatternStepSample(), numSamples, i + longestRun }) - i;
@@ -294,6 +295,7 @@ void DunmereAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
             continue;
         }
 
+        outputTrim->setExpression (controller.expressionGain());
         StageRun run { .mono = mono, .left = left, .right = right, .length = length, .stereoSounding = false };
         renderSources (run, pickupGlide.at (i + length));
         chain.process (run);

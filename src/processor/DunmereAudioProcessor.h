@@ -98,6 +98,8 @@ public:
     const SampleVoiceBank& sampleVoices() const { return sampleVoiceBank; }
     const PickScrapePlayer& pickScrapes() const { return pickScrapePlayer; }
     const PerformanceController& performance() const { return controller; }
+    // The MIDI controllers mapped to parameters (saved in the state, kept by preset loads).
+    MidiMap& midiMap() { return controller.midiMap(); }
     const NotePlacementLog& placements() const { return stringBank.placements; }
     // How many blocks so far had a sample over 0 dBFS on any channel: a
     // change tells the editor's clip light to go on (any thread).

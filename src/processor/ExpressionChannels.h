@@ -46,9 +46,10 @@ public:
 
     const juce::MPEZoneLayout& zoneLayout() const { return zones; }
 
+    static constexpr float deepestFingerVibrato = 0.3f; // semitones at full pressure
+
 private:
     static constexpr int channelCount = 16;
-    static constexpr float deepestFingerVibrato = 0.3f; // semitones at full pressure
     static constexpr float noRangeSet = -1.0f;
 
     void applyRangeMessage (int channel, float semitones);

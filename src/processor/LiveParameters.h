@@ -55,6 +55,16 @@ public:
     // Message thread: a choice made there wins over a waiting keyswitch's.
     void dropKeyswitchChoice (KeyswitchChoice choice);
 
+    // Audio thread: a mapped MIDI controller moved the parameter of that row
+    // to a share (0..1) of its range; this block plays with it from now on,
+    // and every reader gets it until the parameter follows.
+    void moveByController (int rowIndex, float share);
+    // Message thread: hands every controller move still waiting to write
+    // (parameter ID, raw value), once each, the latest one of each parameter.
+    void writeBackControllerMoves (const std::function<void (const char* parameterId, float rawValue)>& write);
+    // Message thread: a state or preset restored there wins over waiting moves.
+    void dropControllerMoves();
+
 private:
     struct Waiting
     {
@@ -68,6 +78,9 @@ private:
 
     Sources sources;
     const std::vector<ParameterRow>& table;
+    // A raw value per row that a controller moved and its parameter has not
+    // yet followed; NaN for none.
+    std::vector<std::atomic<float>> movedByController;
     Waiting waitingPickup, waitingArticulation;
     ParameterSnapshot blockValues;
 };

@@ -77,11 +77,28 @@ void DunmereAudioProcessor::timerCallback()
 void DunmereAudioProcessor::writeBackKeyswitchChoices()
 {
     live.writeBackKeyswitchChoices ([this] (const char* parameterId, int index) { writeChoiceParameter (parameterId, index); });
+    live.writeBackControllerMoves (
+        [this] (const char* parameterId, float rawValue)
+        {
+            if (auto* parameter = parameters.getParameter (parameterId))
+            {
+                parameter->beginChangeGesture();
+                parameter->setValueNotifyingHost (parameter->convertTo0to1 (rawValue));
+                parameter->endChangeGesture();
+            }
+        });
 }
 
 float DunmereAudioProcessor::pitchBendRangeSemitones() const { return live.now().pitchBendRangeSemitones; }
 
-void DunmereAudioProcessor::getStateInformation (juce::MemoryBlock& destData) { StateCodec::write (parameters.copyState(), destData); }
+// The parameters' tree with the MIDI map as one more child.
+void DunmereAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto state = parameters.copyState();
+    if (!controller.midiMap().isEmpty())
+        state.appendChild (controller.midiMap().toTree(), nullptr);
+    StateCodec::write (state, destData);
+}
 
 void DunmereAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
@@ -90,7 +107,13 @@ void DunmereAudioProcessor::setStateInformation (const void* data, int sizeInByt
         // The restored choices win over keyswitch choices not yet written.
         live.dropKeyswitchChoice (LiveParameters::KeyswitchChoice::pickup);
         live.dropKeyswitchChoice (LiveParameters::KeyswitchChoice::articulation);
-        parameters.replaceState (*read.state);
+        live.dropControllerMoves();
+        // A state without a map (as every state saved before there was one) maps nothing.
+        auto state = *read.state;
+        const auto map = state.getChildWithName (MidiMap::treeType);
+        controller.midiMap().restore (map);
+        state.removeChild (map, nullptr);
+        parameters.replaceState (state);
         chosenCabinet = -1; // the saved impulse response file, if any, is read again
     }
 }

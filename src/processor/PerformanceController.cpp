@@ -307,6 +307,29 @@ void PerformanceController::handleEvent (const juce::MidiMessage& event)
         strings.reset();
         pickScrapes.reset();
         sampleVoices.stopAll();
+        return;
+    }
+
+    if (event.isController())
+        if (const auto move = map.handle (event.getControllerNumber(), event.getControllerValue()))
+            applyControllerMove (*move);
+}
+
+void PerformanceController::applyControllerMove (const MidiMap::Move& move)
+{
+    switch (move.parameterIndex)
+    {
+    case MidiMap::fingerVibrato:
+        for (int s = 0; s < stringCount; ++s)
+            strings.setFingerVibrato (s, move.share * ExpressionChannels::deepestFingerVibrato);
+        break;
+    case MidiMap::expression:
+        // Squared: even steps of the pedal sound as roughly even steps of loudness.
+        expressionVolume = move.share * move.share;
+        break;
+    default:
+        parameters.moveByController (move.parameterIndex, move.share);
+        break;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "EventGroup.h"
 #include "ExpressionChannels.h"
 #include "LiveParameters.h"
+#include "MidiMap.h"
 #include "engine/playing/StringBank.h"
 #include "engine/playing/StrumPatternPlayer.h"
 #include "engine/playing/StrumPlayer.h"
@@ -62,6 +63,13 @@ public:
     // How MIDI channels map onto the strings in the current MIDI mode.
     const ExpressionChannels& expression() const { return channels; }
 
+    // The controllers mapped to parameters: a mapped controller's move plays
+    // at once and its parameter follows on the message thread.
+    MidiMap& midiMap() { return map; }
+    const MidiMap& midiMap() const { return map; }
+    // The expression volume a mapped controller set, as a gain (1 unless one did).
+    float expressionGain() const { return expressionVolume; }
+
     // The chord the strum shape names, packed, for the status bar.
     int chordShown() const { return currentChord.load(); }
 
@@ -70,6 +78,7 @@ private:
     int handleKeyswitchesFirst (const EventGroup& events);
     bool playsOnTheStrings (int note) const;
     void handleEvent (const juce::MidiMessage& event);
+    void applyControllerMove (const MidiMap::Move& move);
     void playNoteFrom (int channel, int note, float velocity, int articulation);
     // The string that sounds the note, -1 for a recording or none.
     int playNote (int note, float velocity, int articulation);
@@ -84,10 +93,12 @@ private:
     PickScrapePlayer& pickScrapes;
     LiveParameters& parameters;
     ExpressionChannels channels;
+    MidiMap map;
     StrumPlayer strumPlayer;
     StrumPatternPlayer patternPlayer;
 
     float wheel = 0.0f;
+    float expressionVolume = 1.0f; // a gain
     float bend = 0.0f;
     bool autoSustainSeen = false;
     Tuning::Index appliedTuning = Tuning::standard;

@@ -37,6 +37,7 @@ void DunmereAudioProcessor::applyPreset (const juce::ValueTree& presetState, con
     // The preset's choices win over keyswitch choices not yet written.
     live.dropKeyswitchChoice (LiveParameters::KeyswitchChoice::pickup);
     live.dropKeyswitchChoice (LiveParameters::KeyswitchChoice::articulation);
+    live.dropControllerMoves();
 
     for (const auto& row : parameterTable())
     {

@@ -293,6 +293,50 @@ TEST (AudioThread, EveryArticulationKeyswitchAndControllerAllocatesAndLocksNothi
             }
 }
 
+// Mapped 7-bit and 14-bit controllers moving their parameters while notes
+// sound, learning one on the way, with the message thread writing the moved
+// parameters back between blocks.
+TEST (AudioThread, LearnedControllersAllocateAndLockNothing)
+{
+    ProcessorHarness h (44100.0, blockSize, 2);
+    h.setRaw ("bridge_tone", 9.99f); // keeps the recorded-sample path out: it may allocate when a note starts
+    const auto& table = parameterTable();
+    const auto rowOf = [&table] (const char* id) { return (int)(findParameterRow (id) - table.data()); };
+    auto& map = h.processor->midiMap();
+    map.assign (20, rowOf ("neck_tone"));
+    map.assign (7, rowOf ("strum_time"), true);
+    map.assign (64, rowOf ("auto_sustain"));
+
+    BlockScript script (64);
+    for (int b = 0; b < 64; ++b)
+    {
+        auto& events = script[(size_t)b];
+        if (b % 16 == 0)
+            events.push_back ({ on (52 + b / 16), 0 });
+        if (b % 16 == 12)
+            events.push_back ({ off (52 + b / 16), 0 });
+        events.push_back ({ juce::MidiMessage::controllerEvent (1, 20, (b * 5) % 128), 10 });
+        events.push_back ({ juce::MidiMessage::controllerEvent (1, 7, b), 20 });
+        events.push_back ({ juce::MidiMessage::controllerEvent (1, 39, (b * 9) % 128), 21 });
+        events.push_back ({ juce::MidiMessage::controllerEvent (1, 64, b % 8 < 4 ? 127 : 0), 30 });
+        events.push_back ({ juce::MidiMessage::controllerEvent (1, 21, b), 40 });
+        events.push_back ({ juce::MidiMessage::controllerEvent (1, 53, b), 41 });
+    }
+    const auto counts = playScript (h,
+                                    script,
+                                    [&] (int b)
+                                    {
+                                        if (b == 32)
+                                            map.learn (rowOf ("output"));
+                                        h.processor->writeBackKeyswitchChoices();
+                                    });
+    EXPECT_EQ (counts.allocations, 0);
+    EXPECT_EQ (counts.locks, 0);
+    EXPECT_EQ (counts.fileSystemCalls, 0);
+    ASSERT_TRUE (map.mappingOf (20).has_value()); // the first controller moved after asking learns
+    EXPECT_EQ (map.mappingOf (20)->parameterIndex, rowOf ("output"));
+}
+
 TEST (AudioThread, ParameterChangesBetweenBlocksAndOnScreenKeysAllocateNothingInTheBlock)
 {
     ProcessorHarness h (48000.0, blockSize);

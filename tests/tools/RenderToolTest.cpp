@@ -532,6 +532,59 @@ std::vector<float> firstChannelOf (const juce::File& file)
 }
 } // namespace
 
+// A controller learned in the instrument moves its parameter in a render of
+// the state: the bridge tone, turned down by controller 20, darkens the note
+// and is what the saved state holds afterwards, with the map itself.
+TEST_F (RenderTool, ALearnedControllerInTheFileMovesItsParameter)
+{
+    const auto learnedState = folder.getChildFile ("learned.state");
+    {
+        DunmereAudioProcessor instrument;
+        const auto* row = findParameterRow ("bridge_tone");
+        ASSERT_TRUE (instrument.midiMap().assign (20, (int)(row - parameterTable().data())));
+        juce::MemoryBlock state;
+        instrument.getStateInformation (state);
+        ASSERT_TRUE (learnedState.replaceWithData (state.getData(), state.getSize()));
+    }
+    const auto bytes = rawMidiFile ({ { { 0, { 0xb0, 20, 0 } }, { 0, noteOnBytes (52) }, { 240, noteOffBytes (52) } } });
+    midi.replaceWithData (bytes.getData(), bytes.getSize());
+    const auto plainWav = folder.getChildFile ("plain.wav"), savedState = folder.getChildFile ("after.state");
+
+    ASSERT_EQ (runTool ({ midi.getFullPathName(), plainWav.getFullPathName() }).exitCode, 0);
+    const auto run =
+        runTool ({ midi.getFullPathName(), wav.getFullPathName(), "--state", learnedState.getFullPathName(), "--save-state", savedState.getFullPathName() });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    // Brightness as the mean square of the first difference over the mean square.
+    const auto brightness = [] (const std::vector<float>& x)
+    {
+        double power = 0.0, slopePower = 0.0;
+        for (size_t i = 1; i < x.size(); ++i)
+        {
+            power += (double)x[i] * x[i];
+            slopePower += ((double)x[i] - x[i - 1]) * ((double)x[i] - x[i - 1]);
+        }
+        return slopePower / power;
+    };
+    EXPECT_LT (brightness (firstChannelOf (wav)), 0.5 * brightness (firstChannelOf (plainWav)));
+
+    juce::MemoryBlock state;
+    ASSERT_TRUE (savedState.loadFileAsData (state));
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int)state.getSize());
+    ASSERT_NE (xml, nullptr);
+    for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
+    {
+        if (child->getStringAttribute ("id") == "bridge_tone")
+        {
+            EXPECT_EQ (child->getDoubleAttribute ("value"), 0.0);
+        }
+    }
+    const auto* map = xml->getChildByName ("MidiMap");
+    ASSERT_NE (map, nullptr);
+    ASSERT_NE (map->getChildByName ("Controller"), nullptr);
+    EXPECT_EQ (map->getChildByName ("Controller")->getStringAttribute ("parameter"), "bridge_tone");
+}
+
 // Each string's onset, measured in the rendered sound: the file is rendered
 // once, and once per string with that string's note a semitone higher; the
 // two renders agree, sample for sample, until that string sounds.

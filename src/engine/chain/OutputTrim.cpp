@@ -63,7 +63,7 @@ void OutputTrim::process (StageRun& run)
     for (int k = 0; k < run.length; ++k)
     {
         const auto step = k + 1;
-        const auto g = step >= framesLeft ? targetGain : start + gainStep * (float)step;
+        const auto g = (step >= framesLeft ? targetGain : start + gainStep * (float)step) * expression;
         run.mono[k] *= g;
         if (run.stereoSounding)
         {
@@ -77,7 +77,8 @@ void OutputTrim::process (StageRun& run)
 
 void OutputTrim::scale (float* samples, int length) const
 {
+    const auto runGain = gain * expression;
     for (int k = 0; k < length; ++k)
-        samples[k] *= gain;
+        samples[k] *= runGain;
 }
 } // namespace dunmere

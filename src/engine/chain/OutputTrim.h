@@ -8,7 +8,8 @@ namespace dunmere
 // own. A new trim is reached by a straight ramp in gain across the frames the
 // block still has to play, so that automation moved between blocks leaves no
 // step at a block's boundary whatever the block size; an unchanged trim is
-// one gain for the whole block.
+// one gain for the whole block. The expression volume a controller sets
+// scales it too (full, a gain of exactly 1, unless a controller moves it).
 class OutputTrim final : public Stage
 {
 public:
@@ -20,6 +21,8 @@ public:
     // frames from the gain the last block ended on (at once when rampFrames
     // is not positive, or at the first block after prepare or reset).
     void setTrim (float trimDb, int rampFrames = 0);
+    // The expression volume as a gain, 0..1, for the runs from now on.
+    void setExpression (float expressionGain) { expression = expressionGain; }
 
     void prepare (double sampleRate, int maxRunFrames) override;
     void reset() override;
@@ -35,6 +38,7 @@ private:
     float targetGain = 1.0f; // the gain the ramp ends on
     float gainStep = 0.0f;   // change per frame while the ramp runs
     int rampFramesLeft = 0;
+    float expression = 1.0f;
     bool settled = false; // false until the first trim after prepare or reset
 };
 } // namespace dunmere

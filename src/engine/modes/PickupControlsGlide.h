@@ -19,11 +19,33 @@ public:
     // The first block after a reset starts on them.
     void beginBlock (const PickupControls& target, int blockFrames)
     {
+        startsOnTarget = !settled;
         from = settled ? to : target;
         to = target;
         frames = blockFrames;
+        firstFrame = 0;
         settled = true;
         moving = !sameValues (from, to) && frames > 0;
+    }
+
+    // Within the block: the controls it ends on changed (a controller moved
+    // one); the glide goes on from where it stands at startFrame to them, as
+    // if the block had begun with them.
+    void retarget (const PickupControls& target, int startFrame)
+    {
+        if (sameValues (target, to))
+            return;
+        if (startFrame == 0 && startsOnTarget)
+        {
+            from = to = target;
+            return;
+        }
+        from = at (startFrame);
+        to = target;
+        firstFrame = startFrame;
+        moving = frames > startFrame;
+        if (!moving)
+            from = to;
     }
 
     // Whether the controls change within this block.
@@ -34,7 +56,7 @@ public:
     {
         if (!moving || endFrame >= frames)
             return to;
-        const auto share = (float)endFrame / (float)frames;
+        const auto share = (float)(endFrame - firstFrame) / (float)(frames - firstFrame);
         const auto mix = [share] (float a, float b) { return a + (b - a) * share; };
         return { .bridgeVolume = mix (from.bridgeVolume, to.bridgeVolume),
                  .bridgeTone = mix (from.bridgeTone, to.bridgeTone),
@@ -55,6 +77,8 @@ private:
 
     PickupControls from, to;
     int frames = 0;
+    int firstFrame = 0;          // where the glide started within the block
+    bool startsOnTarget = false; // the first block after a reset: nothing to glide from
     bool settled = false;
     bool moving = false;
 };
