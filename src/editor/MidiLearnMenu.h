@@ -42,6 +42,7 @@ public:
     void mouseDown (const juce::MouseEvent& event) override;
 
 private:
+    static bool opensMenuHarmlessly (const juce::Component& control);
     MidiMap& map;
     juce::Array<juce::Component::SafePointer<juce::Component>> listenedTo;
 };
