@@ -1,5 +1,6 @@
 #include "AmpPanel.h"
 
+#include "MidiLearnMenu.h"
 #include "Theme.h"
 #include "processor/DunmereAudioProcessor.h"
 #include "processor/ParameterIds.h"
@@ -109,6 +110,7 @@ AmpPanel::AmpPanel (juce::AudioProcessorValueTreeState& parameters)
             c.boxAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (parameters, parameterId, *box);
             c.component = std::move (box);
         }
+        MidiLearnMenu::tagParameter (*c.component, parameterId);
         if (auto* tooltipped = dynamic_cast<juce::SettableTooltipClient*> (c.component.get()))
             tooltipped->setTooltip (row.description);
         addAndMakeVisible (*c.component);

@@ -33,7 +33,8 @@ DunmereAudioProcessorEditor::DunmereAudioProcessorEditor (DunmereAudioProcessor&
     amp (owner.parameters),
     keyboard (owner.keyboardState),
     tooltips (this, tooltipDelayMs),
-    clip (owner.blocksOverFullScaleSoFar())
+    clip (owner.blocksOverFullScaleSoFar()),
+    learnMenu (owner.midiMap())
 {
     setLookAndFeel (&look);
 
@@ -62,6 +63,7 @@ DunmereAudioProcessorEditor::DunmereAudioProcessorEditor (DunmereAudioProcessor&
     addChildComponent (amp);
     amp.toBehind (&status);
     addAndMakeVisible (ampPageButton);
+    learnMenu.listenToControlsIn (*this);
 
     setResizable (true, true);
     setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);

@@ -11,6 +11,7 @@
 #include "GuitarPicture.h"
 #include "GuitarSetupPanel.h"
 #include "KeyboardHost.h"
+#include "MidiLearnMenu.h"
 #include "PickupKnobsPanel.h"
 #include "PresetBar.h"
 #include "SettingsButton.h"
@@ -56,6 +57,7 @@ public:
     juce::Button& ampButton() { return ampPageButton; }
     KeyboardHost& keyboardHost() { return keyboard; }
     juce::TooltipWindow& tooltipWindow() { return tooltips; }
+    MidiLearnMenu& midiLearnMenu() { return learnMenu; }
 
     bool isSettingsOpen() const { return settings.isVisible(); }
     bool isFretboardShown() const { return fretboard.isVisible(); }
@@ -97,6 +99,7 @@ private:
     StrumKeys lastStrumKeys = StrumKeys::low;
     int lastChord = -1; // packed, as the processor publishes it
     ClipLight clip;
+    MidiLearnMenu learnMenu;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DunmereAudioProcessorEditor)
 };

@@ -1,6 +1,7 @@
 #include "GuitarSetupPanel.h"
 
 #include "InterfaceTexts.h"
+#include "MidiLearnMenu.h"
 #include "Theme.h"
 #include "processor/ParameterIds.h"
 
@@ -38,8 +39,11 @@ GuitarSetupPanel::GuitarSetupPanel (juce::AudioProcessorValueTreeState& paramete
     explainChoices();
 
     midiModeAttachment = std::make_unique<ComboBoxAttachment> (parameters, ParameterIds::midiMode, midiMode);
+    MidiLearnMenu::tagParameter (midiMode, ParameterIds::midiMode);
     tuningAttachment = std::make_unique<ComboBoxAttachment> (parameters, ParameterIds::tuning, tuning);
+    MidiLearnMenu::tagParameter (tuning, ParameterIds::tuning);
     capoAttachment = std::make_unique<ComboBoxAttachment> (parameters, ParameterIds::capo, capo);
+    MidiLearnMenu::tagParameter (capo, ParameterIds::capo);
 }
 
 void GuitarSetupPanel::explainChoices()

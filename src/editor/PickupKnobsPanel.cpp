@@ -1,5 +1,6 @@
 #include "PickupKnobsPanel.h"
 
+#include "MidiLearnMenu.h"
 #include "Theme.h"
 #include "processor/ParameterIds.h"
 
@@ -24,9 +25,13 @@ PickupKnobsPanel::PickupKnobsPanel (juce::AudioProcessorValueTreeState& paramete
     configureKnob (neckTone, "Neck tone");
 
     bridgeVolumeAttachment = std::make_unique<SliderAttachment> (parameters, ParameterIds::bridgeVolume, bridgeVolume);
+    MidiLearnMenu::tagParameter (bridgeVolume, ParameterIds::bridgeVolume);
     bridgeToneAttachment = std::make_unique<SliderAttachment> (parameters, ParameterIds::bridgeTone, bridgeTone);
+    MidiLearnMenu::tagParameter (bridgeTone, ParameterIds::bridgeTone);
     neckVolumeAttachment = std::make_unique<SliderAttachment> (parameters, ParameterIds::neckVolume, neckVolume);
+    MidiLearnMenu::tagParameter (neckVolume, ParameterIds::neckVolume);
     neckToneAttachment = std::make_unique<SliderAttachment> (parameters, ParameterIds::neckTone, neckTone);
+    MidiLearnMenu::tagParameter (neckTone, ParameterIds::neckTone);
 }
 
 PickupKnobsPanel::~PickupKnobsPanel()

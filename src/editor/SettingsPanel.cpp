@@ -1,6 +1,7 @@
 #include "SettingsPanel.h"
 
 #include "InterfaceTexts.h"
+#include "MidiLearnMenu.h"
 #include "Theme.h"
 #include "processor/DunmereAudioProcessor.h"
 #include "processor/LiveParameters.h"
@@ -58,8 +59,11 @@ SettingsPanel::SettingsPanel (juce::AudioProcessorValueTreeState& parameters, co
 
     // A parameter the tree does not hold binds nothing; the control then works on its own.
     outputTrimAttachment = std::make_unique<SliderAttachment> (parameters, ParameterIds::output, outputTrim);
+    MidiLearnMenu::tagParameter (outputTrim, ParameterIds::output);
     autoSustainAttachment = std::make_unique<ButtonAttachment> (parameters, ParameterIds::autoSustain, autoSustain);
+    MidiLearnMenu::tagParameter (autoSustain, ParameterIds::autoSustain);
     pitchBendRangeAttachment = std::make_unique<ComboBoxAttachment> (parameters, ParameterIds::pitchBendRange, pitchBendRange);
+    MidiLearnMenu::tagParameter (pitchBendRange, ParameterIds::pitchBendRange);
 }
 
 void SettingsPanel::place (const DesignScale& windowScale)

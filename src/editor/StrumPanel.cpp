@@ -1,5 +1,6 @@
 #include "StrumPanel.h"
 
+#include "MidiLearnMenu.h"
 #include "Theme.h"
 #include "engine/Vocabulary.h"
 #include "engine/playing/StrumPatternPlayer.h"
@@ -47,8 +48,11 @@ StrumPanel::StrumPanel (juce::AudioProcessorValueTreeState& parameters)
     addAndMakeVisible (strumTime);
 
     strumAttachment = std::make_unique<ButtonAttachment> (parameters, ParameterIds::strum, strum);
+    MidiLearnMenu::tagParameter (strum, ParameterIds::strum);
     voicingAttachment = std::make_unique<ComboBoxAttachment> (parameters, ParameterIds::voicing, voicing);
+    MidiLearnMenu::tagParameter (voicing, ParameterIds::voicing);
     strumTimeAttachment = std::make_unique<SliderAttachment> (parameters, ParameterIds::strumTime, strumTime);
+    MidiLearnMenu::tagParameter (strumTime, ParameterIds::strumTime);
 
     // The parameter's own choices: "Off", then the patterns in their order.
     addItems (pattern, parameters.getParameter (ParameterIds::strumPattern)->getAllValueStrings());
@@ -72,9 +76,13 @@ StrumPanel::StrumPanel (juce::AudioProcessorValueTreeState& parameters)
     addChildComponent (patternControls);
 
     patternAttachment = std::make_unique<ComboBoxAttachment> (parameters, ParameterIds::strumPattern, pattern);
+    MidiLearnMenu::tagParameter (pattern, ParameterIds::strumPattern);
     speedAttachment = std::make_unique<ComboBoxAttachment> (parameters, ParameterIds::strumPatternSpeed, speed);
+    MidiLearnMenu::tagParameter (speed, ParameterIds::strumPatternSpeed);
     chordChangeAttachment = std::make_unique<ComboBoxAttachment> (parameters, ParameterIds::strumChordChange, chordChange);
+    MidiLearnMenu::tagParameter (chordChange, ParameterIds::strumChordChange);
     swingAttachment = std::make_unique<SliderAttachment> (parameters, ParameterIds::strumSwing, swing);
+    MidiLearnMenu::tagParameter (swing, ParameterIds::strumSwing);
     steps.showPattern (pattern.getSelectedItemIndex() - 1);
     pattern.onChange = [this] { steps.showPattern (pattern.getSelectedItemIndex() - 1); };
 }
