@@ -227,6 +227,7 @@ juce::String DunmereAudioProcessor::userImpulseResponsePath() const { return par
 
 void DunmereAudioProcessor::followRigChoices()
 {
+    rigStage->cabinet().collectPassedOn();
     const auto now = live.now();
     if (now.cabinet != chosenCabinet)
         chooseCabinet (now.cabinet);

@@ -34,27 +34,48 @@ Cabinet::Cabinet() :
     chooseBuiltIn (0);
 }
 
-void Cabinet::prepare (double sampleRate, int largestRun) { convolution.prepare ({ sampleRate, (juce::uint32)largestRun, 2 }); }
+Cabinet::~Cabinet()
+{
+    delete waiting.exchange (nullptr);
+    delete passedOn.exchange (nullptr);
+}
 
-void Cabinet::reset() { convolution.reset(); }
+void Cabinet::prepare (double sampleRate, int largestRun)
+{
+    running = false;
+    if (auto* choice = waiting.exchange (nullptr))
+    {
+        passOn (*choice);
+        delete choice;
+    }
+    convolution.prepare ({ sampleRate, (juce::uint32)largestRun, 2 });
+}
+
+void Cabinet::reset()
+{
+    running = false;
+    convolution.reset();
+}
 
 void Cabinet::chooseBuiltIn (int index)
 {
-    const auto& response = builtIns[std::clamp (index, 0, builtInCount - 1)];
-    convolution.loadImpulseResponse (
-        response.data, (size_t)response.size, juce::dsp::Convolution::Stereo::no, juce::dsp::Convolution::Trim::no, 0, juce::dsp::Convolution::Normalise::no);
-    responseLength = (double)(response.size - builtInDataOffset) / 2.0 / builtInRate;
+    const auto clamped = std::clamp (index, 0, builtInCount - 1);
+    responseLength = (double)(builtIns[clamped].size - builtInDataOffset) / 2.0 / builtInRate;
     stereoResponse = false;
+    auto choice = std::make_unique<Choice>();
+    choice->builtInIndex = clamped;
+    submit (std::move (choice));
 }
 
 void Cabinet::chooseOff()
 {
-    juce::AudioBuffer<float> impulse (1, 1);
-    impulse.setSample (0, 0, 1.0f);
-    convolution.loadImpulseResponse (
-        std::move (impulse), builtInRate, juce::dsp::Convolution::Stereo::no, juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
     responseLength = 0.0;
     stereoResponse = false;
+    auto choice = std::make_unique<Choice>();
+    choice->samples.setSize (1, 1);
+    choice->samples.setSample (0, 0, 1.0f);
+    choice->sampleRate = builtInRate;
+    submit (std::move (choice));
 }
 
 juce::Result Cabinet::chooseUserFile (const juce::File& file)
@@ -64,16 +85,59 @@ juce::Result Cabinet::chooseUserFile (const juce::File& file)
     if (result.failed())
         return result;
 
-    const auto stereo = response.samples.getNumChannels() == 2 ? juce::dsp::Convolution::Stereo::yes : juce::dsp::Convolution::Stereo::no;
     responseLength = (double)response.samples.getNumSamples() / response.sampleRate;
     stereoResponse = response.samples.getNumChannels() == 2;
-    convolution.loadImpulseResponse (
-        std::move (response.samples), response.sampleRate, stereo, juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::yes);
+    auto choice = std::make_unique<Choice>();
+    choice->stereo = response.samples.getNumChannels() == 2;
+    choice->samples = std::move (response.samples);
+    choice->sampleRate = response.sampleRate;
+    choice->normalise = true;
+    submit (std::move (choice));
     return result;
+}
+
+void Cabinet::collectPassedOn() { delete passedOn.exchange (nullptr); }
+
+void Cabinet::submit (std::unique_ptr<Choice> choice)
+{
+    collectPassedOn();
+    if (!running)
+    {
+        passOn (*choice);
+        return;
+    }
+    delete waiting.exchange (choice.release()); // a choice not yet passed on gives way to this one
+}
+
+// Allocates nothing: a built-in response is read where it is embedded, and
+// the samples of any other are moved into the convolution's message.
+void Cabinet::passOn (Choice& choice)
+{
+    using Convolution = juce::dsp::Convolution;
+    if (choice.builtInIndex >= 0)
+    {
+        const auto& response = builtIns[choice.builtInIndex];
+        convolution.loadImpulseResponse (response.data, (size_t)response.size, Convolution::Stereo::no, Convolution::Trim::no, 0, Convolution::Normalise::no);
+        return;
+    }
+    convolution.loadImpulseResponse (std::move (choice.samples),
+                                     choice.sampleRate,
+                                     choice.stereo ? Convolution::Stereo::yes : Convolution::Stereo::no,
+                                     Convolution::Trim::no,
+                                     choice.normalise ? Convolution::Normalise::yes : Convolution::Normalise::no);
 }
 
 void Cabinet::process (float* left, float* right, int length)
 {
+    running = true;
+    // One choice at a time: the next waits until the message thread has freed the last.
+    if (passedOn.load() == nullptr)
+        if (auto* choice = waiting.exchange (nullptr))
+        {
+            passOn (*choice);
+            passedOn.store (choice);
+        }
+
     float* channels[] { left, right };
     const auto stereo = stereoResponse.load();
     juce::dsp::AudioBlock<float> block (channels, stereo ? 2 : 1, (size_t)length);
