@@ -40,41 +40,41 @@ class PlanError(Exception):
     pass
 
 
-def _check_spec(key, spec):
-    if isinstance(spec, bool) or isinstance(spec, (int, float, str)):
+def _check_variation(key, variation):
+    if isinstance(variation, bool) or isinstance(variation, (int, float, str)):
         return
-    if isinstance(spec, list):
-        if not spec:
+    if isinstance(variation, list):
+        if not variation:
             raise PlanError(f"'{key}': an empty list has nothing to choose from")
         return
-    if isinstance(spec, dict) and len(spec.keys() - {"weights"}) == 1:
-        kind = next(iter(spec.keys() - {"weights"}))
-        values = spec[kind]
+    if isinstance(variation, dict) and len(variation.keys() - {"weights"}) == 1:
+        kind = next(iter(variation.keys() - {"weights"}))
+        values = variation[kind]
         if kind == "choice" and isinstance(values, list) and values:
-            weights = spec.get("weights")
+            weights = variation.get("weights")
             if weights is None or (isinstance(weights, list) and len(weights) == len(values)
                                    and all(isinstance(w, (int, float)) and w >= 0 for w in weights)
                                    and sum(weights) > 0):
                 return
             raise PlanError(f"'{key}': weights must be one non-negative number per choice")
-        if kind in ("uniform", "integer") and "weights" not in spec and isinstance(values, list) and len(values) == 2 \
+        if kind in ("uniform", "integer") and "weights" not in variation and isinstance(values, list) and len(values) == 2 \
                 and all(isinstance(v, (int, float)) for v in values) and values[0] <= values[1]:
             return
     raise PlanError(f"'{key}': a value is a number or text, a list to choose from, "
                     "{\"choice\": [...], \"weights\": [...]}, {\"uniform\": [low, high]} or {\"integer\": [low, high]}")
 
 
-def _draw(spec, rng):
-    if isinstance(spec, list):
-        return rng.choice(spec)
-    if isinstance(spec, dict):
-        if "choice" in spec:
-            return rng.choices(spec["choice"], weights=spec.get("weights"))[0]
-        if "uniform" in spec:
-            return round(rng.uniform(*spec["uniform"]), DRAWN_DIGITS)
-        low, high = spec["integer"]
+def _draw(variation, rng):
+    if isinstance(variation, list):
+        return rng.choice(variation)
+    if isinstance(variation, dict):
+        if "choice" in variation:
+            return rng.choices(variation["choice"], weights=variation.get("weights"))[0]
+        if "uniform" in variation:
+            return round(rng.uniform(*variation["uniform"]), DRAWN_DIGITS)
+        low, high = variation["integer"]
         return rng.randint(int(low), int(high))
-    return spec
+    return variation
 
 
 def stream_seed(*parts):
@@ -108,13 +108,13 @@ class VariationPlan:
             raise PlanError("'parameters' is an object of parameter IDs")
         if self.humanise.keys() - HUMANISE_KEYS:
             raise PlanError(f"unknown humanise keys: {', '.join(sorted(self.humanise.keys() - HUMANISE_KEYS))}")
-        for key, spec in self.parameters.items():
-            _check_spec(key, spec)
-        _check_spec("tempo_scale", self.tempo_scale)
+        for key, variation in self.parameters.items():
+            _check_variation(key, variation)
+        _check_variation("tempo_scale", self.tempo_scale)
         if self.state is not None:
-            _check_spec("state", self.state)
-        for key, spec in self.humanise.items():
-            _check_spec(key, spec)
+            _check_variation("state", self.state)
+        for key, variation in self.humanise.items():
+            _check_variation(key, variation)
 
     @classmethod
     def load(cls, path):
@@ -139,15 +139,15 @@ class VariationPlan:
     def _settings(self, name, source):
         item_seed = stream_seed(self.seed, name)
 
-        def drawn(key, spec):
+        def drawn(key, variation):
             if key in source.overrides:
-                spec = source.overrides[key]
-                _check_spec(key, spec)
-            return _draw(spec, random.Random(stream_seed(item_seed, key)))
+                variation = source.overrides[key]
+                _check_variation(key, variation)
+            return _draw(variation, random.Random(stream_seed(item_seed, key)))
 
         plan_keys = {"variants", "tempo_scale", "state"} | HUMANISE_KEYS
-        parameter_specs = dict(self.parameters)
-        parameter_specs.update({k: v for k, v in source.overrides.items() if k not in plan_keys})
+        parameter_variations = dict(self.parameters)
+        parameter_variations.update({k: v for k, v in source.overrides.items() if k not in plan_keys})
         tempo_scale = drawn("tempo_scale", self.tempo_scale)
         if not isinstance(tempo_scale, (int, float)) or tempo_scale <= 0:
             raise PlanError(f"{name}: tempo_scale must be a positive number")
@@ -156,9 +156,9 @@ class VariationPlan:
             "source": source.midi_path,
             "seed": item_seed,
             "render": dict(self.render),
-            "parameters": {key: drawn(key, spec) for key, spec in sorted(parameter_specs.items())},
+            "parameters": {key: drawn(key, variation) for key, variation in sorted(parameter_variations.items())},
             "tempo_scale": tempo_scale,
-            "humanise": {key: drawn(key, spec) for key, spec in sorted(self.humanise.items())},
+            "humanise": {key: drawn(key, variation) for key, variation in sorted(self.humanise.items())},
         }
         if "state" in source.overrides or self.state is not None:
             state = drawn("state", self.state)
