@@ -85,6 +85,15 @@ std::vector<std::string> capoNames()
     return names;
 }
 
+// A pickup knob reaches the snapshot twice: as played, and as set (a
+// non-number included) for the sample gate.
+template <float PickupControls::*control>
+void readPickupKnob (float rawValue, ParameterSnapshot& into)
+{
+    into.pickupControls.*control = playableControl (rawValue);
+    into.pickupControlsAsSet.*control = rawValue;
+}
+
 ParameterRow knob (const char* id, const char* name, const char* description, void (*read) (float, ParameterSnapshot&))
 {
     return { .id = id,
@@ -337,38 +346,11 @@ std::vector<ParameterRow> makeTable()
                             "how new notes are played; keyswitches choose it too",
                             false,
                             [] (float v, ParameterSnapshot& s) { s.articulation = indexOf (v, Articulation::count - 1); }));
-    rows.push_back (knob (id::bridgeVolume,
-                          "Bridge Volume",
-                          "the bridge pickup's volume control, 10 fully open",
-                          [] (float v, ParameterSnapshot& s)
-                          {
-                              s.pickupControls.bridgeVolume = playableControl (v);
-                              s.pickupControlsAsSet.bridgeVolume = v;
-                          }));
-    rows.push_back (knob (id::bridgeTone,
-                          "Bridge Tone",
-                          "the bridge pickup's tone control, 10 fully open",
-                          [] (float v, ParameterSnapshot& s)
-                          {
-                              s.pickupControls.bridgeTone = playableControl (v);
-                              s.pickupControlsAsSet.bridgeTone = v;
-                          }));
-    rows.push_back (knob (id::neckVolume,
-                          "Neck Volume",
-                          "the neck pickup's volume control, 10 fully open",
-                          [] (float v, ParameterSnapshot& s)
-                          {
-                              s.pickupControls.neckVolume = playableControl (v);
-                              s.pickupControlsAsSet.neckVolume = v;
-                          }));
-    rows.push_back (knob (id::neckTone,
-                          "Neck Tone",
-                          "the neck pickup's tone control, 10 fully open",
-                          [] (float v, ParameterSnapshot& s)
-                          {
-                              s.pickupControls.neckTone = playableControl (v);
-                              s.pickupControlsAsSet.neckTone = v;
-                          }));
+    rows.push_back (
+        knob (id::bridgeVolume, "Bridge Volume", "the bridge pickup's volume control, 10 fully open", readPickupKnob<&PickupControls::bridgeVolume>));
+    rows.push_back (knob (id::bridgeTone, "Bridge Tone", "the bridge pickup's tone control, 10 fully open", readPickupKnob<&PickupControls::bridgeTone>));
+    rows.push_back (knob (id::neckVolume, "Neck Volume", "the neck pickup's volume control, 10 fully open", readPickupKnob<&PickupControls::neckVolume>));
+    rows.push_back (knob (id::neckTone, "Neck Tone", "the neck pickup's tone control, 10 fully open", readPickupKnob<&PickupControls::neckTone>));
     rows.push_back ({ .id = id::output,
                       .name = "Output Trim",
                       .kind = ParameterKind::real,
