@@ -1,6 +1,7 @@
 // The built VST3 and LV2 plug-ins, each loaded from disk by JUCE's own
 // plug-in hosting: what they report, how they sound next to the offline
 // renderer, their saved state, their editor and their sample library.
+#include "../support/ExpectedParameters.h"
 #include "PluginHostSupport.h"
 #include "ScreenPixels.h"
 
@@ -20,106 +21,19 @@ constexpr float exactRenderTolerance = 1.0e-6f;
 constexpr float audibleLevel = 0.01f;
 constexpr int messageWaitMs = 5000;
 
-struct ExpectedParameter
+// What a host shows as a parameter's states: a switch's two are "Off" and "On".
+std::vector<const char*> hostedChoices (const ExpectedParameter& parameter)
 {
-    const char* id;
-    const char* name;
-    float start;
-    float end;
-    float defaultValue;
-    std::vector<const char*> choices; // in index order; empty for a float
-};
-
-const std::vector<ExpectedParameter> expectedParameters {
-    { "pickup", "Pickup", 0.0f, 2.0f, 0.0f, { "Bridge", "Both", "Neck" } },
-    { "articulation",
-      "Articulation",
-      0.0f,
-      8.0f,
-      0.0f,
-      { "Sustain", "Palm Mute", "Dead Note", "Natural Harmonics", "Pinch Harmonics", "Slide Up", "Slide Down", "Vibrato", "Legato Slide" } },
-    { "bridge_volume", "Bridge Volume", 0.0f, 10.0f, 10.0f, {} },
-    { "bridge_tone", "Bridge Tone", 0.0f, 10.0f, 10.0f, {} },
-    { "neck_volume", "Neck Volume", 0.0f, 10.0f, 10.0f, {} },
-    { "neck_tone", "Neck Tone", 0.0f, 10.0f, 10.0f, {} },
-    { "output", "Output Trim", -24.0f, 6.0f, -2.0f, {} },
-    { "auto_sustain", "Auto Sustain", 0.0f, 1.0f, 0.0f, { "Off", "On" } },
-    { "pitch_bend_range",
-      "Pitch Bend Range",
-      0.0f,
-      6.0f,
-      1.0f,
-      { "+/- 1 semitone", "+/- 2 semitones", "+/- 3 semitones", "+/- 5 semitones", "+/- 7 semitones", "+/- 12 semitones", "+/- 24 semitones" } },
-    { "midi_mode", "MIDI Mode", 0.0f, 2.0f, 0.0f, { "Keyboard", "String per channel", "MPE" } },
-    { "tuning", "Tuning", 0.0f, 6.0f, 0.0f, { "Standard", "Half step down", "Drop D", "Drop C#", "Open G", "Open D", "DADGAD" } },
-    { "capo",
-      "Capo",
-      0.0f,
-      12.0f,
-      0.0f,
-      { "None", "Fret 1", "Fret 2", "Fret 3", "Fret 4", "Fret 5", "Fret 6", "Fret 7", "Fret 8", "Fret 9", "Fret 10", "Fret 11", "Fret 12" } },
-    { "strum", "Strum", 0.0f, 1.0f, 0.0f, { "Off", "On" } },
-    { "strum_time", "Strum Time", 5.0f, 80.0f, 24.0f, {} },
-    { "voicing", "Voicing", 0.0f, 1.0f, 0.0f, { "As held", "Guitar chord" } },
-    { "placement", "Placement", 0.0f, 1.0f, 0.0f, { "Note by note", "Guitarist" } },
-    { "program_change", "Program Change", 0.0f, 1.0f, 0.0f, { "Off", "On" } },
-    { "strum_pattern",
-      "Strum Pattern",
-      0.0f,
-      16.0f,
-      0.0f,
-      { "Off",
-        "Folk 8ths",
-        "Pop 16ths",
-        "Ballad",
-        "Reggae Off-Beat",
-        "Funk 16ths",
-        "Rock 8ths",
-        "Shuffle",
-        "Country Boom-Chick",
-        "Waltz",
-        "6/8",
-        "Bossa",
-        "Arpeggio Up",
-        "Arpeggio Up-Down",
-        "Travis Picking",
-        "Power-Chord Chug",
-        "Half-Time" } },
-    { "strum_swing", "Strum Swing", 50.0f, 75.0f, 50.0f, {} },
-    { "strum_pattern_speed", "Strum Pattern Speed", 0.0f, 2.0f, 1.0f, { "Half", "Normal", "Double" } },
-    { "strum_chord_change", "Strum Chord Change", 0.0f, 1.0f, 0.0f, { "Step", "Beat" } },
-    { "strum_keys", "Strum Keys", 0.0f, 1.0f, 0.0f, { "Low", "High" } },
-    { "rig", "Rig", 0.0f, 1.0f, 0.0f, { "Off", "On" } },
-    { "drive_on", "Drive Pedal", 0.0f, 1.0f, 0.0f, { "Off", "On" } },
-    { "drive", "Drive", 0.0f, 10.0f, 5.0f, {} },
-    { "drive_tone", "Drive Tone", 0.0f, 10.0f, 5.0f, {} },
-    { "drive_level", "Drive Level", 0.0f, 10.0f, 5.0f, {} },
-    { "amp_voicing", "Amp Voicing", 0.0f, 2.0f, 2.0f, { "Tweed", "British", "American Clean" } },
-    { "amp_gain", "Amp Gain", 0.0f, 10.0f, 4.0f, {} },
-    { "amp_bass", "Amp Bass", 0.0f, 10.0f, 5.0f, {} },
-    { "amp_middle", "Amp Middle", 0.0f, 10.0f, 5.0f, {} },
-    { "amp_treble", "Amp Treble", 0.0f, 10.0f, 6.0f, {} },
-    { "amp_presence", "Amp Presence", 0.0f, 10.0f, 4.0f, {} },
-    { "amp_master", "Amp Master", 0.0f, 10.0f, 5.0f, {} },
-    { "amp_bright", "Amp Bright", 0.0f, 1.0f, 0.0f, { "Off", "On" } },
-    { "cab", "Cabinet", 0.0f, 5.0f, 0.0f, { "Tweed 1x12 Open", "British 4x12", "British 4x12 Off Axis", "American 2x12 Room", "Off", "User file" } },
-    { "delay_on", "Delay", 0.0f, 1.0f, 0.0f, { "Off", "On" } },
-    { "delay_time", "Delay Time", 1.0f, 2000.0f, 380.0f, {} },
-    { "delay_sync", "Delay Sync", 0.0f, 1.0f, 0.0f, { "Off", "On" } },
-    { "delay_note", "Delay Note", 0.0f, 8.0f, 3.0f, { "1/16", "1/8 triplet", "1/8", "1/8 dotted", "1/4 triplet", "1/4", "1/4 dotted", "1/2", "1 bar of 4/4" } },
-    { "delay_feedback", "Delay Feedback", 0.0f, 0.95f, 0.3f, {} },
-    { "delay_mix", "Delay Mix", 0.0f, 1.0f, 0.2f, {} },
-    { "reverb_on", "Reverb", 0.0f, 1.0f, 1.0f, { "Off", "On" } },
-    { "reverb_size", "Reverb Size", 0.0f, 1.0f, 0.45f, {} },
-    { "reverb_damping", "Reverb Damping", 0.0f, 1.0f, 0.5f, {} },
-    { "reverb_mix", "Reverb Mix", 0.0f, 1.0f, 0.15f, {} },
-};
+    if (parameter.kind == ExpectedKind::toggle)
+        return { "Off", "On" };
+    return parameter.choices;
+}
 
 float normalised (const ExpectedParameter& parameter, float raw) { return (raw - parameter.start) / (parameter.end - parameter.start); }
 
 const ExpectedParameter& expected (const char* id)
 {
-    for (const auto& parameter : expectedParameters)
+    for (const auto& parameter : expectedParameters())
         if (juce::String (parameter.id) == id)
             return parameter;
     throw std::logic_error ("no such parameter");
@@ -268,7 +182,7 @@ TEST_P (HostedPluginTest, ReportsTheInstrumentsNameMidiAndBuses)
 
 TEST_P (HostedPluginTest, ListsTheParametersWithTheirRangesDefaultsAndChoices)
 {
-    for (const auto& wanted : expectedParameters)
+    for (const auto& wanted : expectedParameters())
     {
         SCOPED_TRACE (wanted.id);
         auto* parameter = findParameter (*instance, GetParam(), wanted.id);
@@ -278,7 +192,8 @@ TEST_P (HostedPluginTest, ListsTheParametersWithTheirRangesDefaultsAndChoices)
         EXPECT_TRUE (parameter->isAutomatable());
         EXPECT_NEAR (parameter->getDefaultValue(), normalised (wanted, wanted.defaultValue), 1.0e-6f);
 
-        if (wanted.choices.empty())
+        const auto choices = hostedChoices (wanted);
+        if (choices.empty())
         {
             EXPECT_FALSE (parameter->isDiscrete());
             EXPECT_FLOAT_EQ (parameter->getText (0.0f, 100).getFloatValue(), wanted.start);
@@ -288,10 +203,10 @@ TEST_P (HostedPluginTest, ListsTheParametersWithTheirRangesDefaultsAndChoices)
         }
 
         EXPECT_TRUE (parameter->isDiscrete());
-        const auto count = (int)wanted.choices.size();
+        const auto count = (int)choices.size();
         EXPECT_EQ (parameter->getNumSteps(), count);
         for (int index = 0; index < count; ++index)
-            EXPECT_EQ (parameter->getText ((float)index / (float)(count - 1), 100), wanted.choices[(size_t)index]) << "choice " << index;
+            EXPECT_EQ (parameter->getText ((float)index / (float)(count - 1), 100), choices[(size_t)index]) << "choice " << index;
     }
 
     // Beside the instrument's own, only what the format wrapper adds: a bypass switch,
@@ -313,7 +228,7 @@ TEST_P (HostedPluginTest, ListsTheParametersWithTheirRangesDefaultsAndChoices)
         else
             EXPECT_TRUE (isVst3() && parameter->getName (100).startsWith ("MIDI CC")) << parameter->getName (100);
     }
-    EXPECT_EQ (ours, (int)expectedParameters.size());
+    EXPECT_EQ (ours, (int)expectedParameters().size());
     EXPECT_EQ (programLists, isVst3() ? 1 : 0);
 }
 
@@ -360,10 +275,10 @@ TEST_P (HostedPluginTest, RestoresInAnotherInstanceTheStateSavedInOne)
         return std::abs (findParameter (*restored, GetParam(), parameter.id)->getValue() - findParameter (*instance, GetParam(), parameter.id)->getValue()) <
                1.0e-6f;
     };
-    waitUntil (*restored, [&] { return std::all_of (expectedParameters.begin(), expectedParameters.end(), matchesTheSaved); });
+    waitUntil (*restored, [&] { return std::all_of (expectedParameters().begin(), expectedParameters().end(), matchesTheSaved); });
     restored->releaseResources();
 
-    for (const auto& parameter : expectedParameters)
+    for (const auto& parameter : expectedParameters())
         EXPECT_TRUE (matchesTheSaved (parameter)) << parameter.id;
     EXPECT_NEAR (findParameter (*restored, GetParam(), "articulation")->getValue(), deadNote, 1.0e-6f);
 

@@ -1,4 +1,5 @@
 #include "processor/StateCodec.h"
+#include "support/ExpectedParameters.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -10,116 +11,6 @@ namespace dunmere
 {
 namespace
 {
-struct ExpectedParameter
-{
-    const char* id;
-    const char* name;
-    float start, end, step, defaultValue;
-    juce::StringArray choices; // empty for float and switch parameters
-    int versionHint = 1;       // the parameter version that added it
-};
-
-const std::vector<ExpectedParameter>& expectedLayout()
-{
-    static const std::vector<ExpectedParameter> table {
-        { "pickup", "Pickup", 0, 2, 1, 0, { "Bridge", "Both", "Neck" } },
-        { "articulation",
-          "Articulation",
-          0,
-          8,
-          1,
-          0,
-          { "Sustain", "Palm Mute", "Dead Note", "Natural Harmonics", "Pinch Harmonics", "Slide Up", "Slide Down", "Vibrato", "Legato Slide" } },
-        { "bridge_volume", "Bridge Volume", 0, 10, 0.01f, 10, {} },
-        { "bridge_tone", "Bridge Tone", 0, 10, 0.01f, 10, {} },
-        { "neck_volume", "Neck Volume", 0, 10, 0.01f, 10, {} },
-        { "neck_tone", "Neck Tone", 0, 10, 0.01f, 10, {} },
-        { "output", "Output Trim", -24, 6, 0.1f, -2, {} },
-        { "auto_sustain", "Auto Sustain", 0, 1, 1, 0, {} },
-        { "pitch_bend_range",
-          "Pitch Bend Range",
-          0,
-          6,
-          1,
-          1,
-          { "+/- 1 semitone", "+/- 2 semitones", "+/- 3 semitones", "+/- 5 semitones", "+/- 7 semitones", "+/- 12 semitones", "+/- 24 semitones" } },
-        { "midi_mode", "MIDI Mode", 0, 2, 1, 0, { "Keyboard", "String per channel", "MPE" } },
-        { "tuning", "Tuning", 0, 6, 1, 0, { "Standard", "Half step down", "Drop D", "Drop C#", "Open G", "Open D", "DADGAD" } },
-        { "capo",
-          "Capo",
-          0,
-          12,
-          1,
-          0,
-          { "None", "Fret 1", "Fret 2", "Fret 3", "Fret 4", "Fret 5", "Fret 6", "Fret 7", "Fret 8", "Fret 9", "Fret 10", "Fret 11", "Fret 12" } },
-        { "strum", "Strum", 0, 1, 1, 0, {} },
-        { "strum_time", "Strum Time", 5, 80, 1, 24, {} },
-        { "voicing", "Voicing", 0, 1, 1, 0, { "As held", "Guitar chord" } },
-        { "placement", "Placement", 0, 1, 1, 0, { "Note by note", "Guitarist" }, 2 },
-        { "program_change", "Program Change", 0, 1, 1, 0, {}, 2 },
-        { "strum_pattern",
-          "Strum Pattern",
-          0,
-          16,
-          1,
-          0,
-          { "Off",
-            "Folk 8ths",
-            "Pop 16ths",
-            "Ballad",
-            "Reggae Off-Beat",
-            "Funk 16ths",
-            "Rock 8ths",
-            "Shuffle",
-            "Country Boom-Chick",
-            "Waltz",
-            "6/8",
-            "Bossa",
-            "Arpeggio Up",
-            "Arpeggio Up-Down",
-            "Travis Picking",
-            "Power-Chord Chug",
-            "Half-Time" },
-          2 },
-        { "strum_swing", "Strum Swing", 50, 75, 1, 50, {}, 2 },
-        { "strum_pattern_speed", "Strum Pattern Speed", 0, 2, 1, 1, { "Half", "Normal", "Double" }, 2 },
-        { "strum_chord_change", "Strum Chord Change", 0, 1, 1, 0, { "Step", "Beat" }, 2 },
-        { "strum_keys", "Strum Keys", 0, 1, 1, 0, { "Low", "High" }, 2 },
-        { "rig", "Rig", 0, 1, 1, 0, {}, 2 },
-        { "drive_on", "Drive Pedal", 0, 1, 1, 0, {}, 2 },
-        { "drive", "Drive", 0, 10, 0.01f, 5, {}, 2 },
-        { "drive_tone", "Drive Tone", 0, 10, 0.01f, 5, {}, 2 },
-        { "drive_level", "Drive Level", 0, 10, 0.01f, 5, {}, 2 },
-        { "amp_voicing", "Amp Voicing", 0, 2, 1, 2, { "Tweed", "British", "American Clean" }, 2 },
-        { "amp_gain", "Amp Gain", 0, 10, 0.01f, 4, {}, 2 },
-        { "amp_bass", "Amp Bass", 0, 10, 0.01f, 5, {}, 2 },
-        { "amp_middle", "Amp Middle", 0, 10, 0.01f, 5, {}, 2 },
-        { "amp_treble", "Amp Treble", 0, 10, 0.01f, 6, {}, 2 },
-        { "amp_presence", "Amp Presence", 0, 10, 0.01f, 4, {}, 2 },
-        { "amp_master", "Amp Master", 0, 10, 0.01f, 5, {}, 2 },
-        { "amp_bright", "Amp Bright", 0, 1, 1, 0, {}, 2 },
-        { "cab", "Cabinet", 0, 5, 1, 0, { "Tweed 1x12 Open", "British 4x12", "British 4x12 Off Axis", "American 2x12 Room", "Off", "User file" }, 2 },
-        { "delay_on", "Delay", 0, 1, 1, 0, {}, 2 },
-        { "delay_time", "Delay Time", 1, 2000, 1, 380, {}, 2 },
-        { "delay_sync", "Delay Sync", 0, 1, 1, 0, {}, 2 },
-        { "delay_note",
-          "Delay Note",
-          0,
-          8,
-          1,
-          3,
-          { "1/16", "1/8 triplet", "1/8", "1/8 dotted", "1/4 triplet", "1/4", "1/4 dotted", "1/2", "1 bar of 4/4" },
-          2 },
-        { "delay_feedback", "Delay Feedback", 0, 0.95f, 0.01f, 0.3f, {}, 2 },
-        { "delay_mix", "Delay Mix", 0, 1, 0.01f, 0.2f, {}, 2 },
-        { "reverb_on", "Reverb", 0, 1, 1, 1, {}, 2 },
-        { "reverb_size", "Reverb Size", 0, 1, 0.01f, 0.45f, {}, 2 },
-        { "reverb_damping", "Reverb Damping", 0, 1, 0.01f, 0.5f, {}, 2 },
-        { "reverb_mix", "Reverb Mix", 0, 1, 0.01f, 0.15f, {}, 2 },
-    };
-    return table;
-}
-
 juce::MemoryBlock stateOf (DunmereAudioProcessor& processor)
 {
     juce::MemoryBlock state;
@@ -137,7 +28,7 @@ juce::MemoryBlock stateFromXml (const juce::String& xmlText)
 std::map<juce::String, float> rawValues (ProcessorHarness& h)
 {
     std::map<juce::String, float> values;
-    for (const auto& row : expectedLayout())
+    for (const auto& row : expectedParameters())
         values[row.id] = h.raw (row.id);
     return values;
 }
@@ -148,11 +39,11 @@ TEST (Parameters, LayoutMatchesTheTableInOrder)
 {
     ProcessorHarness h;
     const auto& parameters = h.processor->getParameters();
-    ASSERT_EQ (parameters.size(), (int)expectedLayout().size());
+    ASSERT_EQ (parameters.size(), (int)expectedParameters().size());
 
-    for (size_t i = 0; i < expectedLayout().size(); ++i)
+    for (size_t i = 0; i < expectedParameters().size(); ++i)
     {
-        const auto& row = expectedLayout()[i];
+        const auto& row = expectedParameters()[i];
         SCOPED_TRACE (row.id);
         auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (parameters[(int)i]);
         ASSERT_NE (parameter, nullptr);
@@ -169,9 +60,9 @@ TEST (Parameters, LayoutMatchesTheTableInOrder)
         EXPECT_FLOAT_EQ (h.raw (row.id), row.defaultValue);
 
         if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter))
-            EXPECT_EQ (choice->choices, row.choices);
+            EXPECT_EQ (choice->choices, juce::StringArray (row.choices.data(), (int)row.choices.size()));
         else
-            EXPECT_TRUE (row.choices.isEmpty());
+            EXPECT_NE (row.kind, ExpectedKind::choice);
     }
 
     EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (h.processor->parameters.getParameter ("auto_sustain")), nullptr);
@@ -253,8 +144,8 @@ TEST (SavedState, FreshStateHasTheBinaryXmlLayoutAndDefaults)
     for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
         saved[child->getStringAttribute ("id")] = child->getDoubleAttribute ("value");
 
-    ASSERT_EQ (saved.size(), expectedLayout().size());
-    for (const auto& row : expectedLayout())
+    ASSERT_EQ (saved.size(), expectedParameters().size());
+    for (const auto& row : expectedParameters())
         EXPECT_NEAR (saved[row.id], row.defaultValue, 1e-6) << row.id;
 }
 
