@@ -1,6 +1,7 @@
 // The LV2 build in hosts from Debian's packages: lilv's tools read its
 // generated Turtle, and jalv runs it as a JACK client fed by a JACK MIDI
 // sequencer, on a dummy JACK server of the test's own.
+#include "../support/ExpectedParameters.h"
 #include "BackgroundProcess.h"
 #include "PluginHostSupport.h"
 #include "ScreenPixels.h"
@@ -18,6 +19,7 @@ namespace
 constexpr const char* jalvClient = "dunmere_jalv";
 constexpr const char* sequencerClient = "dunmere_sequencer";
 constexpr int startupWaitMs = 30000;
+constexpr int readyRetryMs = 200;
 constexpr int minimumFactoryPresets = 24;
 constexpr float audibleLevel = 0.01f;
 constexpr float silenceLevel = 1.0e-4f; // below one step of the 16-bit recording
@@ -87,53 +89,13 @@ juce::StringArray parametersAfter (const juce::String& turtle, const juce::Strin
     return ids;
 }
 
-const juce::StringArray parameterIds { "pickup",
-                                       "articulation",
-                                       "bridge_volume",
-                                       "bridge_tone",
-                                       "neck_volume",
-                                       "neck_tone",
-                                       "output",
-                                       "auto_sustain",
-                                       "pitch_bend_range",
-                                       "midi_mode",
-                                       "tuning",
-                                       "capo",
-                                       "strum",
-                                       "strum_time",
-                                       "voicing",
-                                       "placement",
-                                       "program_change",
-                                       "strum_pattern",
-                                       "strum_swing",
-                                       "strum_pattern_speed",
-                                       "strum_chord_change",
-                                       "strum_keys",
-
-                                       "rig",
-                                       "drive_on",
-                                       "drive",
-                                       "drive_tone",
-                                       "drive_level",
-                                       "amp_voicing",
-                                       "amp_gain",
-                                       "amp_bass",
-                                       "amp_middle",
-                                       "amp_treble",
-                                       "amp_presence",
-                                       "amp_master",
-                                       "amp_bright",
-                                       "cab",
-                                       "delay_on",
-                                       "delay_time",
-                                       "delay_sync",
-                                       "delay_note",
-                                       "delay_feedback",
-                                       "delay_mix",
-                                       "reverb_on",
-                                       "reverb_size",
-                                       "reverb_damping",
-                                       "reverb_mix" };
+juce::StringArray parameterIds()
+{
+    juce::StringArray ids;
+    for (const auto& parameter : expectedParameters())
+        ids.add (parameter.id);
+    return ids;
+}
 
 bool sameMembers (juce::StringArray a, juce::StringArray b)
 {
@@ -168,8 +130,8 @@ TEST (Lilv, ListsThePluginWithItsPortsAndParameters)
     ASSERT_EQ (written.exitCode, 0) << written.output;
     const auto turtle = description.loadFileAsString();
     EXPECT_TRUE (turtle.contains ("<http://lv2plug.in/ns/ext/midi#MidiEvent>")) << "the input port takes no MIDI";
-    EXPECT_TRUE (sameMembers (parametersAfter (turtle, "http://lv2plug.in/ns/ext/patch#writable"), parameterIds)) << turtle;
-    EXPECT_TRUE (sameMembers (parametersAfter (turtle, "http://lv2plug.in/ns/ext/patch#readable"), parameterIds)) << turtle;
+    EXPECT_TRUE (sameMembers (parametersAfter (turtle, "http://lv2plug.in/ns/ext/patch#writable"), parameterIds())) << turtle;
+    EXPECT_TRUE (sameMembers (parametersAfter (turtle, "http://lv2plug.in/ns/ext/patch#readable"), parameterIds())) << turtle;
     // LV2 carries the last two of the version's three numbers.
     const auto version = juce::StringArray::fromTokens (pluginVersion, ".", "");
     ASSERT_EQ (version.size(), 3);
@@ -191,7 +153,21 @@ public:
     {
     }
 
-    bool waitUntilReady() { return server.started() && run ({ "jack_wait", "--wait", "--timeout", "10" }).exitCode == 0; }
+    // A client may fail to join a server that is still starting, and two
+    // servers starting at the same moment can refuse each other's first
+    // clients, so the wait is asked again until the server answers.
+    bool waitUntilReady()
+    {
+        if (!server.started())
+            return false;
+        for (int waited = 0; waited < startupWaitMs; waited += readyRetryMs)
+        {
+            if (run ({ "jack_wait", "--wait", "--timeout", "2" }).exitCode == 0)
+                return true;
+            juce::Thread::sleep (readyRetryMs);
+        }
+        return false;
+    }
 
     bool waitForPort (const juce::String& port)
     {
