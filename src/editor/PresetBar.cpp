@@ -1,5 +1,6 @@
 #include "PresetBar.h"
 
+#include "UndoKeys.h"
 #include "processor/DunmereAudioProcessor.h"
 
 #include <cmath>
@@ -37,8 +38,8 @@ PresetBar::PresetBar (DunmereAudioProcessor& owner, PresetManager presets) :
     nameButton.onClick = [this] { showMenu(); };
     undoButton.setTooltip ("Undo the last change (Ctrl+Z)");
     redoButton.setTooltip ("Redo (Ctrl+Shift+Z)");
-    undoButton.onClick = [this] { processor.undoManager.undo(); };
-    redoButton.onClick = [this] { processor.undoManager.redo(); };
+    undoButton.onClick = [this] { processor.undoSteps().undo(); };
+    redoButton.onClick = [this] { processor.undoSteps().redo(); };
     for (auto* button : { &previousButton, &nextButton, &nameButton, &undoButton, &redoButton })
         addAndMakeVisible (*button);
     timerCallback();
@@ -59,16 +60,7 @@ void PresetBar::resized()
     nameButton.setBounds (area.reduced (4, 0));
 }
 
-bool PresetBar::keyPressed (const juce::KeyPress& key)
-{
-    if (key.getKeyCode() != 'Z' || !key.getModifiers().isCommandDown())
-        return false;
-    if (key.getModifiers().isShiftDown())
-        processor.undoManager.redo();
-    else
-        processor.undoManager.undo();
-    return true;
-}
+bool PresetBar::keyPressed (const juce::KeyPress& key) { return UndoKeys::step (key, processor.undoSteps()); }
 
 void PresetBar::refreshList()
 {

@@ -15,8 +15,8 @@ class DunmereAudioProcessor;
 // with save, save as, rename and delete. The list runs through the factory
 // presets, then the user's; loading keeps the controller set-up. A save
 // never replaces another preset without asking, and every failure is shown
-// with its reason. Undo and redo step through the parameter history (also
-// Ctrl+Z and Ctrl+Shift+Z while the bar has the keyboard focus).
+// with its reason. Undo and redo step through the parameter history (the
+// keys too, UndoKeys, which the editor listens to from anywhere).
 class PresetBar : public juce::Component, private juce::Timer
 {
 public:
