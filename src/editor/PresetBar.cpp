@@ -199,9 +199,9 @@ void PresetBar::showMenu()
                                   if (chosen == actionBase + saveItem)
                                       bar.showProblem (bar.saveAs (bar.current.name, bar.current.category, true));
                                   else if (chosen == actionBase + saveAsItem)
-                                      bar.askForName ("Save preset as", bar.current.name, [&bar] (const juce::String& name) { bar.saveWithQuestion (name); });
+                                      bar.askToSaveAs();
                                   else if (chosen == actionBase + renameItem)
-                                      bar.askForName ("Rename preset", bar.current.name, [&bar] (const juce::String& name) { bar.renameWithQuestion (name); });
+                                      bar.askToRename();
                                   else if (chosen == actionBase + deleteItem)
                                       bar.showProblem (bar.deleteCurrent());
                                   else if (chosen >= userCategoryBase && chosen - userCategoryBase < (int)bar.all.size())
@@ -211,27 +211,38 @@ void PresetBar::showMenu()
                               });
 }
 
-void PresetBar::askForName (const juce::String& title, const juce::String& initial, std::function<void (const juce::String&)> then)
+void PresetBar::askToSaveAs()
+{
+    askForNameThen ("Save preset as",
+                    [] (PresetBar& bar, const juce::String& name, bool overwrite) { return bar.saveAs (name, bar.current.category, overwrite); });
+}
+
+void PresetBar::askToRename()
+{
+    askForNameThen ("Rename preset", [] (PresetBar& bar, const juce::String& name, bool overwrite) { return bar.renameCurrent (name, overwrite); });
+}
+
+void PresetBar::askForNameThen (const juce::String& title, NamedAction action)
 {
     auto* window = new juce::AlertWindow (title, "Name:", juce::MessageBoxIconType::NoIcon, this);
-    window->addTextEditor ("name", initial);
+    window->addTextEditor ("name", current.name);
     window->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     window->enterModalState (true,
                              juce::ModalCallbackFunction::create (
-                                 [window, then = std::move (then)] (int button)
+                                 [window, safe = juce::Component::SafePointer<PresetBar> (this), action = std::move (action)] (int button)
                                  {
-                                     if (button == 1)
-                                         then (window->getTextEditorContents ("name").trim());
+                                     if (button == 1 && safe != nullptr)
+                                         safe->actAskingBeforeReplacing (window->getTextEditorContents ("name").trim(), action);
                                  }),
                              true);
 }
 
-void PresetBar::saveWithQuestion (const juce::String& name)
+void PresetBar::actAskingBeforeReplacing (const juce::String& name, NamedAction action)
 {
     if (!manager.fileFor (name).exists())
     {
-        showProblem (saveAs (name, current.category, false));
+        showProblem (action (*this, name, false));
         return;
     }
     juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon,
@@ -241,31 +252,10 @@ void PresetBar::saveWithQuestion (const juce::String& name)
                                         "Cancel",
                                         this,
                                         juce::ModalCallbackFunction::create (
-                                            [safe = juce::Component::SafePointer<PresetBar> (this), name] (int replace)
+                                            [safe = juce::Component::SafePointer<PresetBar> (this), name, action = std::move (action)] (int replace)
                                             {
                                                 if (safe != nullptr && replace != 0)
-                                                    safe->showProblem (safe->saveAs (name, safe->current.category, true));
-                                            }));
-}
-
-void PresetBar::renameWithQuestion (const juce::String& name)
-{
-    if (!manager.fileFor (name).exists())
-    {
-        showProblem (renameCurrent (name, false));
-        return;
-    }
-    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon,
-                                        "Replace preset",
-                                        "A preset named '" + name + "' exists. Replace it?",
-                                        "Replace",
-                                        "Cancel",
-                                        this,
-                                        juce::ModalCallbackFunction::create (
-                                            [safe = juce::Component::SafePointer<PresetBar> (this), name] (int replace)
-                                            {
-                                                if (safe != nullptr && replace != 0)
-                                                    safe->showProblem (safe->renameCurrent (name, true));
+                                                    safe->showProblem (action (*safe, name, true));
                                             }));
 }
 
