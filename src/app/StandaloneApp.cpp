@@ -8,7 +8,9 @@
 
 #include <memory>
 
+#include "app/MidiMapKeeper.h"
 #include "app/StandaloneOptions.h"
+#include "processor/DunmereAudioProcessor.h"
 
 namespace dunmere
 {
@@ -29,16 +31,19 @@ public:
         if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
         {
             pluginHolder = createPluginHolder();
+            keepMidiMapOf (*pluginHolder);
             return;
         }
 
         mainWindow = std::make_unique<juce::StandaloneFilterWindow> (
             getApplicationName(), juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId), createPluginHolder());
+        keepMidiMapOf (*mainWindow->pluginHolder);
         mainWindow->setVisible (true);
     }
 
     void shutdown() override
     {
+        midiMapKeeper = nullptr; // before the processor whose map it keeps
         pluginHolder = nullptr;
         mainWindow = nullptr;
         appProperties.saveIfNeeded();
@@ -80,9 +85,17 @@ private:
                                                                autoOpenMidiDevices);
     }
 
+    // The holder has restored the saved state by now: the map file fills in a map the state did not bring.
+    void keepMidiMapOf (juce::StandalonePluginHolder& holder)
+    {
+        if (auto* instrument = dynamic_cast<DunmereAudioProcessor*> (holder.processor.get()))
+            midiMapKeeper = std::make_unique<MidiMapKeeper> (instrument->midiMap(), MidiMapFile (MidiMapFile::defaultFile()));
+    }
+
     juce::ApplicationProperties appProperties;
     std::unique_ptr<juce::StandaloneFilterWindow> mainWindow;
     std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
+    std::unique_ptr<MidiMapKeeper> midiMapKeeper;
 };
 } // namespace
 } // namespace dunmere

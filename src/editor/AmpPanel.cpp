@@ -1,5 +1,6 @@
 #include "AmpPanel.h"
 
+#include "LearnableControl.h"
 #include "MidiLearnMenu.h"
 #include "Theme.h"
 #include "processor/DunmereAudioProcessor.h"
@@ -82,7 +83,7 @@ AmpPanel::AmpPanel (juce::AudioProcessorValueTreeState& parameters)
         const auto& row = rowOf (parameterId);
         if (row.kind == ParameterKind::real)
         {
-            auto slider = std::make_unique<juce::Slider> (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow);
+            auto slider = std::make_unique<LearnableControl<juce::Slider>> (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow);
             slider->setTextBoxStyle (juce::Slider::TextBoxBelow, false, knobTextBoxWidth, knobTextBoxHeight);
             if (*row.unit != 0)
                 slider->setTextValueSuffix (juce::String (" ") + row.unit);
@@ -94,7 +95,7 @@ AmpPanel::AmpPanel (juce::AudioProcessorValueTreeState& parameters)
         }
         else if (row.kind == ParameterKind::toggle)
         {
-            auto button = std::make_unique<juce::ToggleButton> ("ON");
+            auto button = std::make_unique<LearnableControl<juce::ToggleButton>> ("ON");
             button->setColour (juce::ToggleButton::textColourId, Theme::text);
             button->setColour (juce::ToggleButton::tickColourId, Theme::controlMark);
             button->setColour (juce::ToggleButton::tickDisabledColourId, Theme::controlOutline);

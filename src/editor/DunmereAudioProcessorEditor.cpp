@@ -34,7 +34,8 @@ DunmereAudioProcessorEditor::DunmereAudioProcessorEditor (DunmereAudioProcessor&
     keyboard (owner.keyboardState),
     tooltips (this, tooltipDelayMs),
     clip (owner.blocksOverFullScaleSoFar()),
-    learnMenu (owner.midiMap())
+    learnMenu (owner.midiMap()),
+    undoKeys (owner.undoSteps())
 {
     setLookAndFeel (&look);
 
@@ -64,6 +65,7 @@ DunmereAudioProcessorEditor::DunmereAudioProcessorEditor (DunmereAudioProcessor&
     amp.toBehind (&status);
     addAndMakeVisible (ampPageButton);
     learnMenu.listenToControlsIn (*this);
+    undoKeys.listenOn (*this);
 
     setResizable (true, true);
     setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
@@ -100,6 +102,12 @@ void DunmereAudioProcessorEditor::resized()
     amp.place (window);
     // Left of the fretboard button, in the gap between it and the guitar's neck.
     ampPageButton.setBounds (fretboardToggle.getX() - window.pixels (4) - window.pixels (52), window.pixels (28), window.pixels (52), window.pixels (32));
+}
+
+void DunmereAudioProcessorEditor::parentHierarchyChanged()
+{
+    juce::AudioProcessorEditor::parentHierarchyChanged();
+    undoKeys.listenOn (*getTopLevelComponent());
 }
 
 void DunmereAudioProcessorEditor::paint (juce::Graphics& g) { g.fillAll (Theme::windowFill); }

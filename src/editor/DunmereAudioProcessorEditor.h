@@ -19,6 +19,7 @@
 #include "StatusBar.h"
 #include "StrumPanel.h"
 #include "Theme.h"
+#include "UndoKeys.h"
 
 namespace dunmere
 {
@@ -37,6 +38,8 @@ public:
 
     void resized() override;
     void paint (juce::Graphics& g) override;
+    // The undo keys follow the editor into whichever window it is put.
+    void parentHierarchyChanged() override;
 
     // Every 16 ms: the settings icon's spin, and what the processor's playing
     // changed (keyswitches, strum chords, fingering, overs) shown.
@@ -100,6 +103,7 @@ private:
     int lastChord = -1; // packed, as the processor publishes it
     ClipLight clip;
     MidiLearnMenu learnMenu;
+    UndoKeys undoKeys;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DunmereAudioProcessorEditor)
 };

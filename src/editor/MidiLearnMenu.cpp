@@ -28,30 +28,14 @@ void MidiLearnMenu::tagParameter (juce::Component& control, const juce::String& 
 
 juce::String MidiLearnMenu::parameterIdOf (const juce::Component& control) { return control.getProperties()[parameterIdProperty].toString(); }
 
-// A button acts on any mouse button and a linear slider jumps to a click, so
-// a right-click on them would change the control before the menu showed:
-// only rotary knobs and choice boxes, which a right-click leaves as they are,
-// open the menu.
-bool MidiLearnMenu::opensMenuHarmlessly (const juce::Component& control)
-{
-    if (dynamic_cast<const juce::Button*> (&control) != nullptr)
-        return false;
-    if (const auto* slider = dynamic_cast<const juce::Slider*> (&control))
-        return slider->isRotary();
-    return true;
-}
-
 void MidiLearnMenu::listenToControlsIn (juce::Component& root)
 {
     for (auto* child : root.getChildren())
     {
         if (parameterIdOf (*child).isNotEmpty())
         {
-            if (opensMenuHarmlessly (*child))
-            {
-                child->addMouseListener (this, true);
-                listenedTo.add (child);
-            }
+            child->addMouseListener (this, true);
+            listenedTo.add (child);
         }
         else
             listenToControlsIn (*child);

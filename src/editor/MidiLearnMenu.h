@@ -9,7 +9,9 @@ class MidiMap;
 // The right-click menu of every control attached to a parameter: the
 // controller that moves it, learning the next one moved, forgetting it, and
 // the standard map. A control takes part by carrying its parameter id as the
-// component property `parameterId` (tagParameter, where the attachment is made).
+// component property `parameterId` (tagParameter, where the attachment is made);
+// buttons and sliders are LearnableControls, so a right-click leaves their
+// value as it is.
 class MidiLearnMenu : public juce::MouseListener
 {
 public:
@@ -42,7 +44,6 @@ public:
     void mouseDown (const juce::MouseEvent& event) override;
 
 private:
-    static bool opensMenuHarmlessly (const juce::Component& control);
     MidiMap& map;
     juce::Array<juce::Component::SafePointer<juce::Component>> listenedTo;
 };

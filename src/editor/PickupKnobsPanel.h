@@ -8,6 +8,7 @@
 
 #include "DesignScale.h"
 #include "InvisibleRotaryLookAndFeel.h"
+#include "LearnableControl.h"
 
 namespace dunmere
 {
@@ -41,10 +42,10 @@ private:
     const Theme& theme;
     DesignScale design;
 
-    juce::Slider bridgeVolume;
-    juce::Slider bridgeTone;
-    juce::Slider neckVolume;
-    juce::Slider neckTone;
+    LearnableControl<juce::Slider> bridgeVolume;
+    LearnableControl<juce::Slider> bridgeTone;
+    LearnableControl<juce::Slider> neckVolume;
+    LearnableControl<juce::Slider> neckTone;
     InvisibleRotaryLookAndFeel invisibleRotary;
 
     std::unique_ptr<SliderAttachment> bridgeVolumeAttachment;

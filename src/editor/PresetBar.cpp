@@ -1,5 +1,6 @@
 #include "PresetBar.h"
 
+#include "UndoKeys.h"
 #include "processor/DunmereAudioProcessor.h"
 
 #include <cmath>
@@ -37,8 +38,8 @@ PresetBar::PresetBar (DunmereAudioProcessor& owner, PresetManager presets) :
     nameButton.onClick = [this] { showMenu(); };
     undoButton.setTooltip ("Undo the last change (Ctrl+Z)");
     redoButton.setTooltip ("Redo (Ctrl+Shift+Z)");
-    undoButton.onClick = [this] { processor.undoManager.undo(); };
-    redoButton.onClick = [this] { processor.undoManager.redo(); };
+    undoButton.onClick = [this] { processor.undoSteps().undo(); };
+    redoButton.onClick = [this] { processor.undoSteps().redo(); };
     for (auto* button : { &previousButton, &nextButton, &nameButton, &undoButton, &redoButton })
         addAndMakeVisible (*button);
     timerCallback();
@@ -59,16 +60,7 @@ void PresetBar::resized()
     nameButton.setBounds (area.reduced (4, 0));
 }
 
-bool PresetBar::keyPressed (const juce::KeyPress& key)
-{
-    if (key.getKeyCode() != 'Z' || !key.getModifiers().isCommandDown())
-        return false;
-    if (key.getModifiers().isShiftDown())
-        processor.undoManager.redo();
-    else
-        processor.undoManager.undo();
-    return true;
-}
+bool PresetBar::keyPressed (const juce::KeyPress& key) { return UndoKeys::step (key, processor.undoSteps()); }
 
 void PresetBar::refreshList()
 {
@@ -207,9 +199,9 @@ void PresetBar::showMenu()
                                   if (chosen == actionBase + saveItem)
                                       bar.showProblem (bar.saveAs (bar.current.name, bar.current.category, true));
                                   else if (chosen == actionBase + saveAsItem)
-                                      bar.askForName ("Save preset as", bar.current.name, [&bar] (const juce::String& name) { bar.saveWithQuestion (name); });
+                                      bar.askToSaveAs();
                                   else if (chosen == actionBase + renameItem)
-                                      bar.askForName ("Rename preset", bar.current.name, [&bar] (const juce::String& name) { bar.renameWithQuestion (name); });
+                                      bar.askToRename();
                                   else if (chosen == actionBase + deleteItem)
                                       bar.showProblem (bar.deleteCurrent());
                                   else if (chosen >= userCategoryBase && chosen - userCategoryBase < (int)bar.all.size())
@@ -219,27 +211,38 @@ void PresetBar::showMenu()
                               });
 }
 
-void PresetBar::askForName (const juce::String& title, const juce::String& initial, std::function<void (const juce::String&)> then)
+void PresetBar::askToSaveAs()
+{
+    askForNameThen ("Save preset as",
+                    [] (PresetBar& bar, const juce::String& name, bool overwrite) { return bar.saveAs (name, bar.current.category, overwrite); });
+}
+
+void PresetBar::askToRename()
+{
+    askForNameThen ("Rename preset", [] (PresetBar& bar, const juce::String& name, bool overwrite) { return bar.renameCurrent (name, overwrite); });
+}
+
+void PresetBar::askForNameThen (const juce::String& title, NamedAction action)
 {
     auto* window = new juce::AlertWindow (title, "Name:", juce::MessageBoxIconType::NoIcon, this);
-    window->addTextEditor ("name", initial);
+    window->addTextEditor ("name", current.name);
     window->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     window->enterModalState (true,
                              juce::ModalCallbackFunction::create (
-                                 [window, then = std::move (then)] (int button)
+                                 [window, safe = juce::Component::SafePointer<PresetBar> (this), action = std::move (action)] (int button)
                                  {
-                                     if (button == 1)
-                                         then (window->getTextEditorContents ("name").trim());
+                                     if (button == 1 && safe != nullptr)
+                                         safe->actAskingBeforeReplacing (window->getTextEditorContents ("name").trim(), action);
                                  }),
                              true);
 }
 
-void PresetBar::saveWithQuestion (const juce::String& name)
+void PresetBar::actAskingBeforeReplacing (const juce::String& name, NamedAction action)
 {
     if (!manager.fileFor (name).exists())
     {
-        showProblem (saveAs (name, current.category, false));
+        showProblem (action (*this, name, false));
         return;
     }
     juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon,
@@ -249,31 +252,10 @@ void PresetBar::saveWithQuestion (const juce::String& name)
                                         "Cancel",
                                         this,
                                         juce::ModalCallbackFunction::create (
-                                            [safe = juce::Component::SafePointer<PresetBar> (this), name] (int replace)
+                                            [safe = juce::Component::SafePointer<PresetBar> (this), name, action = std::move (action)] (int replace)
                                             {
                                                 if (safe != nullptr && replace != 0)
-                                                    safe->showProblem (safe->saveAs (name, safe->current.category, true));
-                                            }));
-}
-
-void PresetBar::renameWithQuestion (const juce::String& name)
-{
-    if (!manager.fileFor (name).exists())
-    {
-        showProblem (renameCurrent (name, false));
-        return;
-    }
-    juce::AlertWindow::showOkCancelBox (juce::MessageBoxIconType::QuestionIcon,
-                                        "Replace preset",
-                                        "A preset named '" + name + "' exists. Replace it?",
-                                        "Replace",
-                                        "Cancel",
-                                        this,
-                                        juce::ModalCallbackFunction::create (
-                                            [safe = juce::Component::SafePointer<PresetBar> (this), name] (int replace)
-                                            {
-                                                if (safe != nullptr && replace != 0)
-                                                    safe->showProblem (safe->renameCurrent (name, true));
+                                                    safe->showProblem (action (*safe, name, true));
                                             }));
 }
 

@@ -15,8 +15,8 @@ class DunmereAudioProcessor;
 // with save, save as, rename and delete. The list runs through the factory
 // presets, then the user's; loading keeps the controller set-up. A save
 // never replaces another preset without asking, and every failure is shown
-// with its reason. Undo and redo step through the parameter history (also
-// Ctrl+Z and Ctrl+Shift+Z while the bar has the keyboard focus).
+// with its reason. Undo and redo step through the parameter history (the
+// keys too, UndoKeys, which the editor listens to from anywhere).
 class PresetBar : public juce::Component, private juce::Timer
 {
 public:
@@ -36,6 +36,10 @@ public:
     juce::Result renameCurrent (const juce::String& newName, bool overwrite);
     juce::Result deleteCurrent();
     juce::PopupMenu makeMenu();
+    // The menu's "Save As..." and "Rename...": a dialogue asks for the name,
+    // and another whether to replace a preset of that name.
+    void askToSaveAs();
+    void askToRename();
 
     // The name as shown: with a trailing " *" while modified.
     juce::String shownName() const;
@@ -44,9 +48,10 @@ private:
     void timerCallback() override;
     void refreshList();
     void showMenu();
-    void askForName (const juce::String& title, const juce::String& initial, std::function<void (const juce::String&)> then);
-    void saveWithQuestion (const juce::String& name);
-    void renameWithQuestion (const juce::String& name);
+    // Saving or renaming under a name, over a preset of that name or not.
+    using NamedAction = std::function<juce::Result (PresetBar&, const juce::String& name, bool overwrite)>;
+    void askForNameThen (const juce::String& title, NamedAction action);
+    void actAskingBeforeReplacing (const juce::String& name, NamedAction action);
     void showProblem (const juce::Result& result);
     void markLoaded (const Preset& preset);
 

@@ -9,6 +9,7 @@
 
 #include "AutoSustainButton.h"
 #include "DesignScale.h"
+#include "LearnableControl.h"
 #include "engine/Vocabulary.h"
 
 namespace dunmere
@@ -56,7 +57,7 @@ private:
     juce::Rectangle<int> frameInWindow;
     std::array<juce::Rectangle<int>, Articulation::count> cells;
 
-    juce::Slider outputTrim;
+    LearnableControl<juce::Slider> outputTrim;
     AutoSustainButton autoSustain;
     juce::ComboBox pitchBendRange;
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "DesignScale.h"
+#include "LearnableControl.h"
 #include "PatternStepsRow.h"
 
 namespace dunmere
@@ -43,9 +44,9 @@ private:
     using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
 
-    juce::ToggleButton strum { "STRUM" };
+    LearnableControl<juce::ToggleButton> strum { "STRUM" };
     juce::ComboBox voicing;
-    juce::Slider strumTime;
+    LearnableControl<juce::Slider> strumTime;
 
     std::unique_ptr<ButtonAttachment> strumAttachment;
     std::unique_ptr<ComboBoxAttachment> voicingAttachment;
@@ -55,7 +56,7 @@ private:
     juce::ComboBox pattern;
     juce::ComboBox speed;
     juce::ComboBox chordChange;
-    juce::Slider swing;
+    LearnableControl<juce::Slider> swing;
     PatternStepsRow steps;
 
     std::unique_ptr<ComboBoxAttachment> patternAttachment;

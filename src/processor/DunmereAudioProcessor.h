@@ -115,6 +115,8 @@ public:
     // The parameters' undo history: a step per gesture and per preset load.
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState parameters;
+    // Undo and redo as the editor asks for them (message thread).
+    UndoHistory& undoSteps() { return undoHistory; }
     // Where the fingers are, published once per block for the editor.
     PublishedFingering fingering;
 

@@ -80,15 +80,21 @@ std::optional<MidiMap::Mapping> MidiMap::decode (int controller, int entry)
     return Mapping { controller, (entry & ~fineFlag) - 1, (entry & fineFlag) != 0 };
 }
 
+void MidiMap::store (int controller, int entry)
+{
+    if (entries[(size_t)controller].exchange (entry) != entry)
+        changes.fetch_add (1);
+}
+
 bool MidiMap::assign (int controller, int parameterIndex, bool fine)
 {
     if (!isLearnable (controller) || !isTarget (parameterIndex))
         return false;
     // A 14-bit pair needs its partner to be free of any other meaning.
     const auto pairs = fine && controller <= lastCoarseController && isLearnable (controller + fineOffset);
-    entries[(size_t)controller].store (encode (parameterIndex, pairs));
+    store (controller, encode (parameterIndex, pairs));
     if (pairs)
-        entries[(size_t)(controller + fineOffset)].store (unmapped);
+        store (controller + fineOffset, unmapped);
     return true;
 }
 
@@ -96,13 +102,13 @@ void MidiMap::forget (int parameterIndex)
 {
     for (int controller = 0; controller < controllerCount; ++controller)
         if (const auto mapping = mappingOf (controller); mapping && mapping->parameterIndex == parameterIndex)
-            entries[(size_t)controller].store (unmapped);
+            store (controller, unmapped);
 }
 
 void MidiMap::clear()
 {
-    for (auto& entry : entries)
-        entry.store (unmapped);
+    for (int controller = 0; controller < controllerCount; ++controller)
+        store (controller, unmapped);
     stopLearning();
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <optional>
 
 namespace dunmere
@@ -59,6 +60,10 @@ public:
     // The first controller (lowest number) that moves the parameter, if any.
     std::optional<Mapping> mappingFor (int parameterIndex) const;
     bool isEmpty() const;
+    // Any thread: how many times an entry changed so far. Learning changes
+    // the map on the audio thread and tells nobody; a reader that remembers
+    // the count sees from a new one that the map changed.
+    uint32_t changeCount() const { return changes.load(); }
 
     // Message thread: the next learnable controller moved maps to this parameter.
     void learn (int parameterIndex);
@@ -85,9 +90,11 @@ private:
 
     static int encode (int parameterIndex, bool fine) { return (parameterIndex + 1) | (fine ? fineFlag : 0); }
     static std::optional<Mapping> decode (int controller, int entry);
+    void store (int controller, int entry);
 
     std::array<std::atomic<int>, controllerCount> entries {};
     std::atomic<int> learning { notLearning };
+    std::atomic<uint32_t> changes { 0 };
     // Audio thread only: the coarse half of every 14-bit controller, and the
     // controller just learned, which its partner's message makes 14-bit.
     std::array<int, controllerCount> coarseValue {};

@@ -18,12 +18,14 @@ PresetManager::PresetManager (juce::File folder) :
 {
 }
 
-juce::File PresetManager::defaultFolder()
+juce::File PresetManager::userDataFolder()
 {
     const auto dataHome = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
     const auto base = juce::File::isAbsolutePath (dataHome) ? juce::File (dataHome) : juce::File ("~/.local/share");
-    return base.getChildFile (identity::companyName).getChildFile (identity::productName).getChildFile ("Presets");
+    return base.getChildFile (identity::companyName).getChildFile (identity::productName);
 }
+
+juce::File PresetManager::defaultFolder() { return userDataFolder().getChildFile ("Presets"); }
 
 juce::File PresetManager::fileFor (const juce::String& name) const { return presetFolder.getChildFile (name + fileSuffix); }
 

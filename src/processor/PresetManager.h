@@ -20,8 +20,10 @@ public:
 
     explicit PresetManager (juce::File folder);
 
-    // $XDG_DATA_HOME, or ~/.local/share without it, then the maker's and the
-    // product's names and "Presets".
+    // The instrument's own folder for the user's data: $XDG_DATA_HOME, or
+    // ~/.local/share without it, then the maker's and the product's names.
+    static juce::File userDataFolder();
+    // The user data folder's "Presets".
     static juce::File defaultFolder();
 
     const juce::File& folder() const { return presetFolder; }

@@ -5,7 +5,7 @@ namespace dunmere
 UndoHistory::UndoHistory (juce::AudioProcessor& owner, juce::AudioProcessorValueTreeState& parameters, juce::UndoManager& undoManager) :
     processor (owner),
     tree (parameters),
-    undo (undoManager)
+    manager (undoManager)
 {
     processor.addListener (this);
 }
@@ -14,10 +14,22 @@ UndoHistory::~UndoHistory() { processor.removeListener (this); }
 
 void UndoHistory::closeStep() { tree.copyState(); }
 
+bool UndoHistory::undo()
+{
+    closeStep();
+    return manager.undo();
+}
+
+bool UndoHistory::redo()
+{
+    closeStep();
+    return manager.redo();
+}
+
 void UndoHistory::beginPresetLoad (const juce::String& presetName)
 {
     closeStep();
-    undo.beginNewTransaction ("Load " + presetName);
+    manager.beginNewTransaction ("Load " + presetName);
     loadingPreset = true;
 }
 
@@ -32,6 +44,6 @@ void UndoHistory::audioProcessorParameterChangeGestureBegin (juce::AudioProcesso
     if (loadingPreset)
         return;
     closeStep();
-    undo.beginNewTransaction();
+    manager.beginNewTransaction();
 }
 } // namespace dunmere

@@ -20,6 +20,11 @@ public:
     void beginPresetLoad (const juce::String& presetName);
     void endPresetLoad();
 
+    // Message thread: one step back or forward. The tree writes what it still
+    // holds back first, so a knob turned just before is the step taken back.
+    bool undo();
+    bool redo();
+
 private:
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
@@ -31,7 +36,7 @@ private:
 
     juce::AudioProcessor& processor;
     juce::AudioProcessorValueTreeState& tree;
-    juce::UndoManager& undo;
+    juce::UndoManager& manager;
     bool loadingPreset = false;
 };
 } // namespace dunmere

@@ -1,5 +1,6 @@
 // The preset bar with a processor and a preset folder of the test's own.
 #include "editor/PresetBar.h"
+#include "BareXServer.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,64 @@ juce::StringArray itemsOf (const juce::PopupMenu& menu, const juce::String& pref
     }
     return items;
 }
+// Answers the dialogue on top with one of its buttons (1 OK or Replace, 0
+// Cancel), typing the name first when given, and lets its callback run.
+void answer (int button, const juce::String& name = {})
+{
+    auto* dialogue = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (dialogue, nullptr) << "no dialogue is open";
+    if (name.isNotEmpty())
+        dialogue->getTextEditor ("name")->setText (name);
+    dialogue->exitModalState (button);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+}
+
+// The bridge tone a preset file holds, or -1 when it cannot be read.
+float savedTone (const juce::File& file)
+{
+    const auto read = PresetManager::readFile (file);
+    return read.preset ? (float)read.preset->state.getChildWithProperty ("id", "bridge_tone")["value"] : -1.0f;
+}
 } // namespace
+
+TEST_F (PresetBarFixture, SaveAsAndRenameAskForTheNameAndBeforeReplacingAPreset)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        GTEST_SKIP() << "the dialogues need a display";
+    tolerateXErrorsLikeAJuceApplication();
+    const auto fileOf = [this] (const char* name) { return folder.getChildFile ("Presets").getChildFile (juce::String (name) + PresetManager::fileSuffix); };
+
+    h.setRaw ("bridge_tone", 3.0f);
+    bar.askToSaveAs();
+    answer (1, "Drone");
+    EXPECT_EQ (bar.currentName(), "Drone");
+    EXPECT_EQ (savedTone (fileOf ("Drone")), 3.0f);
+
+    h.setRaw ("bridge_tone", 5.0f);
+    bar.askToSaveAs();
+    answer (1, "Drone");
+    answer (0); // keep the one there
+    EXPECT_EQ (savedTone (fileOf ("Drone")), 3.0f);
+    bar.askToSaveAs();
+    answer (1, "Drone");
+    answer (1); // replace it
+    EXPECT_EQ (savedTone (fileOf ("Drone")), 5.0f);
+
+    h.setRaw ("bridge_tone", 7.0f);
+    bar.askToSaveAs();
+    answer (1, "Other");
+    ASSERT_TRUE (bar.load ("Drone").wasOk());
+    bar.askToRename();
+    answer (0); // changed their mind
+    EXPECT_TRUE (fileOf ("Drone").existsAsFile());
+    bar.askToRename();
+    answer (1, "Other");
+    answer (1);
+    EXPECT_EQ (bar.currentName(), "Other");
+    EXPECT_FALSE (fileOf ("Drone").exists());
+    EXPECT_EQ (savedTone (fileOf ("Other")), 5.0f);
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+}
 
 TEST_F (PresetBarFixture, StepsThroughTheFactoryPresetsAndMarksAChangedSound)
 {

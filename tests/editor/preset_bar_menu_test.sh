@@ -8,55 +8,11 @@ set -euo pipefail
 
 APP="$1"
 OUT="$2"
-# shellcheck source=../../IDENTITY
-. "$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/IDENTITY"
-TITLE="$PRODUCT_NAME"
-mkdir -p "$OUT"
+# shellcheck source=standalone_app.sh
+. "$(dirname "${BASH_SOURCE[0]}")/standalone_app.sh"
 
-if [ -z "${DUNMERE_OWN_DISPLAY:-}" ]; then
-    DUNMERE_OWN_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1920x1200x24" "$0" "$@"
-fi
+start_app XDG_DATA_HOME="$WORK/data"
 
-WORK="$(mktemp -d)"
-APP_PID=""
-cleanup()
-{
-    if [ -n "$APP_PID" ] && kill -0 "$APP_PID" 2>/dev/null; then
-        kill "$APP_PID" 2>/dev/null || true
-        for _ in $(seq 1 30); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
-        kill -9 "$APP_PID" 2>/dev/null || true
-    fi
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-fail()
-{
-    echo "FAIL: $*"
-    echo "--- app output"; cat "$WORK/app.log" 2>/dev/null || true
-    exit 1
-}
-
-HOME="$WORK" XDG_DATA_HOME="$WORK/data" "$APP" > "$WORK/app.log" 2>&1 &
-APP_PID=$!
-
-EDITOR_W=1100
-EDITOR_H=1000
-geometry() { xwininfo -id "$WINDOW" | awk -v key="$1" -F: '$1 ~ key { gsub (/ /, "", $2); print $2 }'; }
-
-WINDOW=""
-for _ in $(seq 1 300); do
-    kill -0 "$APP_PID" 2>/dev/null || fail "the app quit before showing its window"
-    WINDOW="$(xdotool search --onlyvisible --pid "$APP_PID" --name "^${TITLE}\$" 2>/dev/null | head -n1 || true)"
-    [ -n "$WINDOW" ] && [ "$(geometry "Width")" -ge "$EDITOR_W" ] && [ "$(geometry "Height")" -ge "$EDITOR_H" ] && break
-    sleep 0.1
-done
-[ -n "$WINDOW" ] || fail "no window titled '$TITLE' appeared within 30 s"
-
-WIN_X="$(geometry "Absolute upper-left X")"
-WIN_Y="$(geometry "Absolute upper-left Y")"
-WIN_W="$(geometry "Width")"
-WIN_H="$(geometry "Height")"
 EDITOR_X=$(( WIN_X + (WIN_W - EDITOR_W) / 2 ))
 EDITOR_Y=$(( WIN_Y + WIN_H - EDITOR_H - (WIN_W - EDITOR_W) / 2 ))
 

@@ -2,6 +2,7 @@
 #include "processor/PresetManager.h"
 #include "processor/StateCodec.h"
 #include "support/ProcessorHarness.h"
+#include "support/ScratchDataHome.h"
 
 #include <gtest/gtest.h>
 
@@ -13,32 +14,6 @@ namespace dunmere
 {
 namespace
 {
-// A scratch XDG_DATA_HOME for the test's life.
-struct ScratchDataHome
-{
-    ScratchDataHome()
-    {
-        folder.createDirectory();
-        const auto* previous = std::getenv ("XDG_DATA_HOME");
-        if (previous != nullptr)
-            saved = previous;
-        setenv ("XDG_DATA_HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-    ~ScratchDataHome()
-    {
-        if (saved)
-            setenv ("XDG_DATA_HOME", saved->c_str(), 1);
-        else
-            unsetenv ("XDG_DATA_HOME");
-        folder.deleteRecursively();
-    }
-    ScratchDataHome (const ScratchDataHome&) = delete;
-    ScratchDataHome& operator= (const ScratchDataHome&) = delete;
-
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("dunmere-presets-" + juce::Uuid().toString());
-    std::optional<std::string> saved;
-};
-
 Preset currentAs (DunmereAudioProcessor& processor, const juce::String& name, const juce::String& category = "Lead")
 {
     return PresetCodec::fromState (processor.parameters.copyState(), name, category, "a test sound");

@@ -1,5 +1,6 @@
 // dunmere-bench: renders built-in workloads through the instrument's real
 // processor, one core, and prints how much faster than real time it runs.
+#include "PresetListBench.h"
 #include "RigBench.h"
 #include "SampleLibraryBench.h"
 #include "Workloads.h"
@@ -416,13 +417,15 @@ int usage()
                   "       dunmere-bench --compare OTHER_BENCH_BINARY [--rounds N]\n"
                   "       dunmere-bench --sample-library PROGRAM_FOLDER\n"
                   "       dunmere-bench --worst-block\n"
+                  "       dunmere-bench --preset-list\n"
                   "  --isa      run the mode loops built for that instruction set\n"
                   "  --compare  run the other build's workloads and this build's (each instruction set)\n"
                   "             alternately, and print the ratios\n"
                   "  --sample-library  time the index build of the library found from that program folder and\n"
                   "             count the audio thread's major page faults over a 30 s performance from it\n"
                   "  --worst-block  the CPU time of every block of a hard live phrase at 32, 64 and 128 frames:\n"
-                  "             percentiles against the deadline and the kind of the worst blocks\n");
+                  "             percentiles against the deadline and the kind of the worst blocks\n"
+                  "  --preset-list  how long listing a folder of 1,000 user presets takes, against 100 ms\n");
     return 2;
 }
 
@@ -433,6 +436,7 @@ int runCommandLine (int argc, char** argv)
     std::string libraryProgramFolder;
     int rounds = 5;
     bool worstBlock = false;
+    bool presetList = false;
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
@@ -457,6 +461,10 @@ int runCommandLine (int argc, char** argv)
         else if (arg == "--worst-block")
         {
             worstBlock = true;
+        }
+        else if (arg == "--preset-list")
+        {
+            presetList = true;
         }
         else if (arg == "--compare" && hasValue)
         {
@@ -492,6 +500,8 @@ int runCommandLine (int argc, char** argv)
         return compare (other, rounds);
     if (worstBlock)
         return benchWorstBlock();
+    if (presetList)
+        return benchPresetList();
     if (!libraryProgramFolder.empty())
         return benchSampleLibrary (juce::File::getCurrentWorkingDirectory().getChildFile (libraryProgramFolder));
 
