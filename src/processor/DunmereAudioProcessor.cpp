@@ -37,7 +37,7 @@ LiveParameters::Sources rawValuesOf (juce::AudioProcessorValueTreeState& tree)
 
 DunmereAudioProcessor::DunmereAudioProcessor() :
     juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-    parameters (*this, &undoManager, "DunmereState", createParameterLayout()),
+    parameters (*this, nullptr, "DunmereState", createParameterLayout()),
     live (rawValuesOf (parameters))
 {
     chain.add<DcBlocker>();

@@ -112,7 +112,7 @@ public:
     void setPlannedFingering (const PlannedNote* notes, size_t count) { stringBank.setPlannedFingering (notes, count); }
 
     juce::MidiKeyboardState keyboardState;
-    // The parameters' undo history: a step per gesture and per preset load.
+    // The player's edits: a step per gesture and per preset load.
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState parameters;
     // Undo and redo as the editor asks for them (message thread).
@@ -139,7 +139,7 @@ private:
     PickScrapePlayer pickScrapePlayer;
     SampleVoiceBank sampleVoiceBank;
     LiveParameters live;
-    UndoHistory undoHistory { *this, parameters, undoManager };
+    UndoHistory undoHistory { *this, undoManager };
     PerformanceController controller { stringBank, sampleVoiceBank, pickScrapePlayer, live };
     // After the sources, in signal order; built once by the constructor.
     StageChain chain;

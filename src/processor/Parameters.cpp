@@ -76,16 +76,21 @@ void DunmereAudioProcessor::timerCallback()
 
 void DunmereAudioProcessor::writeBackKeyswitchChoices()
 {
-    live.writeBackKeyswitchChoices ([this] (const char* parameterId, int index) { writeChoiceParameter (parameterId, index); });
-    live.writeBackControllerMoves (
-        [this] (const char* parameterId, float rawValue)
+    // What was played, not edited: the host records it, the undo history does not.
+    undoHistory.writeUnrecorded (
+        [this]
         {
-            if (auto* parameter = parameters.getParameter (parameterId))
-            {
-                parameter->beginChangeGesture();
-                parameter->setValueNotifyingHost (parameter->convertTo0to1 (rawValue));
-                parameter->endChangeGesture();
-            }
+            live.writeBackKeyswitchChoices ([this] (const char* parameterId, int index) { writeChoiceParameter (parameterId, index); });
+            live.writeBackControllerMoves (
+                [this] (const char* parameterId, float rawValue)
+                {
+                    if (auto* parameter = parameters.getParameter (parameterId))
+                    {
+                        parameter->beginChangeGesture();
+                        parameter->setValueNotifyingHost (parameter->convertTo0to1 (rawValue));
+                        parameter->endChangeGesture();
+                    }
+                });
         });
 }
 
@@ -114,6 +119,7 @@ void DunmereAudioProcessor::setStateInformation (const void* data, int sizeInByt
         controller.midiMap().restore (map);
         state.removeChild (map, nullptr);
         parameters.replaceState (state);
+        undoHistory.forget();
         chosenCabinet = -1; // the saved impulse response file, if any, is read again
     }
 }

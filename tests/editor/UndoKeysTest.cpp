@@ -85,7 +85,7 @@ TEST_F (UndoKeysOnDesktop, CtrlZAndCtrlShiftZOrCtrlYWorkWhicheverComponentHasThe
 
         turn (ParameterIds::bridgeTone, 4.0f);
         turn (ParameterIds::bridgeTone, 2.5f);
-        EXPECT_TRUE (press ('z', command)); // at once: the last turn is still being written
+        EXPECT_TRUE (press ('z', command)); // at once, straight after the turn
         EXPECT_EQ (raw (ParameterIds::bridgeTone), 4.0f);
         EXPECT_TRUE (press ('Z', command));
         EXPECT_EQ (raw (ParameterIds::bridgeTone), 10.0f);

@@ -325,3 +325,39 @@ TEST (UndoHistory, UndoesAGestureAndAPresetLoadAsOneStepEach)
     EXPECT_FALSE (h.processor->undoManager.canRedo());
 }
 } // namespace dunmere
+
+namespace dunmere
+{
+// Only the player's edits are steps: host automation, a keyswitch played and
+// a restored state leave the history as it was, and taking the one edit back
+// leaves what they changed alone.
+TEST (UndoHistory, TakesBackTheEditNotAutomationOrWhatWasPlayed)
+{
+    ProcessorHarness h;
+    auto* tone = h.processor->parameters.getParameter ("bridge_tone");
+    tone->beginChangeGesture(); // the player's edit
+    tone->setValueNotifyingHost (tone->convertTo0to1 (3.0f));
+    tone->endChangeGesture();
+
+    auto* neck = h.processor->parameters.getParameter ("neck_volume");
+    neck->setValueNotifyingHost (neck->convertTo0to1 (4.0f)); // host automation: no gesture
+    juce::MidiBuffer keyswitch;
+    keyswitch.addEvent (juce::MidiMessage::noteOn (1, 14, (juce::uint8)100), 0); // the neck pickup
+    h.render (keyswitch, 64);
+    ASSERT_EQ (h.writeBackKeyswitchChoices(), 1);
+    ASSERT_FLOAT_EQ (h.raw ("pickup"), 2.0f);
+
+    ASSERT_TRUE (h.processor->undoManager.undo());
+    EXPECT_FLOAT_EQ (h.raw ("bridge_tone"), 10.0f);
+    EXPECT_NEAR (h.raw ("neck_volume"), 4.0f, 1.0e-4f);
+    EXPECT_FLOAT_EQ (h.raw ("pickup"), 2.0f);
+    EXPECT_FALSE (h.processor->undoManager.canUndo()) << "the edit was the only step";
+
+    ASSERT_TRUE (h.processor->undoManager.redo());
+    EXPECT_FLOAT_EQ (h.raw ("bridge_tone"), 3.0f);
+    juce::MemoryBlock state;
+    h.processor->getStateInformation (state);
+    h.processor->setStateInformation (state.getData(), (int)state.getSize());
+    EXPECT_FALSE (h.processor->undoManager.canUndo()) << "a restored state starts its own history";
+}
+} // namespace dunmere
