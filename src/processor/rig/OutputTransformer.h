@@ -34,20 +34,35 @@ public:
             s = { 0.0f, 0.0f };
     }
 
-    float process (float x)
+    // In place over a run. The sections run side by side, sample by sample,
+    // with every state in a register: a section's state feeds only itself,
+    // so the processor overlaps one sample's later sections with the next
+    // sample's earlier ones.
+    void process (float* samples, int length)
     {
-        for (int i = 0; i < sections; ++i)
+        float s1[sections], s2[sections];
+        for (int k = 0; k < sections; ++k)
         {
-            auto& [a1, a2, a3] = coefficients[i];
-            auto& [s1, s2] = states[i];
-            const auto v3 = x - s2;
-            const auto v1 = a1 * s1 + a2 * v3;
-            const auto v2 = s2 + a2 * s1 + a3 * v3;
-            s1 = 2.0f * v1 - s1;
-            s2 = 2.0f * v2 - s2;
-            x = v2;
+            s1[k] = states[k].s1;
+            s2[k] = states[k].s2;
         }
-        return x;
+        for (int i = 0; i < length; ++i)
+        {
+            auto x = samples[i];
+            for (int k = 0; k < sections; ++k)
+            {
+                const auto& [a1, a2, a3] = coefficients[k];
+                const auto v3 = x - s2[k];
+                const auto v1 = a1 * s1[k] + a2 * v3;
+                const auto v2 = s2[k] + a2 * s1[k] + a3 * v3;
+                s1[k] = 2.0f * v1 - s1[k];
+                s2[k] = 2.0f * v2 - s2[k];
+                x = v2;
+            }
+            samples[i] = x;
+        }
+        for (int k = 0; k < sections; ++k)
+            states[k] = { s1[k], s2[k] };
     }
 
 private:

@@ -49,7 +49,7 @@ TriodePlateCurve::TriodePlateCurve (const TriodeCircuit& circuit)
     }
     integral[0] = 0.0;
     for (int i = 1; i < tableSize; ++i)
-        integral[(size_t)i] = integral[(size_t)i - 1] + 0.5 * ((double)plate[(size_t)i - 1] + (double)plate[(size_t)i]) / (double)tableStepsPerVolt;
+        integral[(size_t)i] = integral[(size_t)i - 1] + 0.5 * ((double)plate[(size_t)i - 1] + (double)plate[(size_t)i]);
 }
 
 void TriodeStage::prepare (double sampleRate, const TriodeCircuit& circuit, const TriodePlateCurve& curve)
@@ -76,6 +76,5 @@ void TriodeStage::reset()
 {
     capacitorVolts = 0.0f;
     lastGrid = 0.0f;
-    lastArea = plateCurve != nullptr ? plateCurve->plateIntegral (0.0f) : 0.0;
 }
 } // namespace dunmere
