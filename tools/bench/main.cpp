@@ -204,11 +204,11 @@ std::vector<Figures> runAll (bool print, const std::string& only = {})
         std::fflush (stdout);
     }
 
-    // The strum phrase again, with the amp rig after it.
+    // The strum phrase through the processor with the rig off and with every stage of it on.
     if (only.empty() || only == "rig")
     {
         const auto r = runRigBench (strumWorkload ("rig", 48000.0));
-        all.push_back ({ "rig", r.audioSeconds, r.stringsCpuSeconds + r.rigCpuSeconds, r.meanLiveModes, -1.0 });
+        all.push_back ({ "rig", r.audioSeconds, r.onCpuSeconds, r.meanLiveModes, -1.0 });
         if (print)
         {
             printRigBench ("rig", r);
