@@ -422,7 +422,8 @@ int usage()
                   "  --sample-library  time the index build of the library found from that program folder and\n"
                   "             count the audio thread's major page faults over a 30 s performance from it\n"
                   "  --worst-block  the CPU time of every block of a hard live phrase at 32, 64 and 128 frames:\n"
-                  "             percentiles against the deadline and the kind of the worst blocks\n");
+                  "             percentiles against the deadline and the kind of the worst blocks,\n"
+                  "             with the rig off and with every stage of it on\n");
     return 2;
 }
 
