@@ -272,6 +272,37 @@ TEST (RigInTheInstrument, DelayAndReverbTailsRingOutToSilence)
     }
 }
 
+// The host's play head gives the song's position and the delay's tempo: the
+// processor asks it once a block, with the rig on as with it off.
+TEST (RigInTheInstrument, AsksTheHostsPlayHeadOnceABlock)
+{
+    struct CountingPlayHead final : juce::AudioPlayHead
+    {
+        mutable int asked = 0;
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            ++asked;
+            PositionInfo position;
+            position.setBpm (90.0);
+            position.setIsPlaying (true);
+            position.setPpqPosition (asked * 0.05);
+            return position;
+        }
+    };
+    for (const auto rigOn : { 0.0f, 1.0f })
+    {
+        ProcessorHarness h (rate, blockSize);
+        CountingPlayHead head;
+        h.processor->setPlayHead (&head);
+        h.setRaw ("rig", rigOn);
+        h.setRaw ("delay_on", 1.0f);
+        h.setRaw ("delay_sync", 1.0f);
+        play (h, strummedPhrase(), blockSize * 10);
+        EXPECT_EQ (head.asked, 10) << "rig " << rigOn;
+        h.processor->setPlayHead (nullptr);
+    }
+}
+
 TEST (RigInTheInstrument, TheUsersImpulseResponseIsCheckedKeptInTheStateAndMissedAloud)
 {
     wavfixtures::TemporaryFolder folder;
