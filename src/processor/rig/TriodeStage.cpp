@@ -65,10 +65,13 @@ void TriodeStage::prepare (double sampleRate, const TriodeCircuit& circuit, cons
     belowConduction = (float)(1.0 / a);
     kneeDrive = (float)(a * w + 0.5 * b * w);
     leakTerm = (float)a;
+    leakSquared = (float)(a * a);
     kneeSlope = (float)(2.0 * b / w); // 4 x b / (2 w)
+    perHalfKneeSlope = (float)(w / b);
     conductionOffset = (float)(0.5 * b * w);
     aboveKnee = (float)(1.0 / (a + b));
     chargePerVolt = (float)(1.0 / (sampleRate * circuit.sourceOhms * circuit.couplingFarads));
+    chargeBelowConduction = (float)((1.0 - 1.0 / a) / (sampleRate * circuit.sourceOhms * circuit.couplingFarads));
     reset();
 }
 

@@ -106,11 +106,19 @@ public:
     {
         // The grid and the coupling capacitor that charges through it: the
         // one recurrence of the stage.
+        // Below conduction, the usual case, the charge follows from the drive
+        // alone, which keeps the recurrence short.
         auto capacitor = capacitorVolts;
         for (int i = 0; i < length; ++i)
         {
             const auto drive = volts[i] - capacitor;
-            const auto grid = gridVolts (drive);
+            if (drive <= 0.0f)
+            {
+                volts[i] = drive * belowConduction;
+                capacitor += drive * chargeBelowConduction;
+                continue;
+            }
+            const auto grid = conductingGridVolts (drive);
             capacitor += (drive - grid) * chargePerVolt;
             volts[i] = grid;
         }
@@ -135,20 +143,21 @@ private:
     // The grid node: (drive - grid) / source = grid / leak + conduction(grid).
     // The grid draws no current below zero volts, then a current that grows
     // with the square of the grid voltage over the knee, then linearly
-    // through the conduction resistance: smooth in value and slope.
-    float gridVolts (float drive) const
+    // through the conduction resistance: smooth in value and slope. This is
+    // the grid for a positive drive; below zero it is drive x belowConduction.
+    float conductingGridVolts (float drive) const
     {
-        if (drive <= 0.0f)
-            return drive * belowConduction;
         if (drive < kneeDrive)
-            return (std::sqrt (leakTerm * leakTerm + kneeSlope * drive) - leakTerm) / (0.5f * kneeSlope);
+            return (std::sqrt (leakSquared + kneeSlope * drive) - leakTerm) * perHalfKneeSlope;
         return (drive + conductionOffset) * aboveKnee;
     }
 
     const TriodePlateCurve* plateCurve = nullptr;
     float lastGrid = 0.0f;
     float capacitorVolts = 0.0f;
-    float chargePerVolt = 0.0f; // capacitor volts gained per sample per volt across the source
-    float belowConduction = 1.0f, kneeDrive = 0.0f, leakTerm = 1.0f, kneeSlope = 1.0f, conductionOffset = 0.0f, aboveKnee = 1.0f;
+    float chargePerVolt = 0.0f;         // capacitor volts gained per sample per volt across the source
+    float chargeBelowConduction = 0.0f; // the same per volt of drive, while the grid draws no current
+    float belowConduction = 1.0f, kneeDrive = 0.0f, leakTerm = 1.0f, leakSquared = 1.0f, kneeSlope = 1.0f, perHalfKneeSlope = 2.0f;
+    float conductionOffset = 0.0f, aboveKnee = 1.0f;
 };
 } // namespace dunmere
