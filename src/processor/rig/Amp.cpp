@@ -14,7 +14,6 @@ namespace
 constexpr float inputVoltsPerFullScale = 1.0f; // a hard-picked humbucker peaks near a volt
 constexpr double gainPotOhms = 1e6;
 constexpr double brightFarads = 120e-12;
-constexpr double dcBlockerHz = 10.0;
 constexpr double phaseInverterCouplingHz = 16.0; // 0.01 uF into 1 Mohm
 constexpr int stagesPerVoicing = 3;
 
@@ -94,7 +93,6 @@ void Amp::prepare (double sampleRate, int largestRun)
 
     pedal.prepare (rate);
     toneStack.prepare (rate);
-    outputDcBlocker.setCorner (rate, dcBlockerHz);
     transformer.prepare (rate);
     phaseInverterCoupling.setCorner (rate, phaseInverterCouplingHz);
     for (int v = 0; v < ampVoicingCount; ++v)
@@ -113,7 +111,6 @@ void Amp::reset()
     brightFilter.reset();
     toneStack.reset();
     power.reset();
-    outputDcBlocker.reset();
     transformer.reset();
     phaseInverterCoupling.reset();
     gainShare = targetGainShare;
@@ -223,7 +220,6 @@ void Amp::process (float* samples, int length)
     masterShare = targetMasterShare;
     power.process (volts, count);
 
-    outputDcBlocker.highPass (volts, count);
     transformer.process (volts, count);
     for (int i = 0; i < count; ++i)
         volts[i] *= v.outputShare;

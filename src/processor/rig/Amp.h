@@ -50,7 +50,6 @@ private:
     ToneStack toneStack;
     PowerStage power;
     OnePole phaseInverterCoupling; // the last preamp plate's DC stays out of the power stage
-    OnePole outputDcBlocker;
     OutputTransformer transformer;
     std::vector<float> scratch; // an oversampled run, sized in prepare
 

@@ -1,18 +1,22 @@
 #pragma once
 
+#include "processor/rig/OnePole.h"
+
 #include <cmath>
 #include <numbers>
 
 namespace dunmere
 {
-// The output transformer's top end: an eighth-order Butterworth low-pass,
-// four state-variable sections on trapezoidal integrators. In the amp it also
-// clears the band just above the host's Nyquist frequency, which the
+// The output transformer: it passes no DC (a first-order high-pass at 10 Hz),
+// and its top end is an eighth-order Butterworth low-pass, four
+// state-variable sections on trapezoidal integrators. In the amp the top end
+// also clears the band just above the host's Nyquist frequency, which the
 // half-band decimation filters would otherwise let fold back.
 class OutputTransformer
 {
 public:
     static constexpr double cornerHz = 12000.0;
+    static constexpr double lowCornerHz = 10.0;
 
     void prepare (double sampleRate)
     {
@@ -25,6 +29,7 @@ public:
             const auto a1 = 1.0 / (1.0 + g * (g + k));
             coefficients[i] = { (float)a1, (float)(g * a1), (float)(g * g * a1) };
         }
+        dcBlocker.setCorner (sampleRate, lowCornerHz);
         reset();
     }
 
@@ -32,6 +37,7 @@ public:
     {
         for (auto& s : states)
             s = { 0.0f, 0.0f };
+        dcBlocker.reset();
     }
 
     // In place over a run. The sections run side by side, sample by sample,
@@ -46,9 +52,10 @@ public:
             s1[k] = states[k].s1;
             s2[k] = states[k].s2;
         }
+        auto lowEnd = dcBlocker;
         for (int i = 0; i < length; ++i)
         {
-            auto x = samples[i];
+            auto x = lowEnd.highPass (samples[i]);
             for (int k = 0; k < sections; ++k)
             {
                 const auto& [a1, a2, a3] = coefficients[k];
@@ -63,6 +70,7 @@ public:
         }
         for (int k = 0; k < sections; ++k)
             states[k] = { s1[k], s2[k] };
+        dcBlocker = lowEnd;
     }
 
 private:
@@ -77,5 +85,6 @@ private:
     };
     Coefficients coefficients[sections] {};
     State states[sections] {};
+    OnePole dcBlocker;
 };
 } // namespace dunmere
