@@ -38,21 +38,21 @@ public:
         // sag that takes milliseconds), so the samples within a group do not
         // wait for each other; only the load's update runs through them in turn.
         auto l = load;
+        auto clipper = saturation; // in registers through the loop
         for (int start = 0; start < length; start += sagGroup)
         {
             const auto end = std::min (length, start + sagGroup);
             const auto share = 1.0f - sagDepth * l; // of the full supply
             const auto perCeiling = 1.0f / (headroom * share);
             for (int i = start; i < end; ++i)
-                volts[i] *= perCeiling;
-            saturation.process (volts + start, end - start);
-            for (int i = start; i < end; ++i)
             {
-                volts[i] *= share;
-                const auto draw = std::abs (volts[i]);
+                const auto y = clipper.process (volts[i] * perCeiling) * share;
+                volts[i] = y;
+                const auto draw = std::abs (y);
                 l += (draw > l ? attack : release) * (draw - l);
             }
         }
+        saturation = clipper;
         load = l;
     }
 
