@@ -165,14 +165,17 @@ void DunmereAudioProcessor::renderSources (StageRun& run, const PickupControls& 
         }
 }
 
+// What the host's play head says about this block, asked once.
+juce::Optional<juce::AudioPlayHead::PositionInfo> DunmereAudioProcessor::hostPosition() const
+{
+    auto* head = getPlayHead();
+    return head != nullptr ? head->getPosition() : juce::nullopt;
+}
+
 // The song's position while the host's transport runs; its tempo either way.
-SongPosition DunmereAudioProcessor::songPosition() const
+SongPosition DunmereAudioProcessor::songPositionOf (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position)
 {
     SongPosition song;
-    auto* head = getPlayHead();
-    if (head == nullptr)
-        return song;
-    const auto position = head->getPosition();
     if (!position)
         return song;
     if (const auto bpm = position->getBpm())
@@ -237,13 +240,12 @@ void DunmereAudioProcessor::followRigChoices()
 
 // The block's rig settings, with the host's tempo for the synced delay when
 // the host gives one.
-RigSettings DunmereAudioProcessor::rigSettingsOf (const ParameterSnapshot& playing)
+RigSettings DunmereAudioProcessor::rigSettingsOf (const ParameterSnapshot& playing, const juce::Optional<juce::AudioPlayHead::PositionInfo>& position)
 {
     auto settings = playing.rig;
-    if (auto* host = getPlayHead())
-        if (const auto position = host->getPosition())
-            if (const auto bpm = position->getBpm(); bpm && std::isfinite (*bpm) && *bpm > 0.0)
-                settings.tempoBpm = *bpm;
+    if (position)
+        if (const auto bpm = position->getBpm(); bpm && std::isfinite (*bpm) && *bpm > 0.0)
+            settings.tempoBpm = *bpm;
     return settings;
 }
 
@@ -260,9 +262,10 @@ void DunmereAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const auto& playing = live.readBlock();
     outputTrim->setTrim (playing.outputTrimDb, numSamples);
     pickupGlide.beginBlock (playing.pickupControls, numSamples);
-    rigStage->setBlock (playing.rigOn, rigSettingsOf (playing));
+    const auto position = hostPosition();
+    rigStage->setBlock (playing.rigOn, rigSettingsOf (playing, position));
     controller.beginBlock();
-    controller.followSong (songPosition(), numSamples);
+    controller.followSong (songPositionOf (position), numSamples);
 
     auto next = midi.cbegin();
     const auto end = midi.cend();

@@ -130,10 +130,11 @@ private:
     void handleEventsUpTo (juce::MidiBufferIterator& next, const juce::MidiBufferIterator& end, int sampleIndex);
     bool sourcesSilent() const;
     void renderSources (StageRun& run, const PickupControls& pickupControls);
-    SongPosition songPosition() const;
+    juce::Optional<juce::AudioPlayHead::PositionInfo> hostPosition() const;
+    static SongPosition songPositionOf (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position);
     void noteOvers (const juce::AudioBuffer<float>& buffer);
     void chooseCabinet (int choice);
-    RigSettings rigSettingsOf (const ParameterSnapshot& playing);
+    static RigSettings rigSettingsOf (const ParameterSnapshot& playing, const juce::Optional<juce::AudioPlayHead::PositionInfo>& position);
 
     StringBank stringBank;
     PickScrapePlayer pickScrapePlayer;

@@ -516,6 +516,8 @@ TEST (AudioThread, TheRigWithEveryStageOnAndCabinetSwapsAllocatesLocksAndTouches
                                                 h.setRaw ("cab", (float)((block / 97) % 5));
                                                 h.processor->followRigChoices();
                                             }
+                                            if (block % 97 == 60 || block % 97 == 80)
+                                                h.setRaw ("rig", block % 97 == 60 ? 0.0f : 1.0f); // off and on again while it sounds: crossfades
                                             h.setRaw ("amp_voicing", (float)((block / 50) % 3));
                                             h.setRaw ("amp_gain", (float)(block % 11));
                                             h.setRaw ("delay_sync", (float)((block / 120) % 2));

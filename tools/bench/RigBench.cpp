@@ -1,7 +1,7 @@
 #include "RigBench.h"
 
 #include "processor/DunmereAudioProcessor.h"
-#include "processor/rig/Rig.h"
+#include "processor/ParameterIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +15,9 @@ namespace dunmere
 namespace
 {
 constexpr int rigBlockSize = 64;
+// Each block counts with its least time over the plays: the processor does
+// the same work for it every time, and a stall of the machine is not the block's.
+constexpr int plays = 3;
 
 double threadSeconds()
 {
@@ -22,33 +25,32 @@ double threadSeconds()
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
     return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
 }
-} // namespace
 
-RigBenchResult runRigBench (const Workload& workload)
+struct Play
+{
+    std::vector<double> blockSeconds;
+    double meanLiveModes = 0.0;
+    double rms = 0.0;
+};
+
+Play play (const Workload& workload, bool rigOn)
 {
     std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
     auto& instrument = dynamic_cast<DunmereAudioProcessor&> (*processor);
+    if (rigOn)
+        switchOnTheWholeRig (instrument);
     processor->setPlayConfigDetails (0, 2, workload.sampleRate, rigBlockSize);
     processor->prepareToPlay (workload.sampleRate, rigBlockSize);
 
-    Rig rig;
-    rig.prepare (workload.sampleRate, rigBlockSize);
-    RigSettings settings;
-    settings.driveOn = true;
-    settings.delayOn = true;
-    settings.reverbOn = true;
-    rig.setSettings (settings);
-
     juce::AudioBuffer<float> buffer (2, rigBlockSize);
-    std::vector<float> left ((size_t)rigBlockSize), right ((size_t)rigBlockSize);
     juce::MidiBuffer midi;
     const auto totalSamples = (long long)(workload.seconds * workload.sampleRate);
     size_t nextEvent = 0;
-    RigBenchResult result;
+    Play result;
+    result.blockSeconds.reserve ((size_t)(totalSamples / rigBlockSize + 1));
     double modeSum = 0.0, squareSum = 0.0;
-    long long blocks = 0;
 
-    for (long long blockStart = 0; blockStart < totalSamples; blockStart += rigBlockSize, ++blocks)
+    for (long long blockStart = 0; blockStart < totalSamples; blockStart += rigBlockSize)
     {
         midi.clear();
         while (nextEvent < workload.events.size() && workload.events[nextEvent].sample < blockStart + rigBlockSize)
@@ -60,48 +62,107 @@ RigBenchResult runRigBench (const Workload& workload)
 
         const auto started = threadSeconds();
         processor->processBlock (buffer, midi);
-        const auto stringsDone = threadSeconds();
-        rig.setSettings (settings);
-        rig.process (buffer.getReadPointer (0), left.data(), right.data(), rigBlockSize);
-        const auto rigDone = threadSeconds();
+        result.blockSeconds.push_back (threadSeconds() - started);
 
-        result.stringsCpuSeconds += stringsDone - started;
-        result.rigCpuSeconds += rigDone - stringsDone;
-        result.worstBlockSeconds = std::max (result.worstBlockSeconds, rigDone - started);
         for (const auto& voice : instrument.strings().voices)
             if (voice.note.active)
                 modeSum += voice.modeCount;
-        for (const auto x : left)
-            squareSum += (double)x * (double)x;
+        for (int n = 0; n < rigBlockSize; ++n)
+            squareSum += (double)buffer.getSample (0, n) * (double)buffer.getSample (0, n);
     }
     processor->releaseResources();
 
-    const auto rendered = (double)(blocks * rigBlockSize);
-    result.audioSeconds = rendered / workload.sampleRate;
+    const auto blocks = (double)result.blockSeconds.size();
+    result.meanLiveModes = modeSum / blocks;
+    result.rms = std::sqrt (squareSum / (blocks * rigBlockSize));
+    return result;
+}
+
+// The plays' least total, and each block's least time over the plays.
+struct Least
+{
+    double totalSeconds = 0.0;
+    std::vector<double> blockSeconds;
+    Play first;
+};
+
+Least leastOfPlays (const Workload& workload, bool rigOn)
+{
+    Least least;
+    least.first = play (workload, rigOn);
+    least.blockSeconds = least.first.blockSeconds;
+    auto total = [] (const std::vector<double>& blocks)
+    {
+        double sum = 0.0;
+        for (const auto s : blocks)
+            sum += s;
+        return sum;
+    };
+    least.totalSeconds = total (least.blockSeconds);
+    for (int p = 1; p < plays; ++p)
+    {
+        const auto again = play (workload, rigOn);
+        least.totalSeconds = std::min (least.totalSeconds, total (again.blockSeconds));
+        for (size_t i = 0; i < least.blockSeconds.size(); ++i)
+            least.blockSeconds[i] = std::min (least.blockSeconds[i], again.blockSeconds[i]);
+    }
+    return least;
+}
+
+void setRaw (DunmereAudioProcessor& instrument, const char* id, float raw)
+{
+    auto* parameter = instrument.parameters.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (raw));
+}
+} // namespace
+
+void switchOnTheWholeRig (DunmereAudioProcessor& instrument)
+{
+    for (const auto* id : { ParameterIds::rig, ParameterIds::driveOn, ParameterIds::delayOn, ParameterIds::reverbOn })
+        setRaw (instrument, id, 1.0f);
+    setRaw (instrument, ParameterIds::cabinet, 0.0f); // the first built-in cabinet
+    instrument.followRigChoices();
+}
+
+RigBenchResult runRigBench (const Workload& workload)
+{
+    const auto off = leastOfPlays (workload, false);
+    const auto on = leastOfPlays (workload, true);
+
+    RigBenchResult result;
+    const auto blocks = (double)on.blockSeconds.size();
+    result.audioSeconds = blocks * rigBlockSize / workload.sampleRate;
     result.blockDeadlineSeconds = rigBlockSize / workload.sampleRate;
-    result.meanLiveModes = modeSum / (double)blocks;
-    result.rms = std::sqrt (squareSum / rendered);
+    result.offCpuSeconds = off.totalSeconds;
+    result.onCpuSeconds = on.totalSeconds;
+    result.worstOnBlockSeconds = *std::max_element (on.blockSeconds.begin(), on.blockSeconds.end());
+    result.meanLiveModes = on.first.meanLiveModes;
+    result.rms = on.first.rms;
     return result;
 }
 
 void printRigBench (const char* name, const RigBenchResult& r)
 {
-    const auto cpu = r.stringsCpuSeconds + r.rigCpuSeconds;
     const auto blocks = r.audioSeconds / r.blockDeadlineSeconds;
     std::printf ("%-6s audio %6.2f s  cpu %7.3f s  real-time %6.2fx  mean live modes %6.1f  output rms %.9f\n",
                  name,
                  r.audioSeconds,
-                 cpu,
-                 r.audioSeconds / cpu,
+                 r.onCpuSeconds,
+                 r.audioSeconds / r.onCpuSeconds,
                  r.meanLiveModes,
                  r.rms);
-    std::printf ("       per %d-sample block: strings %.2f us, rig %.2f us (%.2f of the strings); worst block %.1f us of %.1f us (%.1f %%)\n",
+    const auto offMicroseconds = r.offCpuSeconds * 1e6 / blocks;
+    const auto onMicroseconds = r.onCpuSeconds * 1e6 / blocks;
+    std::printf ("       per %d-sample block: rig off %.2f us, rig on %.2f us (%.2fx: the rig %.2f us, %.2f times the instrument's own);"
+                 " worst block with the rig on %.1f us of %.1f us (%.1f %%)\n",
                  rigBlockSize,
-                 r.stringsCpuSeconds * 1e6 / blocks,
-                 r.rigCpuSeconds * 1e6 / blocks,
-                 r.rigCpuSeconds / r.stringsCpuSeconds,
-                 r.worstBlockSeconds * 1e6,
+                 offMicroseconds,
+                 onMicroseconds,
+                 onMicroseconds / offMicroseconds,
+                 onMicroseconds - offMicroseconds,
+                 (onMicroseconds - offMicroseconds) / offMicroseconds,
+                 r.worstOnBlockSeconds * 1e6,
                  r.blockDeadlineSeconds * 1e6,
-                 100.0 * r.worstBlockSeconds / r.blockDeadlineSeconds);
+                 100.0 * r.worstOnBlockSeconds / r.blockDeadlineSeconds);
 }
 } // namespace dunmere

@@ -1,5 +1,7 @@
 #include "WorstBlock.h"
 
+#include "RigBench.h"
+
 #include "engine/Vocabulary.h"
 #include "processor/DunmereAudioProcessor.h"
 
@@ -118,9 +120,11 @@ struct TimedBlock
     BlockKind kind = BlockKind::plain;
 };
 
-std::vector<TimedBlock> playPhrase (int blockSize)
+std::vector<TimedBlock> playPhrase (int blockSize, bool rigOn)
 {
     std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
+    if (rigOn)
+        switchOnTheWholeRig (dynamic_cast<DunmereAudioProcessor&> (*processor));
     processor->setPlayConfigDetails (0, 2, sampleRateHz, blockSize);
     processor->prepareToPlay (sampleRateHz, blockSize);
 
@@ -167,12 +171,12 @@ double quantile (const std::vector<double>& sorted, double q)
     return sorted[(size_t)std::min<double> ((double)sorted.size() - 1.0, std::floor (q * (double)sorted.size()))];
 }
 
-std::vector<TimedBlock> leastOfPlays (int blockSize)
+std::vector<TimedBlock> leastOfPlays (int blockSize, bool rigOn)
 {
-    auto least = playPhrase (blockSize);
+    auto least = playPhrase (blockSize, rigOn);
     for (int play = 1; play < plays; ++play)
     {
-        const auto again = playPhrase (blockSize);
+        const auto again = playPhrase (blockSize, rigOn);
         for (size_t i = 0; i < least.size(); ++i)
             least[i].seconds = std::min (least[i].seconds, again[i].seconds);
     }
@@ -226,9 +230,15 @@ int benchWorstBlock()
                  keyswitchPeriodSeconds * 1e3,
                  clockName,
                  plays);
-    std::printf ("frames deadline      p50      p99    p99.9      max   max/deadline  worst: kind, time   kinds at or above p99.9\n");
-    for (const auto blockSize : { 32, 64, 128 })
-        printRow (blockSize, leastOfPlays (blockSize));
+    for (const auto rigOn : { false, true })
+    {
+        if (rigOn)
+            std::printf ("\nwith the rig on, every stage (drive, amp, the first built-in cabinet, delay, reverb):\n");
+        std::printf ("frames deadline      p50      p99    p99.9      max   max/deadline  worst: kind, time   kinds at or above p99.9\n");
+        for (const auto blockSize : { 32, 64, 128 })
+            printRow (blockSize, leastOfPlays (blockSize, rigOn));
+        std::fflush (stdout);
+    }
     return 0;
 }
 } // namespace dunmere

@@ -205,11 +205,11 @@ std::vector<Figures> runAll (bool print, const std::string& only = {})
         std::fflush (stdout);
     }
 
-    // The strum phrase again, with the amp rig after it.
+    // The strum phrase through the processor with the rig off and with every stage of it on.
     if (only.empty() || only == "rig")
     {
         const auto r = runRigBench (strumWorkload ("rig", 48000.0));
-        all.push_back ({ "rig", r.audioSeconds, r.stringsCpuSeconds + r.rigCpuSeconds, r.meanLiveModes, -1.0 });
+        all.push_back ({ "rig", r.audioSeconds, r.onCpuSeconds, r.meanLiveModes, -1.0 });
         if (print)
         {
             printRigBench ("rig", r);
@@ -424,7 +424,8 @@ int usage()
                   "  --sample-library  time the index build of the library found from that program folder and\n"
                   "             count the audio thread's major page faults over a 30 s performance from it\n"
                   "  --worst-block  the CPU time of every block of a hard live phrase at 32, 64 and 128 frames:\n"
-                  "             percentiles against the deadline and the kind of the worst blocks\n"
+                  "             percentiles against the deadline and the kind of the worst blocks,\n"
+                  "             with the rig off and with every stage of it on\n"
                   "  --preset-list  how long listing a folder of 1,000 user presets takes, against 100 ms\n");
     return 2;
 }

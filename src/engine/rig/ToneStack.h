@@ -57,25 +57,37 @@ public:
 
     float process (float x)
     {
-        // s / (s + w): the lowest pole with the zero at DC.
-        const auto v = (x - highPassState) * highPassGain;
-        const auto low = v + highPassState;
-        highPassState = low + v;
-        const auto h = x - low;
-
-        // The remaining pair and zeros.
-        const auto v3 = h - state[1];
-        const auto v1 = svfA1 * state[0] + svfA2 * v3;
-        const auto v2 = state[1] + svfA2 * state[0] + svfA3 * v3;
-        state[0] = 2.0f * v1 - state[0];
-        state[1] = 2.0f * v2 - state[1];
-        return lowMix * v2 + bandMix * v1 + highMix * (h - damping * v1 - v2);
+        process (&x, 1);
+        return x;
     }
 
+    // In place over a run, every state in a register; the one-pole's and the
+    // section's states each feed only themselves, so successive samples overlap.
     void process (float* samples, int length)
     {
+        auto hp = highPassState;
+        auto s0 = state[0];
+        auto s1 = state[1];
         for (int i = 0; i < length; ++i)
-            samples[i] = process (samples[i]);
+        {
+            // s / (s + w): the lowest pole with the zero at DC.
+            const auto x = samples[i];
+            const auto v = (x - hp) * highPassGain;
+            const auto low = v + hp;
+            hp = low + v;
+            const auto h = x - low;
+
+            // The remaining pair and zeros.
+            const auto v3 = h - s1;
+            const auto v1 = svfA1 * s0 + svfA2 * v3;
+            const auto v2 = s1 + svfA2 * s0 + svfA3 * v3;
+            s0 = 2.0f * v1 - s0;
+            s1 = 2.0f * v2 - s1;
+            samples[i] = lowMix * v2 + bandMix * v1 + highMix * (h - damping * v1 - v2);
+        }
+        highPassState = hp;
+        state[0] = s0;
+        state[1] = s1;
     }
 
 private:

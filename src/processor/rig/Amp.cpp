@@ -14,7 +14,6 @@ namespace
 constexpr float inputVoltsPerFullScale = 1.0f; // a hard-picked humbucker peaks near a volt
 constexpr double gainPotOhms = 1e6;
 constexpr double brightFarads = 120e-12;
-constexpr double dcBlockerHz = 10.0;
 constexpr double phaseInverterCouplingHz = 16.0; // 0.01 uF into 1 Mohm
 constexpr int stagesPerVoicing = 3;
 
@@ -90,10 +89,10 @@ void Amp::prepare (double sampleRate, int largestRun)
     oversampling = std::make_unique<juce::dsp::Oversampling<float>> (
         1, (size_t)ampOversamplingStages (sampleRate), juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
     oversampling->initProcessing ((size_t)largestRun);
+    scratch.assign ((size_t)largestRun << ampOversamplingStages (sampleRate), 0.0f);
 
     pedal.prepare (rate);
     toneStack.prepare (rate);
-    outputDcBlocker.setCorner (rate, dcBlockerHz);
     transformer.prepare (rate);
     phaseInverterCoupling.setCorner (rate, phaseInverterCouplingHz);
     for (int v = 0; v < ampVoicingCount; ++v)
@@ -112,7 +111,6 @@ void Amp::reset()
     brightFilter.reset();
     toneStack.reset();
     power.reset();
-    outputDcBlocker.reset();
     transformer.reset();
     phaseInverterCoupling.reset();
     gainShare = targetGainShare;
@@ -160,44 +158,71 @@ void Amp::setSettings (const RigSettings& settings)
     }
 }
 
-float Amp::runOversampled (float x, float gainPot, float masterPot)
-{
-    const auto& v = voicingFor (voicing);
-    auto volts = x * inputVoltsPerFullScale;
-    if (driveOn)
-        volts = pedal.process (volts);
-    volts = stages[0].process (volts);
-    if (v.stackAfterFirstStage)
-        volts = toneStack.process (volts);
-    volts = bright ? gainPot * volts + (1.0f - gainPot) * brightFilter.highPass (volts) : gainPot * volts;
-    volts = stages[1].process (volts);
-    if (v.gainStages == 3)
-        volts = stages[2].process (volts * v.thirdStageFeed);
-    if (!v.stackAfterFirstStage)
-        volts = toneStack.process (volts);
-    volts = phaseInverterCoupling.highPass (volts);
-    const auto out = power.process (volts * masterPot * v.powerDrivePerPlateVolt);
-    return transformer.process (outputDcBlocker.highPass (out)) * v.outputShare;
-}
-
 void Amp::process (float* samples, int length)
 {
     float* channels[] { samples };
     juce::dsp::AudioBlock<float> block (channels, 1, (size_t)length);
     auto up = oversampling->processSamplesUp (block);
-    auto* fast = up.getChannelPointer (0);
+    auto* volts = up.getChannelPointer (0);
     const auto count = (int)up.getNumSamples();
 
+    // Stage by stage over the whole oversampled run: each loop carries only
+    // its own stage's state, which stays in registers, and the processor
+    // overlaps the iterations of the loops that feed nothing back.
+    const auto& v = voicingFor (voicing);
+    for (int i = 0; i < count; ++i)
+        volts[i] *= inputVoltsPerFullScale;
+    if (driveOn)
+        pedal.process (volts, scratch.data(), count);
+    stages[0].process (volts, count);
+    if (v.stackAfterFirstStage)
+        toneStack.process (volts, count);
+
+    // The gain pot, ramped across the run, with the bright cap around it.
     const auto gainStep = (targetGainShare - gainShare) / (float)count;
+    auto gainPot = gainShare;
+    if (bright)
+    {
+        std::copy (volts, volts + count, scratch.data());
+        brightFilter.highPass (scratch.data(), count);
+        for (int i = 0; i < count; ++i)
+        {
+            gainPot += gainStep;
+            volts[i] = gainPot * volts[i] + (1.0f - gainPot) * scratch[(size_t)i];
+        }
+    }
+    else
+        for (int i = 0; i < count; ++i)
+        {
+            gainPot += gainStep;
+            volts[i] = gainPot * volts[i];
+        }
+    gainShare = targetGainShare;
+    stages[1].process (volts, count);
+    if (v.gainStages == 3)
+    {
+        for (int i = 0; i < count; ++i)
+            volts[i] *= v.thirdStageFeed;
+        stages[2].process (volts, count);
+    }
+    if (!v.stackAfterFirstStage)
+        toneStack.process (volts, count);
+    phaseInverterCoupling.highPass (volts, count);
+
+    // The master pot, ramped across the run, into the power stage.
     const auto masterStep = (targetMasterShare - masterShare) / (float)count;
+    auto masterPot = masterShare;
     for (int i = 0; i < count; ++i)
     {
-        gainShare += gainStep;
-        masterShare += masterStep;
-        fast[i] = runOversampled (fast[i], gainShare, masterShare);
+        masterPot += masterStep;
+        volts[i] = volts[i] * masterPot * v.powerDrivePerPlateVolt;
     }
-    gainShare = targetGainShare;
     masterShare = targetMasterShare;
+    power.process (volts, count);
+
+    transformer.process (volts, count);
+    for (int i = 0; i < count; ++i)
+        volts[i] *= v.outputShare;
     oversampling->processSamplesDown (block);
 }
 

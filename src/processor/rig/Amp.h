@@ -11,6 +11,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <memory>
+#include <vector>
 
 namespace dunmere
 {
@@ -35,7 +36,6 @@ private:
     static const Voicing& voicingFor (AmpVoicing voicing);
     static const TriodePlateCurve& curveFor (AmpVoicing voicing, int stage);
     void rebuildVoicing();
-    float runOversampled (float x, float gainShare, float masterShare);
 
     double hostRate = 48000.0;
     double rate = 384000.0;
@@ -50,8 +50,8 @@ private:
     ToneStack toneStack;
     PowerStage power;
     OnePole phaseInverterCoupling; // the last preamp plate's DC stays out of the power stage
-    OnePole outputDcBlocker;
     OutputTransformer transformer;
+    std::vector<float> scratch; // an oversampled run, sized in prepare
 
     float gainShare = 0.0f;   // share of the gain pot, ramped over a run
     float masterShare = 0.0f; // share of the master pot, ramped over a run

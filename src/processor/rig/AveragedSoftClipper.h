@@ -28,16 +28,40 @@ public:
 
     float process (float v)
     {
-        const auto step = v - lastInput;
-        const auto integral = antiderivative (v);
-        const auto averaged = std::abs (step) > smallestStep ? (integral - lastAntiderivative) / step : clip (0.5f * (v + lastInput) + bias) - restOffset;
+        const auto averaged = averagedOver (lastInput, lastAntiderivative, v);
         lastInput = v;
-        lastAntiderivative = integral;
         return averaged;
+    }
+
+    // In place over a run. No sample's result feeds the next one's, so the
+    // iterations overlap in the processor.
+    void process (float* samples, int length)
+    {
+        auto input = lastInput;
+        auto area = lastAntiderivative;
+        for (int i = 0; i < length; ++i)
+        {
+            const auto v = samples[i];
+            samples[i] = averagedOver (input, area, v);
+            input = v;
+        }
+        lastInput = input;
+        lastAntiderivative = area;
     }
 
 private:
     static constexpr float smallestStep = 1e-3f; // below it the difference quotient loses its digits
+
+    // The clipper averaged from the last input to v; the antiderivative at v
+    // replaces the last one.
+    float averagedOver (float last, float& lastArea, float v) const
+    {
+        const auto step = v - last;
+        const auto integral = antiderivative (v);
+        const auto averaged = std::abs (step) > smallestStep ? (integral - lastArea) / step : clip (0.5f * (v + last) + bias) - restOffset;
+        lastArea = integral;
+        return averaged;
+    }
 
     static float clip (float x) { return x / std::sqrt (1.0f + x * x); }
     float antiderivative (float v) const

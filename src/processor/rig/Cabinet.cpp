@@ -23,6 +23,10 @@ const BuiltInResponse builtIns[Cabinet::builtInCount] {
 };
 
 constexpr double builtInRate = 48000.0;
+// The convolution transforms a whole partition of this many samples for
+// every call, however short: runs longer than this are fed in pieces of it,
+// which costs less than transforming longer partitions for the usual short runs.
+constexpr int convolutionPieceSamples = 64;
 constexpr int builtInDataOffset = 44; // the canonical header the asset tool writes
 } // namespace
 
@@ -48,7 +52,7 @@ void Cabinet::prepare (double sampleRate, int largestRun)
         passOn (*choice);
         delete choice;
     }
-    convolution.prepare ({ sampleRate, (juce::uint32)largestRun, 2 });
+    convolution.prepare ({ sampleRate, (juce::uint32)std::min (largestRun, convolutionPieceSamples), 2 });
 }
 
 void Cabinet::reset()
@@ -141,7 +145,11 @@ void Cabinet::process (float* left, float* right, int length)
     float* channels[] { left, right };
     const auto stereo = stereoResponse.load();
     juce::dsp::AudioBlock<float> block (channels, stereo ? 2 : 1, (size_t)length);
-    convolution.process (juce::dsp::ProcessContextReplacing<float> (block));
+    for (int start = 0; start < length; start += convolutionPieceSamples)
+    {
+        auto piece = block.getSubBlock ((size_t)start, (size_t)std::min (convolutionPieceSamples, length - start));
+        convolution.process (juce::dsp::ProcessContextReplacing<float> (piece));
+    }
     if (!stereo)
         std::copy (left, left + length, right);
 }

@@ -3,6 +3,7 @@
 #include "processor/rig/AveragedSoftClipper.h"
 #include "processor/rig/OnePole.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace dunmere
@@ -20,12 +21,19 @@ public:
     // Knobs 0..10.
     void setKnobs (float drive, float tone, float level);
 
-    float process (float volts)
+    // In place over a run; scratch holds as many samples.
+    void process (float* volts, float* scratch, int length)
     {
-        const auto drive = preEmphasis.highPass (volts) * gain / diodeVolts;
-        const auto clipped = diodeVolts * clipper.process (drive);
-        const auto smoothed = opAmpRollOff.lowPass (volts + clipped);
-        return toneFilter.lowPass (smoothed) * outputLevel;
+        std::copy (volts, volts + length, scratch);
+        preEmphasis.highPass (scratch, length);
+        for (int i = 0; i < length; ++i)
+            scratch[i] = scratch[i] * gain / diodeVolts;
+        clipper.process (scratch, length);
+        for (int i = 0; i < length; ++i)
+            volts[i] += diodeVolts * scratch[i];
+        OnePole::lowPassTwice (opAmpRollOff, toneFilter, volts, length);
+        for (int i = 0; i < length; ++i)
+            volts[i] *= outputLevel;
     }
 
 private:

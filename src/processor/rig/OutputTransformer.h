@@ -1,18 +1,22 @@
 #pragma once
 
+#include "processor/rig/OnePole.h"
+
 #include <cmath>
 #include <numbers>
 
 namespace dunmere
 {
-// The output transformer's top end: an eighth-order Butterworth low-pass,
-// four state-variable sections on trapezoidal integrators. In the amp it also
-// clears the band just above the host's Nyquist frequency, which the
+// The output transformer: it passes no DC (a first-order high-pass at 10 Hz),
+// and its top end is an eighth-order Butterworth low-pass, four
+// state-variable sections on trapezoidal integrators. In the amp the top end
+// also clears the band just above the host's Nyquist frequency, which the
 // half-band decimation filters would otherwise let fold back.
 class OutputTransformer
 {
 public:
     static constexpr double cornerHz = 12000.0;
+    static constexpr double lowCornerHz = 10.0;
 
     void prepare (double sampleRate)
     {
@@ -25,6 +29,7 @@ public:
             const auto a1 = 1.0 / (1.0 + g * (g + k));
             coefficients[i] = { (float)a1, (float)(g * a1), (float)(g * g * a1) };
         }
+        dcBlocker.setCorner (sampleRate, lowCornerHz);
         reset();
     }
 
@@ -32,22 +37,40 @@ public:
     {
         for (auto& s : states)
             s = { 0.0f, 0.0f };
+        dcBlocker.reset();
     }
 
-    float process (float x)
+    // In place over a run. The sections run side by side, sample by sample,
+    // with every state in a register: a section's state feeds only itself,
+    // so the processor overlaps one sample's later sections with the next
+    // sample's earlier ones.
+    void process (float* samples, int length)
     {
-        for (int i = 0; i < sections; ++i)
+        float s1[sections], s2[sections];
+        for (int k = 0; k < sections; ++k)
         {
-            auto& [a1, a2, a3] = coefficients[i];
-            auto& [s1, s2] = states[i];
-            const auto v3 = x - s2;
-            const auto v1 = a1 * s1 + a2 * v3;
-            const auto v2 = s2 + a2 * s1 + a3 * v3;
-            s1 = 2.0f * v1 - s1;
-            s2 = 2.0f * v2 - s2;
-            x = v2;
+            s1[k] = states[k].s1;
+            s2[k] = states[k].s2;
         }
-        return x;
+        auto lowEnd = dcBlocker;
+        for (int i = 0; i < length; ++i)
+        {
+            auto x = lowEnd.highPass (samples[i]);
+            for (int k = 0; k < sections; ++k)
+            {
+                const auto& [a1, a2, a3] = coefficients[k];
+                const auto v3 = x - s2[k];
+                const auto v1 = a1 * s1[k] + a2 * v3;
+                const auto v2 = s2[k] + a2 * s1[k] + a3 * v3;
+                s1[k] = 2.0f * v1 - s1[k];
+                s2[k] = 2.0f * v2 - s2[k];
+                x = v2;
+            }
+            samples[i] = x;
+        }
+        for (int k = 0; k < sections; ++k)
+            states[k] = { s1[k], s2[k] };
+        dcBlocker = lowEnd;
     }
 
 private:
@@ -62,5 +85,6 @@ private:
     };
     Coefficients coefficients[sections] {};
     State states[sections] {};
+    OnePole dcBlocker;
 };
 } // namespace dunmere

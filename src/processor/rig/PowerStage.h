@@ -3,6 +3,7 @@
 #include "processor/rig/AveragedSoftClipper.h"
 #include "processor/rig/OnePole.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace dunmere
@@ -27,17 +28,37 @@ public:
     void reset();
     void setPresence (float knob); // 0..10
 
-    float process (float volts)
+    // In place over a run.
+    void process (float* volts, int length)
     {
-        const auto lifted = volts + presenceLift * presenceFilter.highPass (volts);
-        const auto ceiling = headroom * (1.0f - sagDepth * load);
-        const auto y = saturation.process (lifted / ceiling) * ceiling / headroom;
-        const auto draw = std::abs (y);
-        load += (draw > load ? attack : release) * (draw - load);
-        return y;
+        presenceFilter.addHighPass (volts, length, presenceLift);
+
+        // The supply's sag feeds back through the saturation. The ceiling
+        // holds for a few samples at a time (a few microseconds, against a
+        // sag that takes milliseconds), so the samples within a group do not
+        // wait for each other; only the load's update runs through them in turn.
+        auto l = load;
+        auto clipper = saturation; // in registers through the loop
+        for (int start = 0; start < length; start += sagGroup)
+        {
+            const auto end = std::min (length, start + sagGroup);
+            const auto share = 1.0f - sagDepth * l; // of the full supply
+            const auto perCeiling = 1.0f / (headroom * share);
+            for (int i = start; i < end; ++i)
+            {
+                const auto y = clipper.process (volts[i] * perCeiling) * share;
+                volts[i] = y;
+                const auto draw = std::abs (y);
+                l += (draw > l ? attack : release) * (draw - l);
+            }
+        }
+        saturation = clipper;
+        load = l;
     }
 
 private:
+    static constexpr int sagGroup = 4; // samples under one ceiling
+
     double rate = 48000.0;
     OnePole presenceFilter;
     float presenceLift = 0.0f;

@@ -49,7 +49,7 @@ TriodePlateCurve::TriodePlateCurve (const TriodeCircuit& circuit)
     }
     integral[0] = 0.0;
     for (int i = 1; i < tableSize; ++i)
-        integral[(size_t)i] = integral[(size_t)i - 1] + 0.5 * ((double)plate[(size_t)i - 1] + (double)plate[(size_t)i]) / (double)tableStepsPerVolt;
+        integral[(size_t)i] = integral[(size_t)i - 1] + 0.5 * ((double)plate[(size_t)i - 1] + (double)plate[(size_t)i]);
 }
 
 void TriodeStage::prepare (double sampleRate, const TriodeCircuit& circuit, const TriodePlateCurve& curve)
@@ -65,10 +65,13 @@ void TriodeStage::prepare (double sampleRate, const TriodeCircuit& circuit, cons
     belowConduction = (float)(1.0 / a);
     kneeDrive = (float)(a * w + 0.5 * b * w);
     leakTerm = (float)a;
+    leakSquared = (float)(a * a);
     kneeSlope = (float)(2.0 * b / w); // 4 x b / (2 w)
+    perHalfKneeSlope = (float)(w / b);
     conductionOffset = (float)(0.5 * b * w);
     aboveKnee = (float)(1.0 / (a + b));
     chargePerVolt = (float)(1.0 / (sampleRate * circuit.sourceOhms * circuit.couplingFarads));
+    chargeBelowConduction = (float)((1.0 - 1.0 / a) / (sampleRate * circuit.sourceOhms * circuit.couplingFarads));
     reset();
 }
 
@@ -76,6 +79,5 @@ void TriodeStage::reset()
 {
     capacitorVolts = 0.0f;
     lastGrid = 0.0f;
-    lastArea = plateCurve != nullptr ? plateCurve->plateIntegral (0.0f) : 0.0;
 }
 } // namespace dunmere

@@ -2,6 +2,7 @@
 // direct input, silent and untouched while switched off, and kept running by
 // the block loop until its tail has rung out.
 #include "processor/rig/Rig.h"
+#include "processor/rig/RigStage.h"
 #include "samples/WavFixtures.h"
 #include "support/ProcessorHarness.h"
 
@@ -11,6 +12,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 namespace dunmere
@@ -136,7 +138,9 @@ TEST (RigInTheInstrument, SwitchedOffItLeavesEveryBitAsItWas)
     for (size_t c = 0; c < 2; ++c)
         EXPECT_TRUE (bitIdentical (offThroughout[c], expected[c])) << "channel " << c;
 
-    // On for a second, then off: from then on exactly the direct input.
+    // On for a second, then off: once the switch's short crossfade is over,
+    // exactly the direct input.
+    const auto fadeFrames = (size_t)std::ceil (RigStage::switchFadeSeconds * rate);
     ProcessorHarness switched (rate, blockSize);
     switched.setRaw ("rig", 1.0f);
     switched.processor->followRigChoices();
@@ -154,7 +158,74 @@ TEST (RigInTheInstrument, SwitchedOffItLeavesEveryBitAsItWas)
     {
         first[c].insert (first[c].end(), rest[c].begin(), rest[c].end());
         EXPECT_FALSE (bitIdentical (first[c], expected[c])) << "the rig was heard";
-        EXPECT_TRUE (bitIdentical (first[c], expected[c], switchedOffAt)) << "channel " << c;
+        EXPECT_TRUE (bitIdentical (first[c], expected[c], switchedOffAt + fadeFrames)) << "channel " << c;
+    }
+}
+
+// Switched while the chord rings, either way, the output crossfades: no
+// step from one sample to the next at the switch stands out from the steps
+// that the direct input and the rig's sound make on their own around it. The
+// switch falls on the block boundary where a cut would jump furthest: the
+// direct input at its largest for the rig coming in (it starts from
+// silence), the two sounds furthest apart for it going out.
+TEST (RigInTheInstrument, SwitchingWhileItSoundsCrossfadesWithoutAClick)
+{
+    constexpr int totalSamples = 48000 * 2;
+    constexpr int aroundFrames = 4800;                                           // 0.1 s each side
+    const auto fadeFrames = (int)std::ceil (RigStage::switchFadeSeconds * rate); // the switch's own stretch
+    ProcessorHarness directHarness (rate, blockSize);
+    const auto direct = play (directHarness, strummedPhrase(), totalSamples);
+    ProcessorHarness wetHarness (rate, blockSize);
+    wetHarness.setRaw ("rig", 1.0f);
+    const auto wet = play (wetHarness, strummedPhrase(), totalSamples);
+
+    for (const auto rigOnFirst : { false, true })
+    {
+        SCOPED_TRACE (rigOnFirst ? "switched off" : "switched on");
+        auto switchAt = 0;
+        auto widestCut = 0.0f;
+        for (auto at = blockSize * 60; at <= blockSize * 90; at += blockSize) // 0.64 to 0.96 s, the chord ringing
+        {
+            const auto cut = rigOnFirst ? std::abs (direct[0][(size_t)at] - wet[0][(size_t)at - 1]) : std::abs (direct[0][(size_t)at - 1]);
+            if (cut > widestCut)
+            {
+                switchAt = at;
+                widestCut = cut;
+            }
+        }
+
+        ProcessorHarness h (rate, blockSize);
+        h.setRaw ("rig", rigOnFirst ? 1.0f : 0.0f);
+        auto out = play (h, strummedPhrase(), switchAt);
+        h.setRaw ("rig", rigOnFirst ? 0.0f : 1.0f);
+        Events later;
+        for (const auto& [message, position] : strummedPhrase())
+            if (position >= switchAt)
+                later.push_back ({ message, position - switchAt });
+        const auto rest = play (h, later, totalSamples - switchAt);
+
+        const auto largestStep = [] (const std::vector<float>& samples, int from, int to)
+        {
+            float largest = 0.0f;
+            for (auto n = std::max (1, from); n < to; ++n)
+                largest = std::max (largest, std::abs (samples[(size_t)n] - samples[(size_t)n - 1]));
+            return largest;
+        };
+        for (size_t c = 0; c < 2; ++c)
+        {
+            out[c].insert (out[c].end(), rest[c].begin(), rest[c].end());
+            const auto atSwitch = largestStep (out[c], switchAt - 1, switchAt + fadeFrames + 1);
+            const auto around = std::max (largestStep (direct[c], switchAt - aroundFrames, switchAt + fadeFrames + aroundFrames),
+                                          largestStep (wet[c], switchAt - aroundFrames, switchAt + fadeFrames + aroundFrames));
+            std::printf ("rig switched %s at %.3f s, channel %d: largest step at the switch %.4f (a cut %.4f), of either sound around it %.4f\n",
+                         rigOnFirst ? "off" : "on",
+                         switchAt / rate,
+                         (int)c,
+                         (double)atSwitch,
+                         (double)widestCut,
+                         (double)around);
+            EXPECT_LT (atSwitch, 1.1f * around) << "channel " << c;
+        }
     }
 }
 
@@ -198,6 +269,37 @@ TEST (RigInTheInstrument, DelayAndReverbTailsRingOutToSilence)
         for (size_t i = 1; i < levels.size(); ++i)
             EXPECT_TRUE (levels[i - 1] < peak * 1.0e-5 || levels[i] < levels[i - 1] * 1.001) << "half second " << i;
         EXPECT_LT (decibels (levels.back() / peak), -100.0);
+    }
+}
+
+// The host's play head gives the song's position and the delay's tempo: the
+// processor asks it once a block, with the rig on as with it off.
+TEST (RigInTheInstrument, AsksTheHostsPlayHeadOnceABlock)
+{
+    struct CountingPlayHead final : juce::AudioPlayHead
+    {
+        mutable int asked = 0;
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            ++asked;
+            PositionInfo position;
+            position.setBpm (90.0);
+            position.setIsPlaying (true);
+            position.setPpqPosition (asked * 0.05);
+            return position;
+        }
+    };
+    for (const auto rigOn : { 0.0f, 1.0f })
+    {
+        ProcessorHarness h (rate, blockSize);
+        CountingPlayHead head;
+        h.processor->setPlayHead (&head);
+        h.setRaw ("rig", rigOn);
+        h.setRaw ("delay_on", 1.0f);
+        h.setRaw ("delay_sync", 1.0f);
+        play (h, strummedPhrase(), blockSize * 10);
+        EXPECT_EQ (head.asked, 10) << "rig " << rigOn;
+        h.processor->setPlayHead (nullptr);
     }
 }
 
