@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace dunmere
 {
@@ -27,11 +28,28 @@ constexpr int favouriteLegatoFret = 9;
 constexpr float legatoFretCost = 0.07f;
 constexpr float legatoRingingCost = 1.5f;
 
+constexpr float unplayableCost = std::numeric_limits<float>::infinity();
+
 float slackCost (int stringIndex, int semitonesBelowOpen)
 {
-    if (stringIndex == 0)
-        return (float)semitonesBelowOpen * lowStringSlackCostPerSemitone;
-    return slackStringBaseCost + (float)semitonesBelowOpen * slackStringCostPerSemitone;
+    const auto lowString = (float)semitonesBelowOpen * lowStringSlackCostPerSemitone;
+    const auto otherString = slackStringBaseCost + (float)semitonesBelowOpen * slackStringCostPerSemitone;
+    return stringIndex == 0 ? lowString : otherString;
+}
+
+// Both ways of reaching the note are worked out and one is taken, so that the
+// cost has no branch on the string's state.
+inline float costOnString (const StringVoice& v, int stringIndex, int note)
+{
+    const auto open = v.setup.openNote();
+    const auto f = note - open;
+
+    const auto busy = v.note.keyHeld ? heldStringCost : (v.note.active ? ringingStringCost : 0.0f);
+    const auto fretted = (float)std::abs (f - favouriteFret) * costPerFretFromFavourite + (float)f * costPerFretUp;
+    const auto place = note >= open ? fretted : slackCost (stringIndex, open - note);
+    const auto handMove = (float)std::abs (f - v.note.fret) * handMoveCostPerFret;
+    const auto hand = v.note.active ? handMove : 0.0f;
+    return hand + place + busy;
 }
 } // namespace
 
@@ -291,33 +309,28 @@ int StringBank::noteOnString (int stringIndex, int note, float velocity, int art
     return startPicked (stringIndex, note, velocity, a == Articulation::legatoSlide ? Articulation::sustain : a, NoteStart::picked);
 }
 
-float StringBank::placementCost (int stringIndex, int note) const
-{
-    const auto& v = voices[(size_t)stringIndex];
-    const auto open = v.setup.openNote();
-    const auto f = note - open;
+float StringBank::placementCost (int stringIndex, int note) const { return costOnString (voices[(size_t)stringIndex], stringIndex, note); }
 
-    const auto busy = v.note.keyHeld ? heldStringCost : (v.note.active ? ringingStringCost : 0.0f);
-    const auto place =
-        note >= open ? (float)std::abs (f - favouriteFret) * costPerFretFromFavourite + (float)f * costPerFretUp : slackCost (stringIndex, open - note);
-    const auto hand = v.note.active ? (float)std::abs (f - v.note.fret) * handMoveCostPerFret : 0.0f;
-    return hand + place + busy;
-}
-
+// Every string's cost is worked out before the cheapest is taken, each with
+// selects rather than branches on the string's state: in a flood of notes
+// those branches go one way or the other at random.
 int StringBank::chooseString (int note) const
 {
+    std::array<float, stringCount> costs {};
+    for (int s = 0; s < stringCount; ++s)
+    {
+        const auto& v = voices[(size_t)s];
+        const auto cost = costOnString (v, s, note);
+        costs[(size_t)s] = v.setup.isPlayable (note) ? cost : unplayableCost;
+    }
+
     auto best = -1;
     auto bestCost = 1e9f;
     for (int s = 0; s < stringCount; ++s)
     {
-        if (!voices[(size_t)s].setup.isPlayable (note))
-            continue;
-        const auto cost = placementCost (s, note);
-        if (cost < bestCost)
-        {
-            bestCost = cost;
-            best = s;
-        }
+        const auto cheaper = costs[(size_t)s] < bestCost;
+        best = cheaper ? s : best;
+        bestCost = cheaper ? costs[(size_t)s] : bestCost;
     }
     return best;
 }
