@@ -3,6 +3,7 @@
 #include "engine/strings/StringTuning.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -37,25 +38,29 @@ float slackCost (int stringIndex, int semitonesBelowOpen)
     return stringIndex == 0 ? lowString : otherString;
 }
 
-// Both ways of reaching the note are worked out and one is taken, so that the
-// cost has no branch on the string's state.
-inline float costOnString (const StringVoice& v, int stringIndex, int note)
+// Where on the string the note lies: near the fifth fret, or how far the
+// string is let down for it.
+float placeOnString (const StringSetup& setup, int stringIndex, int note)
 {
-    const auto open = v.setup.openNote();
+    const auto open = setup.openNote();
     const auto f = note - open;
-
-    const auto busy = v.note.keyHeld ? heldStringCost : (v.note.active ? ringingStringCost : 0.0f);
-    const auto fretted = (float)std::abs (f - favouriteFret) * costPerFretFromFavourite + (float)f * costPerFretUp;
-    const auto place = note >= open ? fretted : slackCost (stringIndex, open - note);
-    const auto handMove = (float)std::abs (f - v.note.fret) * handMoveCostPerFret;
-    const auto hand = v.note.active ? handMove : 0.0f;
-    return hand + place + busy;
+    return note >= open ? (float)std::abs (f - favouriteFret) * costPerFretFromFavourite + (float)f * costPerFretUp : slackCost (stringIndex, open - note);
 }
 } // namespace
 
 StringBank::StringBank() :
     voices { StringVoice (0), StringVoice (1), StringVoice (2), StringVoice (3), StringVoice (4), StringVoice (5) }
 {
+    for (int s = 0; s < stringCount; ++s)
+        tabulatePlaceCosts (s);
+}
+
+void StringBank::tabulatePlaceCosts (int stringIndex)
+{
+    const auto& setup = voices[(size_t)stringIndex].setup;
+    auto& row = placeCosts[(size_t)stringIndex];
+    for (int note = 0; note < (int)row.size(); ++note)
+        row[(size_t)note] = setup.isPlayable (note) ? placeOnString (setup, stringIndex, note) : unplayableCost;
 }
 
 void StringBank::clearPlayingState()
@@ -309,30 +314,42 @@ int StringBank::noteOnString (int stringIndex, int note, float velocity, int art
     return startPicked (stringIndex, note, velocity, a == Articulation::legatoSlide ? Articulation::sustain : a, NoteStart::picked);
 }
 
-float StringBank::placementCost (int stringIndex, int note) const { return costOnString (voices[(size_t)stringIndex], stringIndex, note); }
+float StringBank::placementCost (int stringIndex, int note) const
+{
+    const auto& v = voices[(size_t)stringIndex];
+    const auto f = note - v.setup.openNote();
 
-// Every string's cost is worked out before the cheapest is taken, each with
-// selects rather than branches on the string's state: in a flood of notes
-// those branches go one way or the other at random.
+    const auto busy = v.note.keyHeld ? heldStringCost : (v.note.active ? ringingStringCost : 0.0f);
+    const auto place = placeOnString (v.setup, stringIndex, note);
+    const auto hand = v.note.active ? (float)std::abs (f - v.note.fret) * handMoveCostPerFret : 0.0f;
+    return hand + place + busy;
+}
+
+// The same costs and the same choice, with no branch on a string's state or
+// on which string is cheaper, which in a flood of notes go one way or the
+// other at random. A string that cannot play the note costs infinity.
 int StringBank::chooseString (int note) const
 {
-    std::array<float, stringCount> costs {};
+    // [key held][sounding]
+    static constexpr float busyCosts[2][2] { { 0.0f, ringingStringCost }, { heldStringCost, heldStringCost } };
+    const auto tabled = note >= 0 && note < (int)placeCosts[0].size();
+
+    // Costs are never negative (nor NaN), so their bit patterns order as they
+    // do; with the string in the low bits the smallest key is the cheapest
+    // string, the lowest of equally cheap ones.
+    const auto key = [] (float cost, int s) { return (uint64_t)std::bit_cast<uint32_t> (cost) << 32 | (uint64_t)s; };
+    constexpr auto tooDear = 1e9f; // a string must cost less to be taken
+    auto best = key (tooDear, 0);
     for (int s = 0; s < stringCount; ++s)
     {
         const auto& v = voices[(size_t)s];
-        const auto cost = costOnString (v, s, note);
-        costs[(size_t)s] = v.setup.isPlayable (note) ? cost : unplayableCost;
+        const auto f = note - v.setup.openNote();
+        const auto busy = busyCosts[v.note.keyHeld][v.note.active];
+        const auto hand = (float)std::abs (f - v.note.fret) * handMoveCostPerFret * (float)v.note.active;
+        const auto place = tabled ? placeCosts[(size_t)s][(size_t)note] : v.setup.isPlayable (note) ? placeOnString (v.setup, s, note) : unplayableCost;
+        best = std::min (best, key (hand + place + busy, s));
     }
-
-    auto best = -1;
-    auto bestCost = 1e9f;
-    for (int s = 0; s < stringCount; ++s)
-    {
-        const auto cheaper = costs[(size_t)s] < bestCost;
-        best = cheaper ? s : best;
-        bestCost = cheaper ? costs[(size_t)s] : bestCost;
-    }
-    return best;
+    return best >> 32 < std::bit_cast<uint32_t> (tooDear) ? (int)(best & 0xffffffffu) : -1;
 }
 
 int StringBank::findLegatoVoice (int note) const
@@ -474,7 +491,10 @@ void StringBank::setTuning (const std::array<int, stringCount>& nutNotes, int ca
     {
         auto& v = voices[(size_t)s];
         if (v.setup.nutNote != nutNotes[(size_t)s] || v.setup.capoFret != capoFret)
+        {
             v.setSetup (nutNotes[(size_t)s], capoFret);
+            tabulatePlaceCosts (s);
+        }
     }
 }
 
