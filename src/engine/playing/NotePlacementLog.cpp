@@ -18,9 +18,11 @@ void NotePlacementLog::forEachOpen (Visit&& visit)
 void NotePlacementLog::finish (int slot, uint64_t endSample)
 {
     const auto k = (size_t)slot;
-    auto placed = open[k];
+    // Copied whole, then its end written where it lies: a copy on the stack
+    // with its end written in was read back before the write had landed.
+    auto& placed = done[(size_t)(finishedTotal % finishedCapacity)];
+    placed = open[k];
     placed.endSample = std::max (placed.onsetSample, endSample);
-    done[(size_t)(finishedTotal % finishedCapacity)] = placed;
     ++finishedTotal;
     slotsInUse &= ~(SlotMask (1) << slot);
     if (!openIsSample[k] && stringSlot (placed.stringIndex) == slot)
