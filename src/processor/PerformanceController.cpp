@@ -188,20 +188,21 @@ bool PerformanceController::playsOnTheStrings (int note) const
 int PerformanceController::handleKeyswitchesFirst (const EventGroup& events, GroupChord& chord)
 {
     int playedNotes = 0;
-    for (const auto& event : events)
+    for (auto event = events.begin(); event != events.end(); ++event)
     {
-        if (!isSoundingNoteOn (event))
+        const auto noteOn = event.soundingNoteOn();
+        if (!noteOn)
             continue;
 
-        const auto note = event.getNoteNumber();
+        const auto note = noteOn->note;
         if (isKeyswitch (note))
         {
-            handleEvent (event);
+            handleEvent (*event);
             continue;
         }
         if (playsOnTheStrings (note))
             ++playedNotes;
-        if (channels.requestedString (event.getChannel()) < 0)
+        if (channels.requestedString (noteOn->channel) < 0)
         {
             if (chord.count < FrettingHand::maxChordNotes)
                 chord.notes[(size_t)chord.count] = note;
@@ -226,21 +227,21 @@ void PerformanceController::handleEventGroup (const EventGroup& events)
     // The chord is planned at its first note, once the note-offs before it
     // in the list have freed their strings.
     auto chordPlanned = chord.count < 2 || chord.count > FrettingHand::maxChordNotes;
-    for (const auto& event : events)
+    for (auto event = events.begin(); event != events.end(); ++event)
     {
-        if (isSoundingNoteOn (event))
+        if (const auto noteOn = event.soundingNoteOn())
         {
-            if (!isKeyswitch (event.getNoteNumber()))
+            if (!isKeyswitch (noteOn->note))
             {
                 if (!chordPlanned)
                     strings.planChord (chord.notes.data(), chord.count);
                 chordPlanned = true;
-                playNoteFrom (event.getChannel(), event.getNoteNumber(), (float)event.getVelocity() * velocityScale, articulation);
+                playNoteFrom (noteOn->channel, noteOn->note, (float)noteOn->velocity * velocityScale, articulation);
             }
         }
         else
         {
-            handleEvent (event);
+            handleEvent (*event);
         }
     }
 }
