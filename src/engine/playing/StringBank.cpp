@@ -33,9 +33,9 @@ constexpr float unplayableCost = std::numeric_limits<float>::infinity();
 
 float slackCost (int stringIndex, int semitonesBelowOpen)
 {
-    const auto lowString = (float)semitonesBelowOpen * lowStringSlackCostPerSemitone;
-    const auto otherString = slackStringBaseCost + (float)semitonesBelowOpen * slackStringCostPerSemitone;
-    return stringIndex == 0 ? lowString : otherString;
+    if (stringIndex == 0)
+        return (float)semitonesBelowOpen * lowStringSlackCostPerSemitone;
+    return slackStringBaseCost + (float)semitonesBelowOpen * slackStringCostPerSemitone;
 }
 
 // Where on the string the note lies: near the fifth fret, or how far the
