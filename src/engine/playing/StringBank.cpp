@@ -31,11 +31,13 @@ constexpr float legatoRingingCost = 1.5f;
 
 constexpr float unplayableCost = std::numeric_limits<float>::infinity();
 
+// Both worked out and one taken: chooseString's loop, which needs it only for
+// a note beyond MIDI's range, compiles to fewer instructions without a branch.
 float slackCost (int stringIndex, int semitonesBelowOpen)
 {
-    if (stringIndex == 0)
-        return (float)semitonesBelowOpen * lowStringSlackCostPerSemitone;
-    return slackStringBaseCost + (float)semitonesBelowOpen * slackStringCostPerSemitone;
+    const auto lowString = (float)semitonesBelowOpen * lowStringSlackCostPerSemitone;
+    const auto otherString = slackStringBaseCost + (float)semitonesBelowOpen * slackStringCostPerSemitone;
+    return stringIndex == 0 ? lowString : otherString;
 }
 
 // Where on the string the note lies: near the fifth fret, or how far the
