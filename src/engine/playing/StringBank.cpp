@@ -115,8 +115,9 @@ int StringBank::startPicked (int voice, int note, float velocity, int articulati
 void StringBank::logPick (int voice, int note, int articulation, NoteStart::Index how)
 {
     const auto& v = voices[(size_t)voice];
-    const auto startPitch = v.glide.running ? v.glide.from : (double)note;
-    placements.begin ({ 0, 0, note, voice, (int)std::lround (startPitch) - v.setup.nutNote, note - v.setup.nutNote, v.note.velocity, articulation, how });
+    // A slide-up starts below the note; any other pick starts on it.
+    const auto startNote = v.glide.running ? (int)std::lround (v.glide.from) : note;
+    placements.begin ({ 0, 0, note, voice, startNote - v.setup.nutNote, note - v.setup.nutNote, v.note.velocity, articulation, how });
 }
 
 int StringBank::glide (int voice, int note, float velocity)
