@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <iterator>
+#include <optional>
 
 namespace dunmere
 {
@@ -14,6 +15,13 @@ class EventGroup
 {
 public:
     static constexpr int longestChannelMessageBytes = 3;
+
+    struct SoundingNoteOn
+    {
+        int channel = 1; // 1..16
+        int note = 0;
+        int velocity = 0; // 1..127
+    };
 
     class Iterator
     {
@@ -33,6 +41,25 @@ public:
 
         // A message of three bytes at most is built in place, without allocating.
         juce::MidiMessage operator*() const { return (*at).getMessage(); }
+
+        // The event when it is a note-on with a velocity above 0 (with 0 it
+        // is a note-off), read from its bytes: a flood of note-ons builds no
+        // message. A shorter message reads as the message it builds.
+        std::optional<SoundingNoteOn> soundingNoteOn() const
+        {
+            const auto metadata = *at;
+            if (metadata.numBytes == longestChannelMessageBytes)
+            {
+                const auto* bytes = metadata.data;
+                if ((bytes[0] & 0xf0) != 0x90 || bytes[2] == 0)
+                    return std::nullopt;
+                return SoundingNoteOn { (bytes[0] & 0x0f) + 1, bytes[1], bytes[2] };
+            }
+            const auto message = metadata.getMessage();
+            if (!message.isNoteOn (false))
+                return std::nullopt;
+            return SoundingNoteOn { message.getChannel(), message.getNoteNumber(), message.getVelocity() };
+        }
         Iterator& operator++()
         {
             ++at;

@@ -185,18 +185,29 @@ bool PerformanceController::playsOnTheStrings (int note) const
     return !strumWasOn || (!isStrumShapeNote (note) && strumKeyFor (note, parameters.block().strumKeys) == nullptr);
 }
 
-int PerformanceController::handleKeyswitchesFirst (const EventGroup& events)
+int PerformanceController::handleKeyswitchesFirst (const EventGroup& events, GroupChord& chord)
 {
     int playedNotes = 0;
-    for (const auto& event : events)
+    for (auto event = events.begin(); event != events.end(); ++event)
     {
-        if (!isSoundingNoteOn (event))
+        const auto noteOn = event.soundingNoteOn();
+        if (!noteOn)
             continue;
 
-        if (const auto note = event.getNoteNumber(); isKeyswitch (note))
-            handleEvent (event);
-        else if (playsOnTheStrings (note))
+        const auto note = noteOn->note;
+        if (isKeyswitch (note))
+        {
+            handleEvent (*event);
+            continue;
+        }
+        if (playsOnTheStrings (note))
             ++playedNotes;
+        if (channels.requestedString (noteOn->channel) < 0)
+        {
+            if (chord.count < FrettingHand::maxChordNotes)
+                chord.notes[(size_t)chord.count] = note;
+            ++chord.count;
+        }
     }
 
     const auto articulation = parameters.block().articulation;
@@ -205,43 +216,32 @@ int PerformanceController::handleKeyswitchesFirst (const EventGroup& events)
 
 void PerformanceController::handleEventGroup (const EventGroup& events)
 {
-    const auto articulation = handleKeyswitchesFirst (events);
+    GroupChord chord;
+    const auto articulation = handleKeyswitchesFirst (events, chord);
     if (strumWasOn)
     {
         handleStrumEventGroup (events, articulation);
         return;
     }
 
-    // The notes the bank places itself (not those a string channel asks a
-    // string for); beyond six no chord is planned.
-    std::array<int, FrettingHand::maxChordNotes> chord {};
-    int chordNotes = 0;
-    for (const auto& event : events)
-        if (isSoundingNoteOn (event) && !isKeyswitch (event.getNoteNumber()) && channels.requestedString (event.getChannel()) < 0)
-        {
-            if (chordNotes < FrettingHand::maxChordNotes)
-                chord[(size_t)chordNotes] = event.getNoteNumber();
-            ++chordNotes;
-        }
-
     // The chord is planned at its first note, once the note-offs before it
     // in the list have freed their strings.
-    auto chordPlanned = chordNotes < 2 || chordNotes > FrettingHand::maxChordNotes;
-    for (const auto& event : events)
+    auto chordPlanned = chord.count < 2 || chord.count > FrettingHand::maxChordNotes;
+    for (auto event = events.begin(); event != events.end(); ++event)
     {
-        if (isSoundingNoteOn (event))
+        if (const auto noteOn = event.soundingNoteOn())
         {
-            if (!isKeyswitch (event.getNoteNumber()))
+            if (!isKeyswitch (noteOn->note))
             {
                 if (!chordPlanned)
-                    strings.planChord (chord.data(), chordNotes);
+                    strings.planChord (chord.notes.data(), chord.count);
                 chordPlanned = true;
-                playNoteFrom (event.getChannel(), event.getNoteNumber(), (float)event.getVelocity() * velocityScale, articulation);
+                playNoteFrom (noteOn->channel, noteOn->note, (float)noteOn->velocity * velocityScale, articulation);
             }
         }
         else
         {
-            handleEvent (event);
+            handleEvent (*event);
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <atomic>
 
 #include "EventGroup.h"
@@ -74,8 +75,16 @@ public:
     int chordShown() const { return currentChord.load(); }
 
 private:
-    // Keyswitch note-ons act; the articulation the group's other notes play.
-    int handleKeyswitchesFirst (const EventGroup& events);
+    // The notes of a group that the bank places itself (not those a string
+    // channel asks a string for); beyond six no chord is planned.
+    struct GroupChord
+    {
+        std::array<int, FrettingHand::maxChordNotes> notes {};
+        int count = 0;
+    };
+    // Keyswitch note-ons act, and the group's chord is gathered in the same
+    // pass; the articulation the group's other notes play.
+    int handleKeyswitchesFirst (const EventGroup& events, GroupChord& chord);
     bool playsOnTheStrings (int note) const;
     void handleEvent (const juce::MidiMessage& event);
     void applyControllerMove (const MidiMap::Move& move);

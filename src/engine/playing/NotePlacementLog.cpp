@@ -1,31 +1,43 @@
 #include "engine/playing/NotePlacementLog.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace dunmere
 {
+int NotePlacementLog::stringSlot (int stringIndex) const { return stringIndex >= 0 && stringIndex < stringCount ? slotOfString[(size_t)stringIndex] : -1; }
+
+// Every open slot in slot order; the visit may finish the slot it is given.
+template <typename Visit>
+void NotePlacementLog::forEachOpen (Visit&& visit)
+{
+    for (auto slots = slotsInUse; slots != 0; slots &= slots - 1)
+        visit (std::countr_zero (slots));
+}
+
 void NotePlacementLog::finish (int slot, uint64_t endSample)
 {
     const auto k = (size_t)slot;
-    auto placed = open[k];
+    // Copied whole, then its end written where it lies: a copy on the stack
+    // with its end written in was read back before the write had landed.
+    auto& placed = done[(size_t)(finishedTotal % finishedCapacity)];
+    placed = open[k];
     placed.endSample = std::max (placed.onsetSample, endSample);
-    done[(size_t)(finishedTotal % finishedCapacity)] = placed;
     ++finishedTotal;
-    openInUse[k] = false;
+    slotsInUse &= ~(SlotMask (1) << slot);
+    if (!openIsSample[k] && stringSlot (placed.stringIndex) == slot)
+        slotOfString[(size_t)placed.stringIndex] = -1;
 }
 
 void NotePlacementLog::add (const PlacedNote& placed)
 {
-    auto slot = -1;
-    for (int k = 0; k < openCapacity && slot < 0; ++k)
-        if (!openInUse[(size_t)k])
-            slot = k;
-
-    if (slot < 0)
+    auto slot = std::countr_one (slotsInUse);
+    if (slot >= openCapacity)
     {
         // More notes than any guitar holds: the oldest recording makes room.
-        for (int k = 0; k < openCapacity; ++k)
-            if (slot < 0 || open[(size_t)k].onsetSample < open[(size_t)slot].onsetSample)
+        slot = 0;
+        for (int k = 1; k < openCapacity; ++k)
+            if (open[(size_t)k].onsetSample < open[(size_t)slot].onsetSample)
                 slot = k;
         finish (slot, now);
     }
@@ -34,9 +46,11 @@ void NotePlacementLog::add (const PlacedNote& placed)
     open[k] = placed;
     open[k].onsetSample = now;
     open[k].endSample = now;
-    openInUse[k] = true;
+    slotsInUse |= SlotMask (1) << slot;
     openIsSample[k] = placed.how == NoteStart::sample;
     openEndsAt[k] = 0;
+    if (!openIsSample[k] && placed.stringIndex >= 0 && placed.stringIndex < stringCount)
+        slotOfString[(size_t)placed.stringIndex] = (int8_t)slot;
 }
 
 void NotePlacementLog::begin (const PlacedNote& placed)
@@ -49,52 +63,38 @@ void NotePlacementLog::beginSample (const PlacedNote& placed) { add (placed); }
 
 void NotePlacementLog::release (int note)
 {
-    for (int k = 0; k < openCapacity; ++k)
-        if (openInUse[(size_t)k] && open[(size_t)k].note == note && openEndsAt[(size_t)k] == 0)
-            finish (k, now);
+    forEachOpen (
+        [&] (int k)
+        {
+            if (open[(size_t)k].note == note && openEndsAt[(size_t)k] == 0)
+                finish (k, now);
+        });
 }
 
 void NotePlacementLog::releaseOnString (int stringIndex, int note)
 {
-    for (int k = 0; k < openCapacity; ++k)
-    {
-        const auto i = (size_t)k;
-        if (openInUse[i] && !openIsSample[i] && open[i].stringIndex == stringIndex && open[i].note == note && openEndsAt[i] == 0)
-            finish (k, now);
-    }
+    if (const auto k = stringSlot (stringIndex); k >= 0 && open[(size_t)k].note == note && openEndsAt[(size_t)k] == 0)
+        finish (k, now);
 }
 
 void NotePlacementLog::endString (int stringIndex)
 {
-    for (int k = 0; k < openCapacity; ++k)
-    {
-        const auto i = (size_t)k;
-        if (openInUse[i] && !openIsSample[i] && open[i].stringIndex == stringIndex)
-            finish (k, openEndsAt[i] != 0 ? std::min (openEndsAt[i], now) : now);
-    }
+    if (const auto k = stringSlot (stringIndex); k >= 0)
+        finish (k, openEndsAt[(size_t)k] != 0 ? std::min (openEndsAt[(size_t)k], now) : now);
 }
 
 void NotePlacementLog::slideOff (int stringIndex, int endFret, uint64_t endSample)
 {
-    for (int k = 0; k < openCapacity; ++k)
+    if (const auto k = stringSlot (stringIndex); k >= 0)
     {
-        const auto i = (size_t)k;
-        if (openInUse[i] && !openIsSample[i] && open[i].stringIndex == stringIndex)
-        {
-            open[i].endFret = endFret;
-            openEndsAt[i] = std::max<uint64_t> (endSample, 1);
-        }
+        open[(size_t)k].endFret = endFret;
+        openEndsAt[(size_t)k] = std::max<uint64_t> (endSample, 1);
     }
 }
 
 void NotePlacementLog::endAll()
 {
-    for (int k = 0; k < openCapacity; ++k)
-    {
-        const auto i = (size_t)k;
-        if (openInUse[i])
-            finish (k, openEndsAt[i] != 0 ? std::min (openEndsAt[i], now) : now);
-    }
+    forEachOpen ([this] (int k) { finish (k, openEndsAt[(size_t)k] != 0 ? std::min (openEndsAt[(size_t)k], now) : now); });
 }
 
 const PlacedNote* NotePlacementLog::finished (uint64_t index) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Vocabulary.h"
+#include "engine/strings/StringTuning.h"
 
 #include <array>
 #include <cstddef>
@@ -53,16 +54,25 @@ public:
     const PlacedNote* finished (uint64_t index) const;
     // The notes sounding now; the array holds openCapacity slots.
     const PlacedNote* openNotes() const { return open.data(); }
-    bool isOpen (int slot) const { return openInUse[(size_t)slot]; }
+    bool isOpen (int slot) const { return (slotsInUse >> slot & 1u) != 0; }
 
 private:
+    using SlotMask = uint32_t; // bit k: slot k
+    static_assert (openCapacity <= 32);
+
     void finish (int slot, uint64_t endSample);
     void add (const PlacedNote& placed);
+    // The slot of the note a string sounds, -1 when none: a string holds one
+    // note at a time, so that a flood of notes finds it without a search.
+    int stringSlot (int stringIndex) const;
+    template <typename Visit>
+    void forEachOpen (Visit&& visit);
 
     uint64_t now = 0;
     std::array<PlacedNote, openCapacity> open {};
-    std::array<bool, openCapacity> openInUse {};
+    SlotMask slotsInUse = 0;
     std::array<bool, openCapacity> openIsSample {};
+    std::array<int8_t, stringCount> slotOfString { -1, -1, -1, -1, -1, -1 };
     std::array<uint64_t, openCapacity> openEndsAt {}; // a slide-off's end; 0 = when released
     std::array<PlacedNote, finishedCapacity> done {};
     uint64_t finishedTotal = 0;

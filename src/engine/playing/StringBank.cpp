@@ -3,8 +3,10 @@
 #include "engine/strings/StringTuning.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace dunmere
 {
@@ -27,17 +29,40 @@ constexpr int favouriteLegatoFret = 9;
 constexpr float legatoFretCost = 0.07f;
 constexpr float legatoRingingCost = 1.5f;
 
+constexpr float unplayableCost = std::numeric_limits<float>::infinity();
+
+// Both worked out and one taken: chooseString's loop, which needs it only for
+// a note beyond MIDI's range, compiles to fewer instructions without a branch.
 float slackCost (int stringIndex, int semitonesBelowOpen)
 {
-    if (stringIndex == 0)
-        return (float)semitonesBelowOpen * lowStringSlackCostPerSemitone;
-    return slackStringBaseCost + (float)semitonesBelowOpen * slackStringCostPerSemitone;
+    const auto lowString = (float)semitonesBelowOpen * lowStringSlackCostPerSemitone;
+    const auto otherString = slackStringBaseCost + (float)semitonesBelowOpen * slackStringCostPerSemitone;
+    return stringIndex == 0 ? lowString : otherString;
+}
+
+// Where on the string the note lies: near the fifth fret, or how far the
+// string is let down for it.
+float placeOnString (const StringSetup& setup, int stringIndex, int note)
+{
+    const auto open = setup.openNote();
+    const auto f = note - open;
+    return note >= open ? (float)std::abs (f - favouriteFret) * costPerFretFromFavourite + (float)f * costPerFretUp : slackCost (stringIndex, open - note);
 }
 } // namespace
 
 StringBank::StringBank() :
     voices { StringVoice (0), StringVoice (1), StringVoice (2), StringVoice (3), StringVoice (4), StringVoice (5) }
 {
+    for (int s = 0; s < stringCount; ++s)
+        tabulatePlaceCosts (s);
+}
+
+void StringBank::tabulatePlaceCosts (int stringIndex)
+{
+    const auto& setup = voices[(size_t)stringIndex].setup;
+    auto& row = placeCosts[(size_t)stringIndex];
+    for (int note = 0; note < (int)row.size(); ++note)
+        row[(size_t)note] = setup.isPlayable (note) ? placeOnString (setup, stringIndex, note) : unplayableCost;
 }
 
 void StringBank::clearPlayingState()
@@ -90,8 +115,9 @@ int StringBank::startPicked (int voice, int note, float velocity, int articulati
 void StringBank::logPick (int voice, int note, int articulation, NoteStart::Index how)
 {
     const auto& v = voices[(size_t)voice];
-    const auto startPitch = v.glide.running ? v.glide.from : (double)note;
-    placements.begin ({ 0, 0, note, voice, (int)std::lround (startPitch) - v.setup.nutNote, note - v.setup.nutNote, v.note.velocity, articulation, how });
+    // A slide-up starts below the note; any other pick starts on it.
+    const auto startNote = v.glide.running ? (int)std::lround (v.glide.from) : note;
+    placements.begin ({ 0, 0, note, voice, startNote - v.setup.nutNote, note - v.setup.nutNote, v.note.velocity, articulation, how });
 }
 
 int StringBank::glide (int voice, int note, float velocity)
@@ -294,32 +320,39 @@ int StringBank::noteOnString (int stringIndex, int note, float velocity, int art
 float StringBank::placementCost (int stringIndex, int note) const
 {
     const auto& v = voices[(size_t)stringIndex];
-    const auto open = v.setup.openNote();
-    const auto f = note - open;
+    const auto f = note - v.setup.openNote();
 
     const auto busy = v.note.keyHeld ? heldStringCost : (v.note.active ? ringingStringCost : 0.0f);
-    const auto place =
-        note >= open ? (float)std::abs (f - favouriteFret) * costPerFretFromFavourite + (float)f * costPerFretUp : slackCost (stringIndex, open - note);
+    const auto place = placeOnString (v.setup, stringIndex, note);
     const auto hand = v.note.active ? (float)std::abs (f - v.note.fret) * handMoveCostPerFret : 0.0f;
     return hand + place + busy;
 }
 
+// The same costs and the same choice, with no branch on a string's state or
+// on which string is cheaper, which in a flood of notes go one way or the
+// other at random. A string that cannot play the note costs infinity.
 int StringBank::chooseString (int note) const
 {
-    auto best = -1;
-    auto bestCost = 1e9f;
+    // [key held][sounding]
+    static constexpr float busyCosts[2][2] { { 0.0f, ringingStringCost }, { heldStringCost, heldStringCost } };
+    const auto tabled = note >= 0 && note < (int)placeCosts[0].size();
+
+    // Costs are never negative (nor NaN), so their bit patterns order as they
+    // do; with the string in the low bits the smallest key is the cheapest
+    // string, the lowest of equally cheap ones.
+    const auto key = [] (float cost, int s) { return (uint64_t)std::bit_cast<uint32_t> (cost) << 32 | (uint64_t)s; };
+    constexpr auto tooDear = 1e9f; // a string must cost less to be taken
+    auto best = key (tooDear, 0);
     for (int s = 0; s < stringCount; ++s)
     {
-        if (!voices[(size_t)s].setup.isPlayable (note))
-            continue;
-        const auto cost = placementCost (s, note);
-        if (cost < bestCost)
-        {
-            bestCost = cost;
-            best = s;
-        }
+        const auto& v = voices[(size_t)s];
+        const auto f = note - v.setup.openNote();
+        const auto busy = busyCosts[v.note.keyHeld][v.note.active];
+        const auto hand = (float)std::abs (f - v.note.fret) * handMoveCostPerFret * (float)v.note.active;
+        const auto place = tabled ? placeCosts[(size_t)s][(size_t)note] : v.setup.isPlayable (note) ? placeOnString (v.setup, s, note) : unplayableCost;
+        best = std::min (best, key (hand + place + busy, s));
     }
-    return best;
+    return best >> 32 < std::bit_cast<uint32_t> (tooDear) ? (int)(best & 0xffffffffu) : -1;
 }
 
 int StringBank::findLegatoVoice (int note) const
@@ -461,7 +494,10 @@ void StringBank::setTuning (const std::array<int, stringCount>& nutNotes, int ca
     {
         auto& v = voices[(size_t)s];
         if (v.setup.nutNote != nutNotes[(size_t)s] || v.setup.capoFret != capoFret)
+        {
             v.setSetup (nutNotes[(size_t)s], capoFret);
+            tabulatePlaceCosts (s);
+        }
     }
 }
 

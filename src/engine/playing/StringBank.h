@@ -124,10 +124,15 @@ private:
     void applyBend (int stringIndex);
     int latestAmong (bool heldOnly) const;
 
+    // The place part of every MIDI note's cost on a string, infinity where
+    // it cannot play it; worked out again whenever the string is retuned.
+    void tabulatePlaceCosts (int stringIndex);
+
     int chooseStringForHand (int note);
     int plannedString (int note);
     int replaceFormingChord (int note);
 
+    std::array<std::array<float, 128>, stringCount> placeCosts {};
     std::array<ScheduledPick, stringCount> scheduledPicks {};
     int waitingPicks = 0;
 

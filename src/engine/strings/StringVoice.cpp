@@ -259,7 +259,7 @@ void StringVoice::placeNote (int midiNote, float newVelocity, int newArticulatio
     note.time = 0.0f;
     extraDamping = 0.0f;
     glide.slidingOff = false;
-    setAttackNoises (midiNote);
+    noise.release = 0.0f;
     noise.low = 0.0f;
     noise.high = 0.0f;
     note.pitch = midiNote;

@@ -254,7 +254,8 @@ private:
     void forgetPickModeCounts();
     // Excites the modes of a deferred pick, if one waits.
     void settle();
-    // The note's state at a pick, all but its excitation.
+    // The note's state at a pick, all but its excitation and the levels of
+    // its attack noises, which only a render reads.
     void placeNote (int midiNote, float newVelocity, int newArticulation, float pickSign);
     void startGlide (double from, double to, double seconds);
     void setAttackNoises (int midiNote);

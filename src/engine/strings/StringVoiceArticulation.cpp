@@ -85,7 +85,6 @@ void StringVoice::setAttackNoises (int midiNote)
     }
 
     noise.thump = note.articulation == Articulation::deadNote ? thumpLevel (midiNote, note.velocity) : 0.0f;
-    noise.release = 0.0f;
     noise.thumpTime = thumpNoiseSeconds;
 }
 

@@ -714,6 +714,7 @@ void StringVoice::settle()
     excitationPending = false;
     noise.skipRandom (replacedPickDraws);
     replacedPickDraws = 0;
+    setAttackNoises (note.number);
     const auto countdown = refresh.countdown;
     excite (note.velocity, note.articulation);
     updateCoefficients (refresh.pickup, refresh.controls);

@@ -390,6 +390,62 @@ TEST_F (StringBankTest, TuningsAndCapoMovePlacementAsAGuitaristWould)
     EXPECT_NEAR (bank.placementCost (0, 45), 0.6f, 1e-6f); // fret 0 counted from the capo
 }
 
+namespace
+{
+// The cheapest string by the cost as written, taken one string at a time:
+// a later string wins only when strictly cheaper, nothing unplayable, nothing
+// that costs 1e9 or more.
+int cheapestStringByCost (const StringBank& bank, int note)
+{
+    auto best = -1;
+    auto bestCost = 1e9f;
+    for (int s = 0; s < stringCount; ++s)
+        if (bank.voices[(size_t)s].setup.isPlayable (note) && bank.placementCost (s, note) < bestCost)
+        {
+            bestCost = bank.placementCost (s, note);
+            best = s;
+        }
+    return best;
+}
+} // namespace
+
+// Every note a MIDI message can name, on strings free, ringing and held, with
+// the strings retuned and capoed on the way (the costs of a string's places
+// follow its tuning).
+TEST_F (StringBankTest, ChosenStringIsTheCheapestByTheCostAsWritten)
+{
+    uint32_t seed = 19u;
+    const auto next = [&seed] (uint32_t range)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return (int)((seed >> 8) % range);
+    };
+    for (int t = 0; t < Tuning::count; ++t)
+        for (int capo : { 0, 3, 12 })
+        {
+            tune (bank, (Tuning::Index)t, capo);
+            for (int step = 0; step < 60; ++step)
+            {
+                for (int note = 0; note < 128; ++note)
+                    ASSERT_EQ (bank.chooseString (note), cheapestStringByCost (bank, note))
+                        << describe ((Tuning::Index)t).name << " capo " << capo << " step " << step << " note " << note;
+                const auto note = 28 + next (64);
+                switch (next (4))
+                {
+                case 0:
+                    bank.noteOff (note, next (2) == 0);
+                    break;
+                case 1:
+                    bank.dampString (next (stringCount));
+                    break;
+                default:
+                    bank.noteOn (note, 0.8f, Articulation::sustain);
+                    break;
+                }
+            }
+        }
+}
+
 TEST_F (StringBankTest, NotesCanBeAskedForOnAString)
 {
     // Note 64 would go to the B string; asked for on the G string it plays there at fret 9.
