@@ -1,12 +1,13 @@
 #include "RigBench.h"
 
+#include "ThreadClock.h"
+
 #include "processor/DunmereAudioProcessor.h"
 #include "processor/ParameterIds.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -18,13 +19,6 @@ constexpr int rigBlockSize = 64;
 // Each block counts with its least time over the plays: the processor does
 // the same work for it every time, and a stall of the machine is not the block's.
 constexpr int plays = 3;
-
-double threadSeconds()
-{
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
-}
 
 struct Play
 {
@@ -60,9 +54,9 @@ Play play (const Workload& workload, bool rigOn)
         }
         buffer.clear();
 
-        const auto started = threadSeconds();
+        const auto started = threadCpuSeconds();
         processor->processBlock (buffer, midi);
-        result.blockSeconds.push_back (threadSeconds() - started);
+        result.blockSeconds.push_back (threadCpuSeconds() - started);
 
         for (const auto& voice : instrument.strings().voices)
             if (voice.note.active)

@@ -1,11 +1,11 @@
 #include "Workloads.h"
+#include "ThreadClock.h"
 
 #include "engine/Vocabulary.h"
 #include "processor/DunmereAudioProcessor.h"
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 #include <memory>
 #include <random>
 
@@ -152,16 +152,6 @@ Workload chordWorkload (double sampleRate)
     return w;
 }
 
-namespace
-{
-double threadCpuMicroseconds()
-{
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return (double)t.tv_sec * 1e6 + (double)t.tv_nsec * 1e-3;
-}
-} // namespace
-
 EventFloodFigures measureEventFlood (int noteOns, bool spread)
 {
     constexpr double sampleRate = 48000.0;
@@ -188,9 +178,9 @@ EventFloodFigures measureEventFlood (int noteOns, bool spread)
             flood.addEvent (juce::MidiMessage::noteOn (channel, notes (random), (juce::uint8)velocities (random)), spread ? i * blockFrames / noteOns : 0);
 
         buffer.clear();
-        const auto started = threadCpuMicroseconds();
+        const auto started = threadCpuSeconds() * 1e6;
         processor->processBlock (buffer, flood);
-        microseconds.push_back (threadCpuMicroseconds() - started);
+        microseconds.push_back (threadCpuSeconds() * 1e6 - started);
 
         for (int k = 0; k < quietBlocksBetween; ++k)
         {

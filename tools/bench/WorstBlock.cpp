@@ -1,6 +1,7 @@
 #include "WorstBlock.h"
 
 #include "RigBench.h"
+#include "ThreadClock.h"
 
 #include "engine/Vocabulary.h"
 #include "processor/DunmereAudioProcessor.h"
@@ -10,7 +11,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -39,21 +39,6 @@ constexpr std::array<std::array<int, 6>, 4> chords { {
     { 43, 47, 50, 55, 59, 67 }, // G
     { 40, 45, 50, 57, 62, 66 }, // D
 } };
-
-#if defined(__linux__)
-constexpr const char* clockName = "thread CPU time";
-double blockClockSeconds()
-{
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
-}
-#else
-// Elsewhere the thread's own CPU clock is not to be had the same way; wall
-// time includes whatever else the machine does, so it overstates.
-constexpr const char* clockName = "wall time";
-double blockClockSeconds() { return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count(); }
-#endif
 
 enum class BlockKind
 {
@@ -157,10 +142,10 @@ std::vector<TimedBlock> playPhrase (int blockSize, bool rigOn)
         }
 
         buffer.clear();
-        const auto started = blockClockSeconds();
+        const auto started = threadCpuSeconds();
         processor->processBlock (buffer, midi);
         const auto kind = strum && keyswitch ? BlockKind::strumAndKeyswitch : strum ? BlockKind::strum : keyswitch ? BlockKind::keyswitch : BlockKind::plain;
-        blocks.push_back ({ blockClockSeconds() - started, kind });
+        blocks.push_back ({ threadCpuSeconds() - started, kind });
     }
     processor->releaseResources();
     return blocks;
@@ -228,7 +213,7 @@ int benchWorstBlock()
                  vibratoHz,
                  wheelMessagesPerBlock,
                  keyswitchPeriodSeconds * 1e3,
-                 clockName,
+                 threadClockName,
                  plays);
     for (const auto rigOn : { false, true })
     {

@@ -3,6 +3,7 @@
 #include "PresetListBench.h"
 #include "RigBench.h"
 #include "SampleLibraryBench.h"
+#include "ThreadClock.h"
 #include "Workloads.h"
 #include "WorstBlock.h"
 
@@ -15,7 +16,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -26,13 +26,6 @@ namespace dunmere
 namespace
 {
 constexpr int blockSize = 256;
-
-double threadCpuSeconds()
-{
-    timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-    return (double)t.tv_sec + (double)t.tv_nsec * 1e-9;
-}
 
 int liveModes (const StringBank& bank)
 {
