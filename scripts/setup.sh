@@ -25,7 +25,7 @@ SYSTEM_PACKAGES=(
     libasound2-dev libjack-jackd2-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
     libfreetype-dev libfontconfig1-dev libpng-dev libjpeg-dev zlib1g-dev
-    libgtest-dev libgmock-dev googletest libxsimd-dev
+    libgtest-dev libgmock-dev googletest libxsimd-dev libfftw3-dev
     g++-aarch64-linux-gnu qemu-user g++-mingw-w64-x86-64
     xvfb xauth x11-utils xdotool imagemagick fonts-dejavu-core
     lilv-utils jalv jackd2 lv2-dev
