@@ -70,11 +70,11 @@ public:
         auto s1 = state[1];
         for (int i = 0; i < length; ++i)
         {
-            // s / (s + w): the lowest pole with the zero at DC.
+            // s / (s + w): the lowest pole with the zero at DC, its
+            // integrator's state carried in one multiply and add.
             const auto x = samples[i];
-            const auto v = (x - hp) * highPassGain;
-            const auto low = v + hp;
-            hp = low + v;
+            const auto low = hp + highPassGain * (x - hp);
+            hp = highPassKeep * hp + highPassFeed * x;
             const auto h = x - low;
 
             // The remaining pair and zeros.
@@ -93,6 +93,8 @@ public:
 private:
     double rate = 48000.0;
     float highPassGain = 0.0f; // g / (1 + g) of the one-pole
+    float highPassKeep = 1.0f; // 1 - 2 g / (1 + g): the state's share of itself
+    float highPassFeed = 0.0f; // 1 - keep: the input's share, so DC passes exactly
     float highPassState = 0.0f;
     float svfA1 = 1.0f, svfA2 = 0.0f, svfA3 = 0.0f, damping = 2.0f;
     float lowMix = 0.0f, bandMix = 0.0f, highMix = 0.0f;

@@ -179,24 +179,21 @@ void Amp::process (float* samples, int length)
         toneStack.process (volts, count);
 
     // The gain pot, ramped across the run, with the bright cap around it.
+    // Each sample's wiper comes from its index, so no sample waits for the last.
     const auto gainStep = (targetGainShare - gainShare) / (float)count;
-    auto gainPot = gainShare;
     if (bright)
     {
         std::copy (volts, volts + count, scratch.data());
         brightFilter.highPass (scratch.data(), count);
         for (int i = 0; i < count; ++i)
         {
-            gainPot += gainStep;
+            const auto gainPot = gainShare + gainStep * (float)(i + 1);
             volts[i] = gainPot * volts[i] + (1.0f - gainPot) * scratch[(size_t)i];
         }
     }
     else
         for (int i = 0; i < count; ++i)
-        {
-            gainPot += gainStep;
-            volts[i] = gainPot * volts[i];
-        }
+            volts[i] *= gainShare + gainStep * (float)(i + 1);
     gainShare = targetGainShare;
     stages[1].process (volts, count);
     if (v.gainStages == 3)
@@ -211,12 +208,8 @@ void Amp::process (float* samples, int length)
 
     // The master pot, ramped across the run, into the power stage.
     const auto masterStep = (targetMasterShare - masterShare) / (float)count;
-    auto masterPot = masterShare;
     for (int i = 0; i < count; ++i)
-    {
-        masterPot += masterStep;
-        volts[i] = volts[i] * masterPot * v.powerDrivePerPlateVolt;
-    }
+        volts[i] = volts[i] * (masterShare + masterStep * (float)(i + 1)) * v.powerDrivePerPlateVolt;
     masterShare = targetMasterShare;
     power.process (volts, count);
 

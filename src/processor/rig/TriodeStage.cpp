@@ -72,6 +72,7 @@ void TriodeStage::prepare (double sampleRate, const TriodeCircuit& circuit, cons
     aboveKnee = (float)(1.0 / (a + b));
     chargePerVolt = (float)(1.0 / (sampleRate * circuit.sourceOhms * circuit.couplingFarads));
     chargeBelowConduction = (float)((1.0 - 1.0 / a) / (sampleRate * circuit.sourceOhms * circuit.couplingFarads));
+    keepBelowConduction = 1.0f - chargeBelowConduction;
     reset();
 }
 

@@ -107,15 +107,16 @@ public:
         // The grid and the coupling capacitor that charges through it: the
         // one recurrence of the stage.
         // Below conduction, the usual case, the charge follows from the drive
-        // alone, which keeps the recurrence short.
+        // alone, and the capacitor's next voltage is one multiply and one add
+        // from its last, which keeps the recurrence short.
         auto capacitor = capacitorVolts;
         for (int i = 0; i < length; ++i)
         {
             const auto drive = volts[i] - capacitor;
             if (drive <= 0.0f)
             {
+                capacitor = capacitor * keepBelowConduction + volts[i] * chargeBelowConduction;
                 volts[i] = drive * belowConduction;
-                capacitor += drive * chargeBelowConduction;
                 continue;
             }
             const auto grid = conductingGridVolts (drive);
@@ -157,6 +158,7 @@ private:
     float capacitorVolts = 0.0f;
     float chargePerVolt = 0.0f;         // capacitor volts gained per sample per volt across the source
     float chargeBelowConduction = 0.0f; // the same per volt of drive, while the grid draws no current
+    float keepBelowConduction = 1.0f;   // 1 - chargeBelowConduction: the capacitor's share of itself
     float belowConduction = 1.0f, kneeDrive = 0.0f, leakTerm = 1.0f, leakSquared = 1.0f, kneeSlope = 1.0f, perHalfKneeSlope = 2.0f;
     float conductionOffset = 0.0f, aboveKnee = 1.0f;
 };
