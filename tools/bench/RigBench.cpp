@@ -78,30 +78,24 @@ struct Least
     double totalSeconds = 0.0;
     std::vector<double> blockSeconds;
     Play first;
-};
 
-Least leastOfPlays (const Workload& workload, bool rigOn)
-{
-    Least least;
-    least.first = play (workload, rigOn);
-    least.blockSeconds = least.first.blockSeconds;
-    auto total = [] (const std::vector<double>& blocks)
+    void take (Play played)
     {
-        double sum = 0.0;
-        for (const auto s : blocks)
-            sum += s;
-        return sum;
-    };
-    least.totalSeconds = total (least.blockSeconds);
-    for (int p = 1; p < plays; ++p)
-    {
-        const auto again = play (workload, rigOn);
-        least.totalSeconds = std::min (least.totalSeconds, total (again.blockSeconds));
-        for (size_t i = 0; i < least.blockSeconds.size(); ++i)
-            least.blockSeconds[i] = std::min (least.blockSeconds[i], again.blockSeconds[i]);
+        double total = 0.0;
+        for (const auto s : played.blockSeconds)
+            total += s;
+        if (blockSeconds.empty())
+        {
+            totalSeconds = total;
+            blockSeconds = played.blockSeconds;
+            first = std::move (played);
+            return;
+        }
+        totalSeconds = std::min (totalSeconds, total);
+        for (size_t i = 0; i < blockSeconds.size(); ++i)
+            blockSeconds[i] = std::min (blockSeconds[i], played.blockSeconds[i]);
     }
-    return least;
-}
+};
 
 void setRaw (DunmereAudioProcessor& instrument, const char* id, float raw)
 {
@@ -120,8 +114,14 @@ void switchOnTheWholeRig (DunmereAudioProcessor& instrument)
 
 RigBenchResult runRigBench (const Workload& workload)
 {
-    const auto off = leastOfPlays (workload, false);
-    const auto on = leastOfPlays (workload, true);
+    // The plays with the rig off and on take turns, so that a machine that
+    // slows down or speeds up during the run weighs on both alike.
+    Least off, on;
+    for (int p = 0; p < plays; ++p)
+    {
+        off.take (play (workload, false));
+        on.take (play (workload, true));
+    }
 
     RigBenchResult result;
     const auto blocks = (double)on.blockSeconds.size();

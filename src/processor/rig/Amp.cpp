@@ -121,7 +121,7 @@ void Amp::rebuildVoicing()
 {
     const auto& v = voicingFor (voicing);
     for (int i = 0; i < stagesPerVoicing; ++i)
-        stages[i].prepare (rate, v.triodes[(size_t)i], curveFor (voicing, i));
+        stages[i].prepare (rate, 1 << ampOversamplingStages (hostRate), v.triodes[(size_t)i], curveFor (voicing, i));
     power.prepare (rate, v.power);
     toneKnobs[0] = -1.0f; // the stack's parts changed
 }

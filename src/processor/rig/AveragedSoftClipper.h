@@ -53,12 +53,19 @@ private:
     static constexpr float smallestStep = 1e-3f; // below it the difference quotient loses its digits
 
     // The clipper averaged from the last input to v; the antiderivative at v
-    // replaces the last one.
+    // replaces the last one. Over a step too small for the difference
+    // quotient it is the clipper halfway, s(m) = m / sqrt(1 + m^2), whose
+    // root is taken as the mean of the two ends' roots (exact to the square
+    // of the step), so that each sample takes one root either way.
     float averagedOver (float last, float& lastArea, float v) const
     {
         const auto step = v - last;
-        const auto integral = antiderivative (v);
-        const auto averaged = std::abs (step) > smallestStep ? (integral - lastArea) / step : clip (0.5f * (v + last) + bias) - restOffset;
+        const auto x = v + bias;
+        const auto root = std::sqrt (1.0f + x * x);
+        const auto integral = root - v * restOffset;
+        const auto lastRoot = lastArea + last * restOffset;
+        const auto averaged =
+            std::abs (step) > smallestStep ? (integral - lastArea) / step : (0.5f * (v + last) + bias) / (0.5f * (root + lastRoot)) - restOffset;
         lastArea = integral;
         return averaged;
     }

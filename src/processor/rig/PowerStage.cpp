@@ -16,8 +16,11 @@ void PowerStage::prepare (double sampleRate, const PowerStageVoicing& voicing)
     presenceFilter.setCorner (rate, presenceHz);
     headroom = voicing.headroomVolts;
     sagDepth = voicing.sagDepth;
-    attack = (float)(1.0 - std::exp (-1.0 / (voicing.sagAttackSeconds * rate)));
-    release = (float)(1.0 - std::exp (-1.0 / (voicing.sagReleaseSeconds * rate)));
+    for (int samples = 0; samples <= sagGroup; ++samples)
+    {
+        attack[samples] = (float)(1.0 - std::exp (-samples / (voicing.sagAttackSeconds * rate)));
+        release[samples] = (float)(1.0 - std::exp (-samples / (voicing.sagReleaseSeconds * rate)));
+    }
     reset();
 }
 

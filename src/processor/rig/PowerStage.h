@@ -34,23 +34,25 @@ public:
         presenceFilter.addHighPass (volts, length, presenceLift);
 
         // The supply's sag feeds back through the saturation. The ceiling
-        // holds for a few samples at a time (a few microseconds, against a
-        // sag that takes milliseconds), so the samples within a group do not
-        // wait for each other; only the load's update runs through them in turn.
+        // and the supply's load move once per few samples (a few
+        // microseconds, against a sag that takes milliseconds), the load
+        // towards the group's largest draw, so the samples within a group
+        // do not wait for each other; only one update per group runs in turn.
         auto l = load;
         auto clipper = saturation; // in registers through the loop
         for (int start = 0; start < length; start += sagGroup)
         {
-            const auto end = std::min (length, start + sagGroup);
+            const auto count = std::min (length - start, sagGroup);
             const auto share = 1.0f - sagDepth * l; // of the full supply
             const auto perCeiling = 1.0f / (headroom * share);
-            for (int i = start; i < end; ++i)
+            auto draw = 0.0f;
+            for (int i = start; i < start + count; ++i)
             {
                 const auto y = clipper.process (volts[i] * perCeiling) * share;
                 volts[i] = y;
-                const auto draw = std::abs (y);
-                l += (draw > l ? attack : release) * (draw - l);
+                draw = std::max (draw, std::abs (y));
             }
+            l += (draw > l ? attack[count] : release[count]) * (draw - l);
         }
         saturation = clipper;
         load = l;
@@ -63,7 +65,7 @@ private:
     OnePole presenceFilter;
     float presenceLift = 0.0f;
     float headroom = 1.0f, sagDepth = 0.0f;
-    float attack = 0.0f, release = 0.0f;
+    float attack[sagGroup + 1] {}, release[sagGroup + 1] {}; // the load's step towards the draw after so many samples
     float load = 0.0f;
     AveragedSoftClipper saturation;
 };

@@ -52,7 +52,7 @@ TriodePlateCurve::TriodePlateCurve (const TriodeCircuit& circuit)
         integral[(size_t)i] = integral[(size_t)i - 1] + 0.5 * ((double)plate[(size_t)i - 1] + (double)plate[(size_t)i]);
 }
 
-void TriodeStage::prepare (double sampleRate, const TriodeCircuit& circuit, const TriodePlateCurve& curve)
+void TriodeStage::prepare (double sampleRate, int oversampling, const TriodeCircuit& circuit, const TriodePlateCurve& curve)
 {
     plateCurve = &curve;
 
@@ -72,13 +72,14 @@ void TriodeStage::prepare (double sampleRate, const TriodeCircuit& circuit, cons
     aboveKnee = (float)(1.0 / (a + b));
     chargePerVolt = (float)(1.0 / (sampleRate * circuit.sourceOhms * circuit.couplingFarads));
     chargeBelowConduction = (float)((1.0 - 1.0 / a) / (sampleRate * circuit.sourceOhms * circuit.couplingFarads));
-    keepBelowConduction = 1.0f - chargeBelowConduction;
+    chargeGroup = std::max (1, oversampling);
     reset();
 }
 
 void TriodeStage::reset()
 {
     capacitorVolts = 0.0f;
-    lastGrid = 0.0f;
+    lastPosition = TriodePlateCurve::positionOf (0.0f);
+    lastArea = plateCurve != nullptr ? plateCurve->areaTo (lastPosition) : 0.0;
 }
 } // namespace dunmere

@@ -31,64 +31,49 @@ double korenPlateCurrent (double gridCathodeVolts, double plateCathodeVolts);
 // line once for a circuit (it does not depend on the sample rate).
 class TriodePlateCurve
 {
-public:
-    explicit TriodePlateCurve (const TriodeCircuit& circuit);
-
-    float plateSwing (float gridVolts) const
-    {
-        const auto position = std::clamp ((gridVolts - lowestGridVolts) * tableStepsPerVolt, 0.0f, (float)(tableSize - 2));
-        const auto index = (int)position;
-        const auto fraction = position - (float)index;
-        return plate[(size_t)index] + fraction * (plate[(size_t)index + 1] - plate[(size_t)index]);
-    }
-
-    // The plate swing averaged over the grid's straight path between two
-    // voltages: the integral of the interpolated curve over the path, divided
-    // by its length; beyond the table the curve is held at its ends. On one
-    // straight piece of the curve the average is the value halfway; across
-    // pieces the integral's whole cells come from the table and only the two
-    // part cells are summed, all small numbers, so single precision keeps
-    // the digits a difference of two whole integrals would lose.
-    float averagedSwing (float fromGrid, float toGrid) const
-    {
-        const auto from = (fromGrid - lowestGridVolts) * tableStepsPerVolt;
-        const auto to = (toGrid - lowestGridVolts) * tableStepsPerVolt;
-        const auto fromCell = pieceOf (from);
-        const auto toCell = pieceOf (to);
-        if (fromCell == toCell && fromCell == tableSize - 1)
-            return plate[(size_t)tableSize - 1];
-        if (fromCell == toCell || std::abs (toGrid - fromGrid) <= smallestGridStep)
-            return plateSwing (0.5f * (fromGrid + toGrid));
-        const auto wholeCells = (float)(integral[(size_t)std::clamp (toCell, 0, tableSize - 1)] - integral[(size_t)std::clamp (fromCell, 0, tableSize - 1)]);
-        const auto area = wholeCells + partOfPiece (toCell, to) - partOfPiece (fromCell, from);
-        return area / (to - from);
-    }
-
-private:
     static constexpr int tableSize = 4096;
     static constexpr float lowestGridVolts = -24.0f;
     static constexpr float highestGridVolts = 12.0f;
     static constexpr float tableStepsPerVolt = (float)(tableSize - 1) / (highestGridVolts - lowestGridVolts);
-    static constexpr float smallestGridStep = 1e-4f; // volts; below it the difference quotient loses its digits
+    static constexpr float smallestGridStep = 1e-4f; // volts; below it a path's average is its midpoint's swing
 
-    // The straight piece a table position lies on: -1 below the table (held
-    // at its first value), tableSize - 1 above it (held at its last), else
-    // the cell from that index to the next.
-    static int pieceOf (float position) { return position < 0.0f ? -1 : position >= (float)(tableSize - 1) ? tableSize - 1 : (int)position; }
+public:
+    explicit TriodePlateCurve (const TriodeCircuit& circuit);
 
-    // The integral in table steps from the piece's start (the table's first
-    // entry for the piece below it) to the position.
-    float partOfPiece (int piece, float position) const
+    // Where a grid voltage falls along the table, in table steps.
+    static float positionOf (float gridVolts) { return (gridVolts - lowestGridVolts) * tableStepsPerVolt; }
+    static constexpr float smallestStep = smallestGridStep * tableStepsPerVolt;
+
+    // The interpolated curve at a position.
+    float swingAt (float position) const
     {
-        if (piece < 0)
-            return plate[0] * position;
-        if (piece == tableSize - 1)
-            return plate[(size_t)tableSize - 1] * (position - (float)(tableSize - 1));
-        const auto f = position - (float)piece;
-        const auto p0 = plate[(size_t)piece];
-        return p0 * f + 0.5f * (plate[(size_t)piece + 1] - p0) * f * f;
+        const auto inside = std::clamp (position, 0.0f, (float)(tableSize - 2));
+        const auto index = (int)inside;
+        const auto fraction = inside - (float)index;
+        return plate[(size_t)index] + fraction * (plate[(size_t)index + 1] - plate[(size_t)index]);
     }
 
+    // The integral of the interpolated curve from the table's first entry to
+    // a position, in volts times table steps; beyond the table the curve is
+    // held at its ends. The plate swing averaged over the grid's straight
+    // path between two positions is the difference of two of these over the
+    // path's length. Integrals reach about a million, so they are summed in
+    // double precision, which keeps the digits such a difference needs down
+    // to the smallest step. There is no branch, so a grid that crosses a
+    // cell on every sample costs no mispredicted jumps.
+    double areaTo (float position) const
+    {
+        const auto along = (double)position;
+        const auto inside = std::clamp (along, 0.0, (double)(tableSize - 1));
+        const auto cell = std::min ((int)inside, tableSize - 2);
+        const auto fraction = inside - (double)cell;
+        const auto p0 = (double)plate[(size_t)cell];
+        const auto p1 = (double)plate[(size_t)cell + 1];
+        return integral[(size_t)cell] + fraction * (p0 + 0.5 * (p1 - p0) * fraction) + (double)plate[0] * std::min (along, 0.0) +
+               (double)plate[(size_t)tableSize - 1] * std::max (along - (double)(tableSize - 1), 0.0);
+    }
+
+private:
     std::array<float, tableSize> plate {};
     std::array<double, tableSize> integral {}; // in volts times table steps, from the first entry
 };
@@ -96,8 +81,9 @@ private:
 class TriodeStage
 {
 public:
-    // The curve must outlive the stage.
-    void prepare (double sampleRate, const TriodeCircuit& circuit, const TriodePlateCurve& curve);
+    // The curve must outlive the stage. The stage runs at sampleRate, the
+    // host's rate times oversampling.
+    void prepare (double sampleRate, int oversampling, const TriodeCircuit& circuit, const TriodePlateCurve& curve);
     void reset();
 
     // In place over a run: volts of the previous stage's swing in, volts of
@@ -105,23 +91,28 @@ public:
     void process (float* volts, int length)
     {
         // The grid and the coupling capacitor that charges through it: the
-        // one recurrence of the stage.
-        // Below conduction, the usual case, the charge follows from the drive
-        // alone, and the capacitor's next voltage is one multiply and one add
-        // from its last, which keeps the recurrence short.
+        // one recurrence of the stage. The capacitor's charge takes
+        // milliseconds to move, so it is held through each host sample's
+        // oversampled run and then moved by what that run drew: the run's
+        // samples do not wait for each other, and only one sum per host
+        // sample runs in turn. (Held any longer or shorter, the hold's steps
+        // would mix the signal with a tone that folds into the audio band;
+        // at the host rate their products land on the signal's own
+        // frequencies.)
         auto capacitor = capacitorVolts;
-        for (int i = 0; i < length; ++i)
+        for (int start = 0; start < length; start += chargeGroup)
         {
-            const auto drive = volts[i] - capacitor;
-            if (drive <= 0.0f)
+            const auto end = std::min (length, start + chargeGroup);
+            auto charge = 0.0f;
+            for (int i = start; i < end; ++i)
             {
-                capacitor = capacitor * keepBelowConduction + volts[i] * chargeBelowConduction;
-                volts[i] = drive * belowConduction;
-                continue;
+                const auto drive = volts[i] - capacitor;
+                const auto conducting = drive > 0.0f;
+                const auto grid = conducting ? conductingGridVolts (drive) : drive * belowConduction;
+                charge += conducting ? (drive - grid) * chargePerVolt : drive * chargeBelowConduction;
+                volts[i] = grid;
             }
-            const auto grid = conductingGridVolts (drive);
-            capacitor += (drive - grid) * chargePerVolt;
-            volts[i] = grid;
+            capacitor += charge;
         }
         capacitorVolts = capacitor;
 
@@ -129,15 +120,21 @@ public:
         // sample (the integral's difference over the grid's), which softens
         // the curve's corners where the grid moves fast and so keeps most of
         // the distortion from folding back. Each sample needs only the grid
-        // before it, so this loop's iterations overlap.
-        auto previousGrid = lastGrid;
+        // before it and its integral, so this loop's iterations overlap.
+        auto previousPosition = lastPosition;
+        auto previousArea = lastArea;
         for (int i = 0; i < length; ++i)
         {
-            const auto grid = volts[i];
-            volts[i] = plateCurve->averagedSwing (previousGrid, grid);
-            previousGrid = grid;
+            const auto position = TriodePlateCurve::positionOf (volts[i]);
+            const auto area = plateCurve->areaTo (position);
+            const auto step = position - previousPosition;
+            volts[i] = std::abs (step) > TriodePlateCurve::smallestStep ? (float)(area - previousArea) / step
+                                                                        : plateCurve->swingAt (0.5f * (position + previousPosition));
+            previousPosition = position;
+            previousArea = area;
         }
-        lastGrid = previousGrid;
+        lastPosition = previousPosition;
+        lastArea = previousArea;
     }
 
 private:
@@ -148,17 +145,17 @@ private:
     // the grid for a positive drive; below zero it is drive x belowConduction.
     float conductingGridVolts (float drive) const
     {
-        if (drive < kneeDrive)
-            return (std::sqrt (leakSquared + kneeSlope * drive) - leakTerm) * perHalfKneeSlope;
-        return (drive + conductionOffset) * aboveKnee;
+        const auto overKnee = (std::sqrt (std::max (leakSquared + kneeSlope * drive, 0.0f)) - leakTerm) * perHalfKneeSlope;
+        return drive < kneeDrive ? overKnee : (drive + conductionOffset) * aboveKnee;
     }
 
     const TriodePlateCurve* plateCurve = nullptr;
-    float lastGrid = 0.0f;
+    float lastPosition = 0.0f; // the last grid's place along the curve's table
+    double lastArea = 0.0;     // the curve's integral to it
     float capacitorVolts = 0.0f;
     float chargePerVolt = 0.0f;         // capacitor volts gained per sample per volt across the source
     float chargeBelowConduction = 0.0f; // the same per volt of drive, while the grid draws no current
-    float keepBelowConduction = 1.0f;   // 1 - chargeBelowConduction: the capacitor's share of itself
+    int chargeGroup = 1;                // oversampled samples per host sample
     float belowConduction = 1.0f, kneeDrive = 0.0f, leakTerm = 1.0f, leakSquared = 1.0f, kneeSlope = 1.0f, perHalfKneeSlope = 2.0f;
     float conductionOffset = 0.0f, aboveKnee = 1.0f;
 };
