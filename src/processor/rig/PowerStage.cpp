@@ -28,6 +28,7 @@ void PowerStage::reset()
 {
     presenceFilter.reset();
     load = 0.0f;
+    loadAGroupEarlier = 0.0f;
     saturation.reset();
 }
 

@@ -36,14 +36,17 @@ public:
         // The supply's sag feeds back through the saturation. The ceiling
         // and the supply's load move once per few samples (a few
         // microseconds, against a sag that takes milliseconds), the load
-        // towards the group's largest draw, so the samples within a group
-        // do not wait for each other; only one update per group runs in turn.
+        // towards the group's largest draw, and each group's ceiling comes
+        // from the load as it stood a group earlier. So the samples within a
+        // group do not wait for each other, and the next group's ceiling
+        // does not wait for this group's clipping.
         auto l = load;
+        auto ceilingLoad = loadAGroupEarlier;
         auto clipper = saturation; // in registers through the loop
         for (int start = 0; start < length; start += sagGroup)
         {
             const auto count = std::min (length - start, sagGroup);
-            const auto share = 1.0f - sagDepth * l; // of the full supply
+            const auto share = 1.0f - sagDepth * ceilingLoad; // of the full supply
             const auto perCeiling = 1.0f / (headroom * share);
             auto draw = 0.0f;
             for (int i = start; i < start + count; ++i)
@@ -52,10 +55,12 @@ public:
                 volts[i] = y;
                 draw = std::max (draw, std::abs (y));
             }
+            ceilingLoad = l;
             l += (draw > l ? attack[count] : release[count]) * (draw - l);
         }
         saturation = clipper;
         load = l;
+        loadAGroupEarlier = ceilingLoad;
     }
 
 private:
@@ -67,6 +72,7 @@ private:
     float headroom = 1.0f, sagDepth = 0.0f;
     float attack[sagGroup + 1] {}, release[sagGroup + 1] {}; // the load's step towards the draw after so many samples
     float load = 0.0f;
+    float loadAGroupEarlier = 0.0f;
     AveragedSoftClipper saturation;
 };
 } // namespace dunmere
