@@ -59,21 +59,26 @@ public:
     // path between two positions is the difference of two of these over the
     // path's length. Integrals reach about a million, so they are summed in
     // double precision, which keeps the digits such a difference needs down
-    // to the smallest step. There is no branch, so a grid that crosses a
-    // cell on every sample costs no mispredicted jumps.
+    // to the smallest step.
     double areaTo (float position) const
     {
+        if (position >= 0.0f && position < (float)(tableSize - 1)) [[likely]]
+            return areaWithin ((int)position, (double)position);
         const auto along = (double)position;
-        const auto inside = std::clamp (along, 0.0, (double)(tableSize - 1));
-        const auto cell = std::min ((int)inside, tableSize - 2);
-        const auto fraction = inside - (double)cell;
-        const auto p0 = (double)plate[(size_t)cell];
-        const auto p1 = (double)plate[(size_t)cell + 1];
-        return integral[(size_t)cell] + fraction * (p0 + 0.5 * (p1 - p0) * fraction) + (double)plate[0] * std::min (along, 0.0) +
-               (double)plate[(size_t)tableSize - 1] * std::max (along - (double)(tableSize - 1), 0.0);
+        if (along < 0.0)
+            return (double)plate[0] * along;
+        return areaWithin (tableSize - 2, (double)(tableSize - 1)) + (double)plate[(size_t)tableSize - 1] * (along - (double)(tableSize - 1));
     }
 
 private:
+    double areaWithin (int cell, double position) const
+    {
+        const auto fraction = position - (double)cell;
+        const auto p0 = (double)plate[(size_t)cell];
+        const auto p1 = (double)plate[(size_t)cell + 1];
+        return integral[(size_t)cell] + fraction * (p0 + 0.5 * (p1 - p0) * fraction);
+    }
+
     std::array<float, tableSize> plate {};
     std::array<double, tableSize> integral {}; // in volts times table steps, from the first entry
 };
@@ -107,10 +112,17 @@ public:
             for (int i = start; i < end; ++i)
             {
                 const auto drive = volts[i] - capacitor;
-                const auto conducting = drive > 0.0f;
-                const auto grid = conducting ? conductingGridVolts (drive) : drive * belowConduction;
-                charge += conducting ? (drive - grid) * chargePerVolt : drive * chargeBelowConduction;
-                volts[i] = grid;
+                if (drive > 0.0f)
+                {
+                    const auto grid = conductingGridVolts (drive);
+                    charge += (drive - grid) * chargePerVolt;
+                    volts[i] = grid;
+                }
+                else
+                {
+                    charge += drive * chargeBelowConduction;
+                    volts[i] = drive * belowConduction;
+                }
             }
             capacitor += charge;
         }
@@ -145,8 +157,9 @@ private:
     // the grid for a positive drive; below zero it is drive x belowConduction.
     float conductingGridVolts (float drive) const
     {
-        const auto overKnee = (std::sqrt (std::max (leakSquared + kneeSlope * drive, 0.0f)) - leakTerm) * perHalfKneeSlope;
-        return drive < kneeDrive ? overKnee : (drive + conductionOffset) * aboveKnee;
+        if (drive < kneeDrive)
+            return (std::sqrt (leakSquared + kneeSlope * drive) - leakTerm) * perHalfKneeSlope;
+        return (drive + conductionOffset) * aboveKnee;
     }
 
     const TriodePlateCurve* plateCurve = nullptr;
