@@ -111,6 +111,8 @@ void ToneStack::setCircuit (const ToneStackComponents& parts, const ToneStackPot
     svfA1 = (float)a1;
     svfA2 = (float)(g * a1);
     svfA3 = (float)(g * g * a1);
+    svfKeep0 = (float)(2.0 * a1 - 1.0);
+    svfFeed0 = (float)(2.0 * g * a1);
     damping = (float)k;
     lowMix = (float)(h.b1 / (h.a3 * w0 * w0));
     bandMix = (float)(h.b2 / (h.a3 * w0));

@@ -81,7 +81,7 @@ public:
             const auto v3 = h - s1;
             const auto v1 = svfA1 * s0 + svfA2 * v3;
             const auto v2 = s1 + svfA2 * s0 + svfA3 * v3;
-            s0 = 2.0f * v1 - s0;
+            s0 = svfKeep0 * s0 + svfFeed0 * v3; // 2 v1 - s0, one multiply and add from s0
             s1 = 2.0f * v2 - s1;
             samples[i] = lowMix * v2 + bandMix * v1 + highMix * (h - damping * v1 - v2);
         }
@@ -97,6 +97,7 @@ private:
     float highPassFeed = 0.0f; // 1 - keep: the input's share, so DC passes exactly
     float highPassState = 0.0f;
     float svfA1 = 1.0f, svfA2 = 0.0f, svfA3 = 0.0f, damping = 2.0f;
+    float svfKeep0 = 1.0f, svfFeed0 = 0.0f; // 2 a1 - 1 and 2 a2
     float lowMix = 0.0f, bandMix = 0.0f, highMix = 0.0f;
     float state[2] {};
 };

@@ -27,7 +27,7 @@ public:
             const auto theta = std::numbers::pi * (2.0 * i + 1.0) / (4.0 * sections);
             const auto k = 2.0 * std::cos (theta);
             const auto a1 = 1.0 / (1.0 + g * (g + k));
-            coefficients[i] = { (float)a1, (float)(g * a1), (float)(g * g * a1) };
+            coefficients[i] = { (float)(g * a1), (float)(g * g * a1), (float)(2.0 * a1 - 1.0), (float)(2.0 * g * a1) };
         }
         dcBlocker.setCorner (sampleRate, lowCornerHz);
         reset();
@@ -58,11 +58,10 @@ public:
             auto x = lowEnd.highPass (samples[i]);
             for (int k = 0; k < sections; ++k)
             {
-                const auto& [a1, a2, a3] = coefficients[k];
+                const auto& [a2, a3, keep1, feed1] = coefficients[k];
                 const auto v3 = x - s2[k];
-                const auto v1 = a1 * s1[k] + a2 * v3;
                 const auto v2 = s2[k] + a2 * s1[k] + a3 * v3;
-                s1[k] = 2.0f * v1 - s1[k];
+                s1[k] = keep1 * s1[k] + feed1 * v3; // 2 (a1 s1 + a2 v3) - s1
                 s2[k] = 2.0f * v2 - s2[k];
                 x = v2;
             }
@@ -77,7 +76,8 @@ private:
     static constexpr int sections = 4;
     struct Coefficients
     {
-        float a1, a2, a3;
+        float a2, a3;
+        float keep1, feed1; // the first integrator's next state from its last and the input: 2 a1 - 1 and 2 a2
     };
     struct State
     {
