@@ -43,15 +43,19 @@ bool nearlyEqual (float a, float b)
     return difference <= std::numeric_limits<float>::min() || difference <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
 }
 
-// The loops along a piece, on arrays that do not overlap.
-void prepareInput (const float* __restrict left,
-                   const float* __restrict right,
-                   const float* __restrict damp,
-                   float gain,
-                   float* __restrict input,
-                   float* __restrict undamped,
-                   int n)
+// The loops along a piece. Each sample's work is independent of the other
+// samples' (the loops read and write distinct places), which the simd
+// pragmas tell the compiler. With GCC on x86-64 Linux they are built once
+// more for AVX2, chosen as the program loads where the processor has it:
+// the same operations in the same order, so the sound does not change.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__ELF__)
+#define DUNMERE_ROOM_LOOP __attribute__ ((target_clones ("avx2", "default")))
+#else
+#define DUNMERE_ROOM_LOOP
+#endif
+DUNMERE_ROOM_LOOP void prepareInput (const float* left, const float* right, const float* damp, float gain, float* input, float* undamped, int n)
 {
+#pragma omp simd
     for (int i = 0; i < n; ++i)
     {
         input[i] = (left[i] + right[i]) * gain;
@@ -59,40 +63,53 @@ void prepareInput (const float* __restrict left,
     }
 }
 
-void tapLine (const float* __restrict stored, const float* __restrict undamped, float* __restrict sum, float* __restrict tap, int n)
+// A side's eight combs give their stored samples, summed in the combs'
+// order, and the taps for the damping low-pass.
+DUNMERE_ROOM_LOOP void tapCombs (float* const* stored, const float* undamped, float* sum, float* const* tap, int n)
 {
+#pragma omp simd
     for (int i = 0; i < n; ++i)
     {
-        sum[i] += stored[i];
-        tap[i] = stored[i] * undamped[i];
+        auto total = 0.0f;
+        for (size_t c = 0; c < 8; ++c)
+        {
+            total += stored[c][i];
+            tap[c][i] = stored[c][i] * undamped[i];
+        }
+        sum[i] = total;
     }
 }
 
-void feedLine (const float* __restrict lowPassed, const float* __restrict input, const float* __restrict gain, float* __restrict stored, int n)
+// What goes back into the sixteen combs: the input and the low-passed loop.
+DUNMERE_ROOM_LOOP void feedCombs (float* const* lowPassed, const float* input, const float* gain, float* const* stored, int n)
 {
+#pragma omp simd
     for (int i = 0; i < n; ++i)
-        stored[i] = onCoarseGrid (input[i] + lowPassed[i] * gain[i]);
+        for (size_t c = 0; c < 16; ++c)
+            stored[c][i] = onCoarseGrid (input[i] + lowPassed[c][i] * gain[i]);
 }
 
-void allPassStretch (float* __restrict stored, float* __restrict signal, int n)
+// A side's four all-passes in series.
+DUNMERE_ROOM_LOOP void allPassSeries (const std::array<float*, 4>& stored, float* signal, int n)
 {
+#pragma omp simd
     for (int i = 0; i < n; ++i)
     {
-        const auto delayed = stored[i];
-        stored[i] = onCoarseGrid (signal[i] + delayed * allPassFeedback);
-        signal[i] = delayed - signal[i];
+        auto x = signal[i];
+        for (size_t a = 0; a < 4; ++a)
+        {
+            const auto delayed = stored[a][i];
+            stored[a][i] = onCoarseGrid (x + delayed * allPassFeedback);
+            x = delayed - x;
+        }
+        signal[i] = x;
     }
 }
 
-void mix (const float* __restrict roomLeft,
-          const float* __restrict roomRight,
-          const float* __restrict dry,
-          const float* __restrict wet1,
-          const float* __restrict wet2,
-          float* __restrict left,
-          float* __restrict right,
-          int n)
+DUNMERE_ROOM_LOOP void
+mix (const float* roomLeft, const float* roomRight, const float* dry, const float* wet1, const float* wet2, float* left, float* right, int n)
 {
+#pragma omp simd
     for (int i = 0; i < n; ++i)
     {
         left[i] = roomLeft[i] * wet1[i] + roomRight[i] * wet2[i] + left[i] * dry[i];
@@ -143,27 +160,36 @@ void RoomReverb::prepare (double sampleRate, int largestRun)
 {
     rate = sampleRate;
     const auto wholeRate = (int)sampleRate;
-    int total = 0;
-    int shortest = std::numeric_limits<int>::max();
-    const auto place = [&] (Line& line, int samplesAt44k)
-    {
-        line.size = lineLength (wholeRate, samplesAt44k);
-        line.offset = total;
-        line.position = 0;
-        total += line.size;
-        shortest = std::min (shortest, line.size);
-    };
     for (int side = 0; side < 2; ++side)
     {
         const auto spread = side == 0 ? 0 : stereoSpreadAt44k;
         for (int c = 0; c < combsPerSide; ++c)
-            place (combLines[side][c], combTuningsAt44k[c] + spread);
+            combLines[side][c].size = lineLength (wholeRate, combTuningsAt44k[c] + spread);
         for (int a = 0; a < allPassesPerSide; ++a)
-            place (allPassLines[side][a], allPassTuningsAt44k[a] + spread);
+            allPassLines[side][a].size = lineLength (wholeRate, allPassTuningsAt44k[a] + spread);
+    }
+    int shortest = std::numeric_limits<int>::max();
+    for (const auto& side : allPassLines) // the all-passes are the shorter lines
+        for (const auto& line : side)
+            shortest = std::min (shortest, line.size);
+    pieceLength = std::clamp (largestRun, 1, shortest);
+
+    int total = 0;
+    const auto place = [&] (Line& line)
+    {
+        line.offset = total;
+        line.position = 0;
+        total += line.size + pieceLength;
+    };
+    for (int side = 0; side < 2; ++side)
+    {
+        for (auto& line : combLines[side])
+            place (line);
+        for (auto& line : allPassLines[side])
+            place (line);
     }
     storage.assign ((size_t)total, 0.0f);
 
-    pieceLength = std::clamp (largestRun, 1, shortest);
     for (auto* scratch : { &input, &damp, &undamped, &feedbackGain, &dry, &wet1, &wet2, &roomLeft, &roomRight })
         scratch->assign ((size_t)pieceLength, 0.0f);
     taps.assign ((size_t)(2 * combsPerSide * pieceLength), 0.0f);
@@ -217,28 +243,19 @@ void RoomReverb::processPiece (float* left, float* right, int n)
 
 void RoomReverb::combs (int n)
 {
-    // The taps: what each comb gives during the piece, summed per side in
-    // the combs' order, and weighted for the damping low-pass.
+    std::array<float*, 2 * combsPerSide> stored {}, tap {};
     for (int side = 0; side < 2; ++side)
-    {
-        auto* sum = side == 0 ? roomLeft.data() : roomRight.data();
-        std::fill (sum, sum + n, 0.0f);
         for (int c = 0; c < combsPerSide; ++c)
         {
-            const auto& line = combLines[side][c];
-            const auto* stored = storage.data() + line.offset;
-            auto* tap = taps.data() + (side * combsPerSide + c) * pieceLength;
-            const auto first = std::min (n, line.size - line.position);
-            tapLine (stored + line.position, undamped.data(), sum, tap, first);
-            tapLine (stored, undamped.data() + first, sum + first, tap + first, n - first);
+            const auto lane = (size_t)(side * combsPerSide + c);
+            stored[lane] = stretch (combLines[side][c]);
+            tap[lane] = taps.data() + lane * (size_t)pieceLength;
         }
-    }
+    tapCombs (stored.data(), undamped.data(), roomLeft.data(), tap.data(), n);
+    tapCombs (stored.data() + combsPerSide, undamped.data(), roomRight.data(), tap.data() + combsPerSide, n);
 
     // The damping low-pass, y = tap (1 - d) + previous y d, for all sixteen
     // combs side by side: the only recurrence left, its chains overlapped.
-    std::array<float*, 2 * combsPerSide> tap {};
-    for (size_t c = 0; c < tap.size(); ++c)
-        tap[c] = taps.data() + c * (size_t)pieceLength;
     auto state = lowPassed;
     for (int i = 0; i < n; ++i)
     {
@@ -251,32 +268,31 @@ void RoomReverb::combs (int n)
     }
     lowPassed = state;
 
-    // What goes back into each line: the input and the low-passed loop.
-    for (int side = 0; side < 2; ++side)
-        for (int c = 0; c < combsPerSide; ++c)
-        {
-            auto& line = combLines[side][c];
-            auto* stored = storage.data() + line.offset;
-            const auto* low = tap[(size_t)(side * combsPerSide + c)];
-            const auto first = std::min (n, line.size - line.position);
-            feedLine (low, input.data(), feedbackGain.data(), stored + line.position, first);
-            feedLine (low + first, input.data() + first, feedbackGain.data() + first, stored, n - first);
-            line.position = (line.position + n) % line.size;
-        }
+    feedCombs (tap.data(), input.data(), feedbackGain.data(), stored.data(), n);
+    for (auto& side : combLines)
+        for (auto& line : side)
+            advance (line, n);
 }
 
 void RoomReverb::allPasses (int side, float* signal, int n)
 {
-    // Every sample read was written before the piece, so each all-pass runs
-    // along the piece in at most two stretches of its line.
-    for (auto& line : allPassLines[side])
-    {
-        auto* stored = storage.data() + line.offset;
-        const auto first = std::min (n, line.size - line.position);
-        allPassStretch (stored + line.position, signal, first);
-        allPassStretch (stored, signal + first, n - first);
-        line.position = (line.position + n) % line.size;
-    }
+    auto& lines = allPassLines[side];
+    allPassSeries ({ stretch (lines[0]), stretch (lines[1]), stretch (lines[2]), stretch (lines[3]) }, signal, n);
+    for (auto& line : lines)
+        advance (line, n);
+}
+
+void RoomReverb::advance (Line& line, int n)
+{
+    auto* begin = storage.data() + line.offset;
+    const auto end = line.position + n;
+    // Written past the end: those samples belong at the start.
+    if (end > line.size)
+        std::copy (begin + line.size, begin + end, begin);
+    // Written within the first piece's worth: its copy after the end follows.
+    if (line.position < pieceLength)
+        std::copy (begin + line.position, begin + std::min (end, pieceLength), begin + line.size + line.position);
+    line.position = end % line.size;
 }
 
 double RoomReverb::secondsToFall (double decibels) const

@@ -16,8 +16,8 @@ namespace dunmere
 // It works a piece at a time, no piece longer than its shortest line, so all
 // a piece reads from a line was written before the piece began: the combs'
 // outputs, their feedback and the all-passes become operations along the
-// piece, and the one recurrence left, the damping low-pass, runs for a
-// side's eight combs in one loop, whose chains the processor overlaps.
+// piece, and the one recurrence left, the damping low-pass, runs for all
+// sixteen combs in one loop, whose chains the processor overlaps.
 class RoomReverb
 {
 public:
@@ -70,11 +70,17 @@ private:
         int countdown = 0, steps = 0;
     };
 
-    // A circular delay line inside the shared storage.
+    // A circular delay line inside the shared storage. Its first piece's
+    // worth of samples is kept once more after its end, so that any piece's
+    // stretch of the line, from its position on, lies in one run of memory.
     struct Line
     {
         int offset = 0, size = 1, position = 0;
     };
+    float* stretch (const Line& line) { return storage.data() + line.offset + line.position; }
+    // After a piece of n samples was written over the stretch: the copies
+    // agree again and the position moves on.
+    void advance (Line& line, int n);
 
     void processPiece (float* left, float* right, int n);
     void combs (int n);
