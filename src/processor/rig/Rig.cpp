@@ -7,9 +7,6 @@ namespace dunmere
 {
 namespace
 {
-// The reverb's comb filters: the longest is 1617 samples at 44.1 kHz, and
-// each pass keeps size x 0.28 + 0.7 of the sound.
-constexpr double longestCombAt44k = 1617.0 / 44100.0;
 constexpr double reverbTailDecibels = 100.0;
 constexpr double ampTailSeconds = 0.1; // coupling capacitors and sag settle within this
 } // namespace
@@ -22,7 +19,7 @@ void Rig::prepare (double sampleRate, int largestRun)
     amp.prepare (rate, runLength);
     cabinetStage.prepare (rate, runLength);
     delay.prepare (rate);
-    reverb.prepare ({ rate, (juce::uint32)runLength, 2 });
+    reverb.prepare (rate, runLength);
     setSettings (current);
     reset();
 }
@@ -45,7 +42,7 @@ void Rig::setSettings (const RigSettings& settings)
     delay.setFeedback (settings.delayOn ? settings.delayFeedback : 0.0f);
     delay.setMix (settings.delayOn ? settings.delayMix : 0.0f);
 
-    juce::dsp::Reverb::Parameters parameters;
+    RoomReverb::Parameters parameters;
     parameters.roomSize = std::clamp (settings.reverbSize, 0.0f, 1.0f);
     parameters.damping = std::clamp (settings.reverbDamping, 0.0f, 1.0f);
     const auto mix = settings.reverbOn ? std::clamp (settings.reverbMix, 0.0f, 1.0f) : 0.0f;
@@ -79,20 +76,14 @@ void Rig::processRun (const float* mono, float* left, float* right, int length)
     std::copy (ampRun.data(), ampRun.data() + length, right);
     cabinetStage.process (left, right, length);
     delay.process (left, right, length);
-
-    float* channels[] { left, right };
-    juce::dsp::AudioBlock<float> block (channels, 2, (size_t)length);
-    reverb.process (juce::dsp::ProcessContextReplacing<float> (block));
+    reverb.process (left, right, length);
 }
 
 double Rig::tailSeconds() const
 {
     auto seconds = ampTailSeconds + cabinetStage.responseSeconds() + delay.tailSeconds();
     if (current.reverbOn && current.reverbMix > 0.0f)
-    {
-        const auto keep = (double)std::clamp (current.reverbSize, 0.0f, 1.0f) * 0.28 + 0.7;
-        seconds += longestCombAt44k * reverbTailDecibels / (-20.0 * std::log10 (keep));
-    }
+        seconds += reverb.secondsToFall (reverbTailDecibels);
     return seconds;
 }
 

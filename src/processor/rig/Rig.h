@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/rig/RoomReverb.h"
 #include "processor/rig/Amp.h"
 #include "processor/rig/Cabinet.h"
 #include "processor/rig/RigSettings.h"
@@ -42,7 +43,7 @@ private:
     Amp amp;
     Cabinet cabinetStage;
     StereoDelay delay;
-    juce::dsp::Reverb reverb;
+    RoomReverb reverb;
     RigSettings current;
     std::vector<float> ampRun; // sized in prepare
 };
