@@ -100,9 +100,9 @@ public:
         // milliseconds to move, so it is held through each host sample's
         // oversampled run and then moved by what that run drew: the run's
         // samples do not wait for each other, and only one sum per host
-        // sample runs in turn. (Held any longer or shorter, the hold's steps
-        // would mix the signal with a tone that folds into the audio band;
-        // at the host rate their products land on the signal's own
+        // sample runs in turn. (A hold that is not a whole number of host
+        // samples would mix the signal with a tone that folds into the audio
+        // band; held for one, its products land on the signal's own
         // frequencies.)
         auto capacitor = capacitorVolts;
         for (int start = 0; start < length; start += chargeGroup)
