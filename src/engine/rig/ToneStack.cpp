@@ -83,7 +83,7 @@ void ToneStack::prepare (double sampleRate)
 
 void ToneStack::reset()
 {
-    highPassState = 0.0f;
+    lowestPole.reset();
     std::fill (std::begin (state), std::end (state), 0.0f);
 }
 
@@ -98,9 +98,7 @@ void ToneStack::setCircuit (const ToneStackComponents& parts, const ToneStackPot
     // prewarping.
     const auto integrator = 0.5 / rate;
     const auto g1 = -poles[0] * integrator;
-    highPassGain = (float)(g1 / (1.0 + g1));
-    highPassKeep = (float)(1.0 - 2.0 * g1 / (1.0 + g1));
-    highPassFeed = 1.0f - highPassKeep;
+    lowestPole.setIntegratorGain (g1);
 
     // (b1 + b2 s + b3 s^2) / (a3 (s - p2) (s - p3)), with s = w0 s' and
     // (s - p2) (s - p3) = w0^2 (s'^2 + k s' + 1).

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/rig/OnePole.h"
+
 namespace dunmere
 {
 // The parts of the passive treble/middle/bass stack: r1 the treble pot, r2
@@ -65,17 +67,13 @@ public:
     // section's states each feed only themselves, so successive samples overlap.
     void process (float* samples, int length)
     {
-        auto hp = highPassState;
+        auto lowest = lowestPole; // in a register through the loop
         auto s0 = state[0];
         auto s1 = state[1];
         for (int i = 0; i < length; ++i)
         {
-            // s / (s + w): the lowest pole with the zero at DC, its
-            // integrator's state carried in one multiply and add.
-            const auto x = samples[i];
-            const auto low = hp + highPassGain * (x - hp);
-            hp = highPassKeep * hp + highPassFeed * x;
-            const auto h = x - low;
+            // s / (s + w): the lowest pole with the zero at DC.
+            const auto h = lowest.highPass (samples[i]);
 
             // The remaining pair and zeros.
             const auto v3 = h - s1;
@@ -85,17 +83,14 @@ public:
             s1 = 2.0f * v2 - s1;
             samples[i] = lowMix * v2 + bandMix * v1 + highMix * (h - damping * v1 - v2);
         }
-        highPassState = hp;
+        lowestPole = lowest;
         state[0] = s0;
         state[1] = s1;
     }
 
 private:
     double rate = 48000.0;
-    float highPassGain = 0.0f; // g / (1 + g) of the one-pole
-    float highPassKeep = 1.0f; // 1 - 2 g / (1 + g): the state's share of itself
-    float highPassFeed = 0.0f; // 1 - keep: the input's share, so DC passes exactly
-    float highPassState = 0.0f;
+    OnePole lowestPole; // its high-pass, with the zero at DC
     float svfA1 = 1.0f, svfA2 = 0.0f, svfA3 = 0.0f, damping = 2.0f;
     float svfKeep0 = 1.0f, svfFeed0 = 0.0f; // 2 a1 - 1 and 2 a2
     float lowMix = 0.0f, bandMix = 0.0f, highMix = 0.0f;

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "engine/rig/OnePole.h"
 #include "engine/rig/ToneStack.h"
 #include "processor/rig/DrivePedal.h"
-#include "processor/rig/OnePole.h"
 #include "processor/rig/OutputTransformer.h"
 #include "processor/rig/PowerStage.h"
 #include "processor/rig/RigSettings.h"

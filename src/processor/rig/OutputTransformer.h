@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/rig/OnePole.h"
+#include "engine/rig/OnePole.h"
 
 #include <cmath>
 #include <numbers>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "engine/rig/OnePole.h"
 #include "processor/rig/AveragedSoftClipper.h"
-#include "processor/rig/OnePole.h"
 
 #include <algorithm>
 #include <cmath>

@@ -16,9 +16,12 @@ namespace dunmere
 class OnePole
 {
 public:
-    void setCorner (double sampleRate, double hz)
+    // The corner, prewarped so that it falls where asked.
+    void setCorner (double sampleRate, double hz) { setIntegratorGain (std::tan (std::numbers::pi * std::min (hz, 0.45 * sampleRate) / sampleRate)); }
+    // The integrator's gain per sample, g: the pole's angular frequency over
+    // twice the sample rate, or the tangent of a prewarped corner.
+    void setIntegratorGain (double g)
     {
-        const auto g = std::tan (std::numbers::pi * std::min (hz, 0.45 * sampleRate) / sampleRate);
         gain = (float)(g / (1.0 + g));
         keep = (float)(1.0 - 2.0 * g / (1.0 + g));
         feed = 1.0f - keep;
