@@ -11,30 +11,17 @@ set -euo pipefail
 APP="$1"
 CLOSER="$2"
 OUT="$3"
-# shellcheck source=../../IDENTITY
-. "$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/IDENTITY"
-TITLE="$PRODUCT_NAME"
-mkdir -p "$OUT"
-
-if [ -z "${DUNMERE_OWN_DISPLAY:-}" ]; then
-    DUNMERE_OWN_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1920x1200x24" "$0" "$@"
-fi
-
-WORK="$(mktemp -d)"
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$WORK"' EXIT
+# shellcheck source=../editor/standalone_app.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../editor/standalone_app.sh"
+trap 'kill $(jobs -p) 2>/dev/null || true; cleanup' EXIT
 SETTINGS="$WORK/.${TITLE}/${TITLE}.settings"
 
-fail() { echo "FAIL: $*"; cat "$WORK"/*.log 2>/dev/null || true; exit 1; }
-
-EDITOR_W=1100
-EDITOR_H=1000
 SETTINGS_BUTTON=(1056 44)
 SUSTAIN_CELL=(570 268)
 VIBRATO_CELL=(712 372) # off the label text
 SELECTED="D78448"
 STATUS_BAR="15171A"
 
-geometry() { xwininfo -id "$WINDOW" | awk -v key="$1" -F: '$1 ~ key { gsub (/ /, "", $2); print $2 }'; }
 pixel() { convert "$1" -format "%[hex:p{$(( EDITOR_X + $2 )),$(( EDITOR_Y + $3 ))}]" info: | cut -c1-6; }
 click() { xdotool mousemove --sync $(( WIN_X + EDITOR_X + $1 )) $(( WIN_Y + EDITOR_Y + $2 )) click 1; }
 filter_state() { grep -o 'name="filterState" val="[^"]*"' "$SETTINGS"; }
@@ -58,31 +45,19 @@ run_app() {
     local closer_pid=$!
     for _ in $(seq 1 50); do grep -q ready "$WORK/closer-$run.log" && break; sleep 0.1; done
 
-    HOME="$WORK" "$APP" > "$WORK/app-$run.log" 2>&1 &
-    local app_pid=$!
-
-    WINDOW=""
-    for _ in $(seq 1 300); do
-        kill -0 "$app_pid" 2>/dev/null || fail "run $run: the app quit before showing its window"
-        WINDOW="$(xdotool search --onlyvisible --pid "$app_pid" --name "^${TITLE}\$" 2>/dev/null | head -n1 || true)"
-        [ -n "$WINDOW" ] && [ "$(geometry "Width")" -ge "$EDITOR_W" ] && [ "$(geometry "Height")" -ge "$EDITOR_H" ] && break
-        sleep 0.1
-    done
-    [ -n "$WINDOW" ] || fail "run $run: no window titled '$TITLE' appeared"
+    start_app
     echo "run $run: window $WINDOW titled '$(xdotool getwindowname "$WINDOW")'"
-    WIN_X="$(geometry "Absolute upper-left X")"
-    WIN_Y="$(geometry "Absolute upper-left Y")"
-    EDITOR_X=$(( ($(geometry "Width") - EDITOR_W) / 2 ))
-    EDITOR_Y=$(( $(geometry "Height") - EDITOR_H - EDITOR_X ))
+    EDITOR_X=$(( (WIN_W - EDITOR_W) / 2 ))
+    EDITOR_Y=$(( WIN_H - EDITOR_H - EDITOR_X ))
 
     wait_for_pixel "$OUT/state-run$run.png" 1000 722 "$STATUS_BAR" || fail "run $run: the editor never painted its status bar"
     "$steps" "$run"
     touch "$WORK/go"
 
-    for _ in $(seq 1 600); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$app_pid" 2>/dev/null && { kill -9 "$app_pid"; fail "run $run: still running 60 s after the close request"; }
+    for _ in $(seq 1 600); do kill -0 "$APP_PID" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$APP_PID" 2>/dev/null && { kill -9 "$APP_PID"; fail "run $run: still running 60 s after the close request"; }
     local status=0
-    wait "$app_pid" || status=$?
+    wait "$APP_PID" || status=$?
     [ "$status" -eq 0 ] || fail "run $run: the app exited with status $status"
     grep -q "^closed" "$WORK/closer-$run.log" || fail "run $run: no close request was sent"
     wait "$closer_pid" || true

@@ -3,7 +3,8 @@
 # on an X display of its own (so parallel tests cannot cover its window),
 # gets a scratch folder WORK that goes when it ends, and starts the app with
 # start_app, which waits for its window at the editor's size and sets
-# WINDOW, WIN_X, WIN_Y, WIN_W and WIN_H. fail prints the app's output.
+# WINDOW, WIN_X, WIN_Y, WIN_W and WIN_H. fail prints every log in WORK, the
+# app's output among them.
 # shellcheck shell=bash
 
 # shellcheck source=../../IDENTITY
@@ -33,7 +34,10 @@ trap cleanup EXIT
 fail()
 {
     echo "FAIL: $*"
-    echo "--- app output"; cat "$WORK/app.log" 2>/dev/null || true
+    local log
+    for log in "$WORK"/*.log; do
+        [ -f "$log" ] && { echo "--- $(basename "$log")"; cat "$log"; }
+    done
     exit 1
 }
 
