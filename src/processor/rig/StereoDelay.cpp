@@ -46,7 +46,10 @@ void StereoDelay::process (float* left, float* right, int length)
         auto read = (float)writeIndex - delaySamples;
         if (read < 0.0f)
             read += (float)size;
-        const auto index = (int)read;
+        // Just behind the write position, read + size can round up to size
+        // itself: that is the line's first sample, reached as the end of
+        // the last cell.
+        const auto index = std::min ((int)read, size - 1);
         const auto fraction = read - (float)index;
         const auto next = index + 1 < size ? index + 1 : 0;
 
