@@ -42,16 +42,6 @@ public:
 
     // Where a grid voltage falls along the table, in table steps.
     static float positionOf (float gridVolts) { return (gridVolts - lowestGridVolts) * tableStepsPerVolt; }
-    static constexpr float smallestStep = smallestGridStep * tableStepsPerVolt;
-
-    // The interpolated curve at a position.
-    float swingAt (float position) const
-    {
-        const auto inside = std::clamp (position, 0.0f, (float)(tableSize - 2));
-        const auto index = (int)inside;
-        const auto fraction = inside - (float)index;
-        return plate[(size_t)index] + fraction * (plate[(size_t)index + 1] - plate[(size_t)index]);
-    }
 
     // The integral of the interpolated curve from the table's first entry to
     // a position, in volts times table steps; beyond the table the curve is
@@ -70,7 +60,28 @@ public:
         return areaWithin (tableSize - 2, (double)(tableSize - 1)) + (double)plate[(size_t)tableSize - 1] * (along - (double)(tableSize - 1));
     }
 
+    // In place over a run of grid volts: the plate swing averaged over the
+    // grid's straight path since the sample before (the integral's
+    // difference over the grid's), which softens the curve's corners where
+    // the grid moves fast and so keeps most of the distortion from folding
+    // back. Over a path too short for the quotient's digits it is the swing
+    // at the path's middle. The last grid's position and integral carry over
+    // from run to run. Each sample needs only the grid before it, so the
+    // samples go eight at a time where the processor has the instructions.
+    void averageAlongPaths (float* volts, int length, float& lastPosition, double& lastArea) const;
+
 private:
+    static constexpr float smallestStep = smallestGridStep * tableStepsPerVolt;
+
+    // The interpolated curve at a position.
+    float swingAt (float position) const
+    {
+        const auto inside = std::clamp (position, 0.0f, (float)(tableSize - 2));
+        const auto index = (int)inside;
+        const auto fraction = inside - (float)index;
+        return plate[(size_t)index] + fraction * (plate[(size_t)index + 1] - plate[(size_t)index]);
+    }
+
     double areaWithin (int cell, double position) const
     {
         const auto fraction = position - (double)cell;
@@ -128,25 +139,7 @@ public:
         }
         capacitorVolts = capacitor;
 
-        // The plate swing averaged over the grid's path since the last
-        // sample (the integral's difference over the grid's), which softens
-        // the curve's corners where the grid moves fast and so keeps most of
-        // the distortion from folding back. Each sample needs only the grid
-        // before it and its integral, so this loop's iterations overlap.
-        auto previousPosition = lastPosition;
-        auto previousArea = lastArea;
-        for (int i = 0; i < length; ++i)
-        {
-            const auto position = TriodePlateCurve::positionOf (volts[i]);
-            const auto area = plateCurve->areaTo (position);
-            const auto step = position - previousPosition;
-            volts[i] = std::abs (step) > TriodePlateCurve::smallestStep ? (float)(area - previousArea) / step
-                                                                        : plateCurve->swingAt (0.5f * (position + previousPosition));
-            previousPosition = position;
-            previousArea = area;
-        }
-        lastPosition = previousPosition;
-        lastArea = previousArea;
+        plateCurve->averageAlongPaths (volts, length, lastPosition, lastArea);
     }
 
 private:

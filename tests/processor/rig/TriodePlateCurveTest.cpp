@@ -1,0 +1,73 @@
+// The plate curve averages a run eight samples at a time where the processor
+// has the instructions, and one at a time otherwise: both must give the same
+// swing, across the table's ends, over paths too short for the quotient, and
+// whatever lengths the runs come in.
+#include "processor/rig/TriodeStage.h"
+
+#include "engine/modes/ModeKernels.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace dunmere
+{
+namespace
+{
+// Grid volts that sweep past both ends of the table, rest for a while (no
+// step at all) and creep (steps below the quotient's reach).
+std::vector<float> gridPath()
+{
+    std::vector<float> grid;
+    for (int i = 0; i < 3000; ++i)
+        grid.push_back (-9.0f + 22.0f * (float)std::sin (2.0 * std::numbers::pi * i / 700.0));
+    grid.insert (grid.end(), 100, -1.25f);
+    for (int i = 0; i < 300; ++i)
+        grid.push_back (-1.25f + 2e-5f * (float)i);
+    for (int i = 0; i < 1000; ++i)
+        grid.push_back (0.8f * (float)std::sin (2.0 * std::numbers::pi * i / 37.0) - 0.5f);
+    return grid;
+}
+
+std::vector<float> averaged (const TriodePlateCurve& curve, std::vector<float> grid, const std::vector<int>& runLengths)
+{
+    auto lastPosition = TriodePlateCurve::positionOf (0.0f);
+    auto lastArea = curve.areaTo (lastPosition);
+    size_t start = 0;
+    for (size_t r = 0; start < grid.size(); ++r)
+    {
+        const auto length = std::min ((size_t)runLengths[r % runLengths.size()], grid.size() - start);
+        curve.averageAlongPaths (grid.data() + start, (int)length, lastPosition, lastArea);
+        start += length;
+    }
+    return grid;
+}
+} // namespace
+
+TEST (TriodePlateCurve, AveragesEightAtATimeAsOneAtATime)
+{
+    if (!processorRuns (InstructionSet::avx2))
+        GTEST_SKIP() << "this processor averages one sample at a time only";
+
+    const TriodePlateCurve curve (TriodeCircuit { 300.0, 100e3, 1.2 });
+    const auto grid = gridPath();
+    const auto before = activeInstructionSet();
+
+    ASSERT_TRUE (useInstructionSet (InstructionSet::baseline));
+    const auto oneAtATime = averaged (curve, grid, { (int)grid.size() });
+    ASSERT_TRUE (useInstructionSet (InstructionSet::avx2));
+    for (const auto& runLengths : std::vector<std::vector<int>> { { 256 }, { 1, 7, 8, 9, 64, 65, 200, 257 } })
+    {
+        const auto eightAtATime = averaged (curve, grid, runLengths);
+        auto worst = 0.0f;
+        for (size_t i = 0; i < grid.size(); ++i)
+            worst = std::max (worst, std::abs (eightAtATime[i] - oneAtATime[i]));
+        // The plate swings by up to a couple of hundred volts; a sample taken
+        // from the wrong place along the run is off by volts.
+        EXPECT_LT (worst, 1e-3f) << "runs of " << runLengths.front() << " samples first";
+    }
+    useInstructionSet (before);
+}
+} // namespace dunmere
