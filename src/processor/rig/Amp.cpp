@@ -7,6 +7,15 @@
 #include <numbers>
 #include <vector>
 
+// The run is built once more for x86-64-v3 (AVX2 with FMA), chosen as the
+// program loads where the processor has it: the amp's recurrences are chains
+// of multiplies and adds, which fused take one step where they took two.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__ELF__)
+#define DUNMERE_AMP_RUN __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
+#else
+#define DUNMERE_AMP_RUN
+#endif
+
 namespace dunmere
 {
 namespace
@@ -86,8 +95,12 @@ void Amp::prepare (double sampleRate, int largestRun)
 {
     hostRate = sampleRate;
     rate = ampRate (sampleRate);
+    // The framework's standard half-band filters rather than its steepest,
+    // which cost a tenth of the whole rig: the output transformer clears the
+    // band above the host's Nyquist frequency before the decimation anyway,
+    // and the driven voicings' folded products measure the same with either.
     oversampling = std::make_unique<juce::dsp::Oversampling<float>> (
-        1, (size_t)ampOversamplingStages (sampleRate), juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+        1, (size_t)ampOversamplingStages (sampleRate), juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, false, false);
     oversampling->initProcessing ((size_t)largestRun);
     scratch.assign ((size_t)largestRun << ampOversamplingStages (sampleRate), 0.0f);
 
@@ -158,7 +171,7 @@ void Amp::setSettings (const RigSettings& settings)
     }
 }
 
-void Amp::process (float* samples, int length)
+DUNMERE_AMP_RUN void Amp::process (float* samples, int length)
 {
     float* channels[] { samples };
     juce::dsp::AudioBlock<float> block (channels, 1, (size_t)length);
