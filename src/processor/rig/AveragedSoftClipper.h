@@ -34,20 +34,8 @@ public:
     }
 
     // In place over a run. No sample's result feeds the next one's, so the
-    // iterations overlap in the processor.
-    void process (float* samples, int length)
-    {
-        auto input = lastInput;
-        auto area = lastAntiderivative;
-        for (int i = 0; i < length; ++i)
-        {
-            const auto v = samples[i];
-            samples[i] = averagedOver (input, area, v);
-            input = v;
-        }
-        lastInput = input;
-        lastAntiderivative = area;
-    }
+    // samples go eight at a time where the processor has the instructions.
+    void process (float* samples, int length);
 
 private:
     static constexpr float smallestStep = 1e-3f; // below it the difference quotient loses its digits
