@@ -6,7 +6,7 @@ namespace dunmere
 {
 namespace
 {
-#if DUNMERE_CLIPPER_LANES
+#if DUNMERE_EIGHT_LANES
 __attribute__ ((target ("avx2,fma"))) int clipEightAtATime (AveragedSoftClipper& clipper, float* samples, int length)
 {
     const auto eights = length - length % 8;
@@ -20,7 +20,7 @@ __attribute__ ((target ("avx2,fma"))) int clipEightAtATime (AveragedSoftClipper&
 void AveragedSoftClipper::process (float* samples, int length)
 {
     auto done = 0;
-#if DUNMERE_CLIPPER_LANES
+#if DUNMERE_EIGHT_LANES
     if (activeInstructionSet() != InstructionSet::baseline)
         done = clipEightAtATime (*this, samples, length);
 #endif

@@ -2,10 +2,7 @@
 
 #include <cmath>
 
-#if defined(__GNUC__) && defined(__x86_64__)
-#include <immintrin.h>
-#define DUNMERE_CLIPPER_LANES 1
-#endif
+#include "processor/rig/EightLanes.h"
 
 namespace dunmere
 {
@@ -42,7 +39,7 @@ public:
     // samples go eight at a time where the processor has the instructions.
     void process (float* samples, int length);
 
-#if DUNMERE_CLIPPER_LANES
+#if DUNMERE_EIGHT_LANES
     // Eight samples at once, the first the one after the last processed, for
     // loops built for AVX2 and FMA (and only run where the processor has them).
     __attribute__ ((target ("avx2,fma"))) __m256 processEight (__m256 v)
@@ -51,12 +48,11 @@ public:
         const auto root = _mm256_sqrt_ps (_mm256_fmadd_ps (x, x, _mm256_set1_ps (1.0f)));
         const auto offset = _mm256_set1_ps (restOffset);
         const auto integral = _mm256_fnmadd_ps (v, offset, root);
-        const auto last = eachOneBefore (v, lastInput);
-        const auto lastIntegral = eachOneBefore (integral, lastAntiderivative);
+        const auto last = eightLanes::eachOneBefore (v, lastInput);
+        const auto lastIntegral = eightLanes::eachOneBefore (integral, lastAntiderivative);
         const auto step = _mm256_sub_ps (v, last);
         auto averaged = _mm256_div_ps (_mm256_sub_ps (integral, lastIntegral), step);
-        const auto longEnough =
-            _mm256_cmp_ps (_mm256_and_ps (step, _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff))), _mm256_set1_ps (smallestStep), _CMP_GT_OQ);
+        const auto longEnough = _mm256_cmp_ps (eightLanes::magnitudeOf (step), _mm256_set1_ps (smallestStep), _CMP_GT_OQ);
         if (_mm256_movemask_ps (longEnough) != 0xff)
         {
             // The clipper halfway, its root the mean of the two ends' roots.
@@ -66,9 +62,8 @@ public:
             const auto midway = _mm256_sub_ps (_mm256_div_ps (middle, _mm256_mul_ps (half, _mm256_add_ps (root, lastRoot))), offset);
             averaged = _mm256_blendv_ps (midway, averaged, longEnough);
         }
-        const auto lastLane = _mm256_set1_epi32 (7);
-        lastInput = _mm256_cvtss_f32 (_mm256_permutevar8x32_ps (v, lastLane));
-        lastAntiderivative = _mm256_cvtss_f32 (_mm256_permutevar8x32_ps (integral, lastLane));
+        lastInput = eightLanes::lastOf (v);
+        lastAntiderivative = eightLanes::lastOf (integral);
         return averaged;
     }
 #endif
@@ -93,15 +88,6 @@ private:
         lastArea = integral;
         return averaged;
     }
-
-#if DUNMERE_CLIPPER_LANES
-    // The lanes moved up by one, the first taking the one before them.
-    __attribute__ ((target ("avx2,fma"))) static __m256 eachOneBefore (__m256 lanes, float before)
-    {
-        const auto moved = _mm256_permutevar8x32_ps (lanes, _mm256_setr_epi32 (0, 0, 1, 2, 3, 4, 5, 6));
-        return _mm256_blend_ps (moved, _mm256_set1_ps (before), 1);
-    }
-#endif
 
     static float clip (float x) { return x / std::sqrt (1.0f + x * x); }
     float antiderivative (float v) const

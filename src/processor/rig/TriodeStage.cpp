@@ -1,11 +1,7 @@
 #include "processor/rig/TriodeStage.h"
 
 #include "engine/modes/ModeKernels.h"
-
-#if defined(__GNUC__) && defined(__x86_64__)
-#include <immintrin.h>
-#define DUNMERE_TRIODE_EIGHTS 1
-#endif
+#include "processor/rig/EightLanes.h"
 
 namespace dunmere
 {
@@ -34,7 +30,7 @@ double platePoint (const TriodeCircuit& c, double gridVolts)
     return 0.5 * (low + high) + c.cathodeVolts;
 }
 
-#if DUNMERE_TRIODE_EIGHTS
+#if DUNMERE_EIGHT_LANES
 // The curve's table as the eight-at-a-time loops read it.
 struct PlateTable
 {
@@ -44,22 +40,11 @@ struct PlateTable
     float lowestGridVolts, stepsPerVolt, smallestStep;
 };
 
-// Four of eight floats, the first or the last, widened to double.
-__attribute__ ((target ("avx2,fma"))) inline __m256d widen (int half, __m256 x)
-{
-    return _mm256_cvtps_pd (half == 0 ? _mm256_castps256_ps128 (x) : _mm256_extractf128_ps (x, 1));
-}
-
 // The averages of a run's first multiple of eight samples, as the
 // one-at-a-time loop works them out (the integrals in double precision,
-// the same clamps at the table's ends), with AVX2 and FMA. Pieces of
-// 64 samples first place every grid on the curve and take its integral,
-// then take every average from each sample's integral and the one before.
+// the same clamps at the table's ends), with AVX2 and FMA.
 __attribute__ ((target ("avx2,fma"))) int averageEightAtATime (const PlateTable& table, float* volts, int length, float& lastPosition, double& lastArea)
 {
-    constexpr int piece = 64;
-    float position[piece + 1];
-    double area[piece + 1];
     const auto lowest = _mm256_set1_ps (table.lowestGridVolts);
     const auto stepsPerVolt = _mm256_set1_ps (table.stepsPerVolt);
     const auto zero = _mm256_setzero_ps();
@@ -70,61 +55,52 @@ __attribute__ ((target ("avx2,fma"))) int averageEightAtATime (const PlateTable&
     const auto lastSwing = _mm256_set1_ps (table.plate[table.size - 1]);
     const auto half = _mm256_set1_pd (0.5);
     const auto smallest = _mm256_set1_ps (table.smallestStep);
-    const auto magnitude = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
 
     const auto eights = length - length % 8;
-    for (int start = 0; start < eights; start += piece)
+    for (int i = 0; i < eights; i += 8)
     {
-        const auto n = eights - start < piece ? eights - start : piece;
-        auto* run = volts + start;
-        position[0] = lastPosition;
-        area[0] = lastArea;
-        for (int i = 0; i < n; i += 8)
+        const auto at = _mm256_mul_ps (_mm256_sub_ps (_mm256_loadu_ps (volts + i), lowest), stepsPerVolt);
+        const auto inside = _mm256_min_ps (_mm256_max_ps (at, zero), lastEntry);
+        const auto cell = _mm256_min_epi32 (_mm256_cvttps_epi32 (inside), lastCell);
+        const auto fraction = _mm256_sub_ps (inside, _mm256_cvtepi32_ps (cell));
+        const auto p0 = _mm256_i32gather_ps (table.plate, cell, 4);
+        const auto p1 = _mm256_i32gather_ps (table.plate + 1, cell, 4);
+        // Beyond the table the curve is held at its ends; inside it this adds nothing.
+        const auto endSwing = _mm256_blendv_ps (lastSwing, firstSwing, _mm256_cmp_ps (at, zero, _CMP_LT_OQ));
+        __m256d area[2];
+        for (int h = 0; h < 2; ++h)
         {
-            const auto at = _mm256_mul_ps (_mm256_sub_ps (_mm256_loadu_ps (run + i), lowest), stepsPerVolt);
-            const auto inside = _mm256_min_ps (_mm256_max_ps (at, zero), lastEntry);
-            const auto cell = _mm256_min_epi32 (_mm256_cvttps_epi32 (inside), lastCell);
-            const auto fraction = _mm256_sub_ps (inside, _mm256_cvtepi32_ps (cell));
-            const auto p0 = _mm256_i32gather_ps (table.plate, cell, 4);
-            const auto p1 = _mm256_i32gather_ps (table.plate + 1, cell, 4);
-            // Beyond the table the curve is held at its ends; inside it this adds nothing.
-            const auto endSwing = _mm256_blendv_ps (lastSwing, firstSwing, _mm256_cmp_ps (at, zero, _CMP_LT_OQ));
-            _mm256_storeu_ps (position + i + 1, at);
-            for (int h = 0; h < 2; ++h)
-            {
-                const auto cells = h == 0 ? _mm256_castsi256_si128 (cell) : _mm256_extracti128_si256 (cell, 1);
-                const auto f = widen (h, fraction);
-                const auto s0 = widen (h, p0);
-                const auto rise = _mm256_sub_pd (widen (h, p1), s0);
-                const auto within = _mm256_mul_pd (f, _mm256_fmadd_pd (_mm256_mul_pd (half, rise), f, s0));
-                const auto beyond = _mm256_sub_pd (widen (h, at), widen (h, inside));
-                const auto sum = _mm256_add_pd (_mm256_i32gather_pd (table.integral, cells, 8), within);
-                _mm256_storeu_pd (area + i + 1 + 4 * h, _mm256_fmadd_pd (widen (h, endSwing), beyond, sum));
-            }
+            const auto cells = h == 0 ? _mm256_castsi256_si128 (cell) : _mm256_extracti128_si256 (cell, 1);
+            const auto f = eightLanes::widen (h, fraction);
+            const auto s0 = eightLanes::widen (h, p0);
+            const auto rise = _mm256_sub_pd (eightLanes::widen (h, p1), s0);
+            const auto within = _mm256_mul_pd (f, _mm256_fmadd_pd (_mm256_mul_pd (half, rise), f, s0));
+            const auto beyond = _mm256_sub_pd (eightLanes::widen (h, at), eightLanes::widen (h, inside));
+            const auto sum = _mm256_add_pd (_mm256_i32gather_pd (table.integral, cells, 8), within);
+            area[h] = _mm256_fmadd_pd (eightLanes::widen (h, endSwing), beyond, sum);
         }
-        for (int i = 0; i < n; i += 8)
+
+        // Each lane's path starts where the lane before it ends; the first
+        // lane's where the last eight ended.
+        const auto before = eightLanes::eachOneBefore (at, lastPosition);
+        const auto step = _mm256_sub_ps (at, before);
+        const auto lowDifference = _mm256_cvtpd_ps (_mm256_sub_pd (area[0], eightLanes::eachOneBefore (area[0], lastArea)));
+        const auto highDifference = _mm256_cvtpd_ps (_mm256_sub_pd (area[1], eightLanes::eachOneBefore (area[1], eightLanes::lastOf (area[0]))));
+        auto average = _mm256_div_ps (_mm256_set_m128 (highDifference, lowDifference), step);
+        const auto longEnough = _mm256_cmp_ps (eightLanes::magnitudeOf (step), smallest, _CMP_GT_OQ);
+        if (_mm256_movemask_ps (longEnough) != 0xff)
         {
-            const auto here = _mm256_loadu_ps (position + i + 1);
-            const auto before = _mm256_loadu_ps (position + i);
-            const auto step = _mm256_sub_ps (here, before);
-            const auto lowDifference = _mm256_cvtpd_ps (_mm256_sub_pd (_mm256_loadu_pd (area + i + 1), _mm256_loadu_pd (area + i)));
-            const auto highDifference = _mm256_cvtpd_ps (_mm256_sub_pd (_mm256_loadu_pd (area + i + 5), _mm256_loadu_pd (area + i + 4)));
-            auto average = _mm256_div_ps (_mm256_set_m128 (highDifference, lowDifference), step);
-            const auto longEnough = _mm256_cmp_ps (_mm256_and_ps (step, magnitude), smallest, _CMP_GT_OQ);
-            if (_mm256_movemask_ps (longEnough) != 0xff)
-            {
-                const auto middle = _mm256_mul_ps (_mm256_set1_ps (0.5f), _mm256_add_ps (here, before));
-                const auto inside = _mm256_min_ps (_mm256_max_ps (middle, zero), lastCellStart);
-                const auto cell = _mm256_cvttps_epi32 (inside);
-                const auto fraction = _mm256_sub_ps (inside, _mm256_cvtepi32_ps (cell));
-                const auto s0 = _mm256_i32gather_ps (table.plate, cell, 4);
-                const auto s1 = _mm256_i32gather_ps (table.plate + 1, cell, 4);
-                average = _mm256_blendv_ps (_mm256_fmadd_ps (fraction, _mm256_sub_ps (s1, s0), s0), average, longEnough);
-            }
-            _mm256_storeu_ps (run + i, average);
+            const auto middle = _mm256_mul_ps (_mm256_set1_ps (0.5f), _mm256_add_ps (at, before));
+            const auto clamped = _mm256_min_ps (_mm256_max_ps (middle, zero), lastCellStart);
+            const auto index = _mm256_cvttps_epi32 (clamped);
+            const auto along = _mm256_sub_ps (clamped, _mm256_cvtepi32_ps (index));
+            const auto s0 = _mm256_i32gather_ps (table.plate, index, 4);
+            const auto s1 = _mm256_i32gather_ps (table.plate + 1, index, 4);
+            average = _mm256_blendv_ps (_mm256_fmadd_ps (along, _mm256_sub_ps (s1, s0), s0), average, longEnough);
         }
-        lastPosition = position[n];
-        lastArea = area[n];
+        _mm256_storeu_ps (volts + i, average);
+        lastPosition = eightLanes::lastOf (at);
+        lastArea = eightLanes::lastOf (area[1]);
     }
     return eights;
 }
@@ -158,7 +134,7 @@ TriodePlateCurve::TriodePlateCurve (const TriodeCircuit& circuit)
 void TriodePlateCurve::averageAlongPaths (float* volts, int length, float& lastPosition, double& lastArea) const
 {
     auto done = 0;
-#if DUNMERE_TRIODE_EIGHTS
+#if DUNMERE_EIGHT_LANES
     if (activeInstructionSet() != InstructionSet::baseline)
         done = averageEightAtATime (
             { plate.data(), integral.data(), tableSize, lowestGridVolts, tableStepsPerVolt, smallestStep }, volts, length, lastPosition, lastArea);
