@@ -1,7 +1,5 @@
 #include "processor/rig/AveragedSoftClipper.h"
 
-#include "engine/modes/ModeKernels.h"
-
 namespace dunmere
 {
 namespace
@@ -21,7 +19,7 @@ void AveragedSoftClipper::process (float* samples, int length)
 {
     auto done = 0;
 #if DUNMERE_EIGHT_LANES
-    if (activeInstructionSet() != InstructionSet::baseline)
+    if (eightLanes::inUse())
         done = clipEightAtATime (*this, samples, length);
 #endif
     auto input = lastInput;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cmath>
+#include "engine/rig/EightLanes.h"
 
-#include "processor/rig/EightLanes.h"
+#include <cmath>
 
 namespace dunmere
 {

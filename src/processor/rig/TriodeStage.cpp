@@ -1,7 +1,6 @@
 #include "processor/rig/TriodeStage.h"
 
-#include "engine/modes/ModeKernels.h"
-#include "processor/rig/EightLanes.h"
+#include "engine/rig/EightLanes.h"
 
 namespace dunmere
 {
@@ -135,7 +134,7 @@ void TriodePlateCurve::averageAlongPaths (float* volts, int length, float& lastP
 {
     auto done = 0;
 #if DUNMERE_EIGHT_LANES
-    if (activeInstructionSet() != InstructionSet::baseline)
+    if (eightLanes::inUse())
         done = averageEightAtATime (
             { plate.data(), integral.data(), tableSize, lowestGridVolts, tableStepsPerVolt, smallestStep }, volts, length, lastPosition, lastArea);
 #endif
