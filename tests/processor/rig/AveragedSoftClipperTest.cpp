@@ -3,7 +3,7 @@
 // steps too short for the quotient and whatever lengths the runs come in.
 #include "processor/rig/AveragedSoftClipper.h"
 
-#include "engine/modes/ModeKernels.h"
+#include "support/EightLanesCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -27,20 +27,6 @@ std::vector<float> drive()
         volts.push_back (0.75f - 2e-4f * (float)i);
     return volts;
 }
-
-std::vector<float> clipped (std::vector<float> volts, const std::vector<int>& runLengths)
-{
-    AveragedSoftClipper clipper (0.25f);
-    clipper.reset();
-    size_t start = 0;
-    for (size_t r = 0; start < volts.size(); ++r)
-    {
-        const auto length = std::min ((size_t)runLengths[r % runLengths.size()], volts.size() - start);
-        clipper.process (volts.data() + start, (int)length);
-        start += length;
-    }
-    return volts;
-}
 } // namespace
 
 TEST (AveragedSoftClipper, ClipsEightAtATimeAsOneAtATime)
@@ -48,22 +34,16 @@ TEST (AveragedSoftClipper, ClipsEightAtATimeAsOneAtATime)
     if (!processorRuns (InstructionSet::avx2))
         GTEST_SKIP() << "this processor clips one sample at a time only";
 
-    const auto volts = drive();
-    const auto before = activeInstructionSet();
-    ASSERT_TRUE (useInstructionSet (InstructionSet::baseline));
-    const auto oneAtATime = clipped (volts, { (int)volts.size() });
-    ASSERT_TRUE (useInstructionSet (InstructionSet::avx2));
-    for (const auto& runLengths : std::vector<std::vector<int>> { { 256 }, { 1, 7, 8, 9, 64, 65, 200, 257 } })
+    const auto freshRun = []
     {
-        const auto eightAtATime = clipped (volts, runLengths);
-        auto worst = 0.0f;
-        for (size_t i = 0; i < volts.size(); ++i)
-            worst = std::max (worst, std::abs (eightAtATime[i] - oneAtATime[i]));
+        AveragedSoftClipper clipper (0.25f);
+        clipper.reset();
+        return SampleRun ([clipper] (float* volts, int length) mutable { clipper.process (volts, length); });
+    };
+    for (const auto& [runLengths, largest] : eightAtATimeAgainstOneAtATime (drive(), freshRun))
         // The quotient over the shortest steps carries the antiderivatives'
         // rounding, a few ten-thousandths either way; a sample taken from
         // the wrong place is off by a tenth or more.
-        EXPECT_LT (worst, 1e-3f) << "runs of " << runLengths.front() << " samples first";
-    }
-    useInstructionSet (before);
+        EXPECT_LT (largest, 1e-3f) << "runs of " << runLengths.front() << " samples first";
 }
 } // namespace dunmere

@@ -4,7 +4,7 @@
 // whatever lengths the runs come in.
 #include "processor/rig/TriodeStage.h"
 
-#include "engine/modes/ModeKernels.h"
+#include "support/EightLanesCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -30,20 +30,6 @@ std::vector<float> gridPath()
         grid.push_back (0.8f * (float)std::sin (2.0 * std::numbers::pi * i / 37.0) - 0.5f);
     return grid;
 }
-
-std::vector<float> averaged (const TriodePlateCurve& curve, std::vector<float> grid, const std::vector<int>& runLengths)
-{
-    auto lastPosition = TriodePlateCurve::positionOf (0.0f);
-    auto lastArea = curve.areaTo (lastPosition);
-    size_t start = 0;
-    for (size_t r = 0; start < grid.size(); ++r)
-    {
-        const auto length = std::min ((size_t)runLengths[r % runLengths.size()], grid.size() - start);
-        curve.averageAlongPaths (grid.data() + start, (int)length, lastPosition, lastArea);
-        start += length;
-    }
-    return grid;
-}
 } // namespace
 
 TEST (TriodePlateCurve, AveragesEightAtATimeAsOneAtATime)
@@ -52,22 +38,15 @@ TEST (TriodePlateCurve, AveragesEightAtATimeAsOneAtATime)
         GTEST_SKIP() << "this processor averages one sample at a time only";
 
     const TriodePlateCurve curve (TriodeCircuit { 300.0, 100e3, 1.2 });
-    const auto grid = gridPath();
-    const auto before = activeInstructionSet();
-
-    ASSERT_TRUE (useInstructionSet (InstructionSet::baseline));
-    const auto oneAtATime = averaged (curve, grid, { (int)grid.size() });
-    ASSERT_TRUE (useInstructionSet (InstructionSet::avx2));
-    for (const auto& runLengths : std::vector<std::vector<int>> { { 256 }, { 1, 7, 8, 9, 64, 65, 200, 257 } })
+    const auto freshRun = [&curve]
     {
-        const auto eightAtATime = averaged (curve, grid, runLengths);
-        auto worst = 0.0f;
-        for (size_t i = 0; i < grid.size(); ++i)
-            worst = std::max (worst, std::abs (eightAtATime[i] - oneAtATime[i]));
+        const auto rest = TriodePlateCurve::positionOf (0.0f);
+        return SampleRun ([&curve, lastPosition = rest, lastArea = curve.areaTo (rest)] (float* grid, int length) mutable
+                          { curve.averageAlongPaths (grid, length, lastPosition, lastArea); });
+    };
+    for (const auto& [runLengths, largest] : eightAtATimeAgainstOneAtATime (gridPath(), freshRun))
         // The plate swings by up to a couple of hundred volts; a sample taken
         // from the wrong place along the run is off by volts.
-        EXPECT_LT (worst, 1e-3f) << "runs of " << runLengths.front() << " samples first";
-    }
-    useInstructionSet (before);
+        EXPECT_LT (largest, 1e-3f) << "runs of " << runLengths.front() << " samples first";
 }
 } // namespace dunmere
